@@ -1,0 +1,304 @@
+#include "containers/Container.h"
+
+#include "containers/Errors.h"
+#include "containers/NameCompare.h"
+#include "containers/Opener.h"
+
+#include <functional>
+
+namespace quiver {
+
+std::string TFileInfo::GetString(int column) const
+{
+    return column == 1 ? std::to_string(Size) : std::string();
+}
+
+namespace {
+
+std::uint64_t HashPointer(const void* p)
+{
+    return std::hash<const void*>{}(p) * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+std::size_t TFileList::IndexOf(std::string_view name) const
+{
+    return FByName.Find(HashText(name), [&](std::size_t i) { return SameText(FEntries[i].Name, name); });
+}
+
+std::size_t TFileList::IndexOfInfo(const TFileInfo* info) const
+{
+    if (info == nullptr)
+        return npos;
+    return FByInfo.Find(HashPointer(info), [&](std::size_t i) { return FEntries[i].Info.get() == info; });
+}
+
+void TFileList::Add(std::string name, std::unique_ptr<TFileInfo> info)
+{
+    std::size_t position = FEntries.size();
+    const TFileInfo* raw = info.get();
+    FEntries.push_back({std::move(name), std::move(info)});
+    const std::string& stored = FEntries.back().Name;
+    FByName.InsertFirst(
+        position, HashText(stored), [&](std::size_t i) { return SameText(FEntries[i].Name, stored); },
+        [&](std::size_t i) { return HashText(FEntries[i].Name); });
+    FByInfo.InsertFirst(
+        position, HashPointer(raw), [&](std::size_t i) { return FEntries[i].Info.get() == raw; },
+        [&](std::size_t i) { return HashPointer(FEntries[i].Info.get()); });
+}
+
+void TFileList::Clear()
+{
+    FEntries.clear();
+    FByName.Clear();
+    FByInfo.Clear();
+}
+
+std::size_t TDirList::IndexOf(std::string_view dir) const
+{
+    return FIndex.Find(HashText(dir), [&](std::size_t i) { return SameText(FDirs[i], dir); });
+}
+
+std::size_t TDirList::Add(std::string dir)
+{
+    std::uint64_t hash = HashText(dir);
+    std::size_t found = FIndex.Find(hash, [&](std::size_t i) { return SameText(FDirs[i], dir); });
+    if (found != npos)
+        return found;
+    FDirs.push_back(std::move(dir));
+    return FIndex.InsertFirst(
+        FDirs.size() - 1, hash, [](std::size_t) { return false; },
+        [&](std::size_t i) { return HashText(FDirs[i]); });
+}
+
+void TDirList::Clear()
+{
+    FDirs.clear();
+    FIndex.Clear();
+}
+
+TContainerFile::TContainerFile(std::string path) : FPath(std::move(path))
+{
+    // The snapshot comes before the read, so a change made while reading is noticed.
+    fc.SetFile(FPath);
+}
+
+TContainerFile::~TContainerFile() = default;
+
+std::string TContainerFile::GetFullName() const
+{
+    return FPath;
+}
+
+std::string TContainerFile::GetShortName() const
+{
+    return FileNamePart(GetFullName());
+}
+
+void TContainerFile::RefreshIfChanged()
+{
+    if (fc.Changed())
+        Refresh();
+}
+
+std::unique_ptr<TFile> TContainerFile::OpenFile(const std::string& name, bool forWriting)
+{
+    RefreshIfChanged();
+    if (forWriting)
+        throw EQuiverError("Cannot write file inside container: " + name);
+    std::size_t i = FFiles.IndexOf(name);
+    if (i == TFileList::npos)
+        throw EQuiverError("File not found: " + name);
+    const TFileInfo& info = *FFiles.Info(i);
+    return TSubFile::Create(FPath, name, info.Offset, info.Size);
+}
+
+std::unique_ptr<TFile> TContainerFile::OpenFilebyFI(const TFileInfo* info)
+{
+    if (fc.Changed())
+        throw EQuiverError("File has be changed! reload.");
+    std::size_t i = FFiles.IndexOfInfo(info);
+    if (i == TFileList::npos)
+        throw EQuiverError("OpenFileByFI: Cannot find file");
+    return TSubFile::Create(FPath, FFiles.Name(i), info->Offset, info->Size);
+}
+
+bool TContainerFile::ChDir(const std::string& dir)
+{
+    if (!dir.empty() && FDirs.IndexOf(dir) == TDirList::npos)
+        return false;
+    FCurDir = dir;
+    return true;
+}
+
+void TContainerFile::RenameFile(const std::string&, const std::string&)
+{
+    NotProvided("rename a single entry");
+}
+
+void TContainerFile::DeleteFiles(const std::vector<std::string>&)
+{
+    NotProvided("delete entries in place");
+}
+
+std::unique_ptr<TContainerCreator> TContainerFile::GetContainerCreator(const std::string&)
+{
+    NotProvided("be written");
+}
+
+bool TContainerFile::RenameFiles(const std::vector<TRenameItem>&)
+{
+    NotProvided("rename entries in place");
+}
+
+void TContainerFile::Refresh()
+{
+    NotProvided("be read");
+}
+
+void TContainerFile::NotProvided(const std::string& what) const
+{
+    throw EQuiverError("This kind of container cannot " + what + ": " + FPath);
+}
+
+void TContainerFile::Reload()
+{
+    fc.SetFile(FPath);
+    Refresh();
+}
+
+void TContainerFile::ClearLists()
+{
+    FListingIndexValid = false;
+    tmpflist.clear();
+    tmpdlist.clear();
+    FFiles.Clear();
+    FDirs.Clear();
+}
+
+void TContainerFile::AddEntry(std::string name, std::unique_ptr<TFileInfo> info)
+{
+    FListingIndexValid = false;
+    FFiles.Add(std::move(name), std::move(info));
+}
+
+void TContainerFile::AddParentDirs(std::string_view name)
+{
+    std::size_t last = name.rfind('\\');
+    if (last == std::string_view::npos || last == 0)
+        return;
+    FListingIndexValid = false;
+    std::string_view dir = name.substr(0, last);
+    // Most entries share their directory with the one before: check the deepest first.
+    if (FDirs.IndexOf(dir) != TDirList::npos)
+        return;
+    for (std::size_t i = dir.find('\\'); i != std::string_view::npos; i = dir.find('\\', i + 1))
+        if (i > 0)
+            FDirs.Add(std::string(dir.substr(0, i)));
+    FDirs.Add(std::string(dir));
+}
+
+void TContainerFile::BuildListingIndex()
+{
+    FFilesByDir.assign(FDirs.Count() + 1, {});
+    FDirsByDir.assign(FDirs.Count() + 1, {});
+    auto slotOf = [&](std::string_view name) -> std::size_t {
+        std::size_t last = name.rfind('\\');
+        if (last == std::string_view::npos)
+            return 0;
+        std::size_t dir = FDirs.IndexOf(name.substr(0, last));
+        return dir == TDirList::npos ? TDirList::npos : dir + 1;
+    };
+    for (std::size_t i = 0; i < FFiles.Count(); ++i) {
+        std::size_t slot = slotOf(FFiles.Name(i));
+        if (slot != TDirList::npos)
+            FFilesByDir[slot].push_back(static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t d = 0; d < FDirs.Count(); ++d) {
+        std::size_t slot = slotOf(FDirs[d]);
+        if (slot != TDirList::npos)
+            FDirsByDir[slot].push_back(static_cast<std::uint32_t>(d));
+    }
+    FListingIndexValid = true;
+}
+
+std::size_t TContainerFile::CurDirSlot() const
+{
+    if (FCurDir.empty())
+        return 0;
+    std::size_t dir = FDirs.IndexOf(FCurDir);
+    return dir == TDirList::npos ? TDirList::npos : dir + 1;
+}
+
+const std::vector<TListedFile>& TContainerFile::ListFiles()
+{
+    RefreshIfChanged();
+    tmpflist.clear();
+    if (!FListingIndexValid)
+        BuildListingIndex();
+    std::size_t slot = CurDirSlot();
+    if (slot == TDirList::npos)
+        return tmpflist;
+    std::size_t prefix = FCurDir.empty() ? 0 : FCurDir.size() + 1;
+    tmpflist.reserve(FFilesByDir[slot].size());
+    for (std::uint32_t i : FFilesByDir[slot])
+        tmpflist.push_back({FFiles.Name(i).substr(prefix), FFiles.Info(i)});
+    return tmpflist;
+}
+
+const std::vector<std::string>& TContainerFile::ListDirs()
+{
+    RefreshIfChanged();
+    tmpdlist.clear();
+    if (!FListingIndexValid)
+        BuildListingIndex();
+    std::size_t slot = CurDirSlot();
+    if (slot == TDirList::npos)
+        return tmpdlist;
+    std::size_t prefix = FCurDir.empty() ? 0 : FCurDir.size() + 1;
+    tmpdlist.reserve(FDirsByDir[slot].size());
+    for (std::uint32_t d : FDirsByDir[slot])
+        tmpdlist.push_back(FDirs[d].substr(prefix));
+    return tmpdlist;
+}
+
+TFileInfo* TContainerFile::GetFileInfo(const std::string& name) const
+{
+    std::size_t i = FFiles.IndexOf(name);
+    return i == TFileList::npos ? nullptr : FFiles.Info(i);
+}
+
+std::string TContainerFile::GetColName(int column) const
+{
+    switch (column) {
+    case 0: return "Name";
+    case 1: return "Size";
+    default: return "";
+    }
+}
+
+int TContainerFile::GetColWidth(int column) const
+{
+    return column == 0 ? 13 : 10;
+}
+
+int TContainerFile::ColumnCount() const
+{
+    return 2;
+}
+
+TContainerCreator::TContainerCreator(const std::string& path) : cf(CreateDiskFile(path)) {}
+
+TContainerCreator::~TContainerCreator() = default;
+
+void TContainerCreator::Finish()
+{
+    if (!cf)
+        return;
+    Complete();
+    cf->Sync();
+    cf.reset();
+}
+
+}  // namespace quiver

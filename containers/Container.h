@@ -1,0 +1,208 @@
+#pragma once
+
+#include "containers/FileChangeControl.h"
+#include "containers/PositionIndex.h"
+#include "containers/Streams.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quiver {
+
+// Where one entry's bytes lie. Kinds may derive to carry more.
+class TFileInfo {
+public:
+    TFileInfo(std::int64_t size, std::int64_t offset) : Size(size), Offset(offset) {}
+    virtual ~TFileInfo() = default;
+
+    // Column 1 is the size in decimal; every other column is empty.
+    virtual std::string GetString(int column) const;
+
+    std::int64_t Size;
+    std::int64_t Offset;
+};
+
+struct TFileEntry {
+    std::string Name;
+    std::unique_ptr<TFileInfo> Info;
+};
+
+// The container's entries in directory order, owning their TFileInfo objects.
+// Lookups by name (case ignored, first of equal names) and by TFileInfo identity
+// go through hash indexes and cost O(1).
+class TFileList {
+public:
+    static constexpr std::size_t npos = TPositionIndex::npos;
+
+    std::size_t Count() const { return FEntries.size(); }
+    bool Empty() const { return FEntries.empty(); }
+    const TFileEntry& operator[](std::size_t i) const { return FEntries[i]; }
+    const std::string& Name(std::size_t i) const { return FEntries[i].Name; }
+    TFileInfo* Info(std::size_t i) const { return FEntries[i].Info.get(); }
+    auto begin() const { return FEntries.begin(); }
+    auto end() const { return FEntries.end(); }
+
+    std::size_t IndexOf(std::string_view name) const;
+    // Never dereferences info, so a stale pointer is simply not found.
+    std::size_t IndexOfInfo(const TFileInfo* info) const;
+
+    void Add(std::string name, std::unique_ptr<TFileInfo> info);
+    void Clear();
+    void Reserve(std::size_t count) { FEntries.reserve(count); }
+
+private:
+    std::vector<TFileEntry> FEntries;
+    TPositionIndex FByName;
+    TPositionIndex FByInfo;
+};
+
+// Directory paths inside the container, each once (case ignored), in first-seen order.
+class TDirList {
+public:
+    static constexpr std::size_t npos = TPositionIndex::npos;
+
+    std::size_t Count() const { return FDirs.size(); }
+    bool Empty() const { return FDirs.empty(); }
+    const std::string& operator[](std::size_t i) const { return FDirs[i]; }
+    auto begin() const { return FDirs.begin(); }
+    auto end() const { return FDirs.end(); }
+
+    std::size_t IndexOf(std::string_view dir) const;
+    // Appends dir unless it is already there; returns its position either way.
+    std::size_t Add(std::string dir);
+    void Clear();
+
+private:
+    std::vector<std::string> FDirs;
+    TPositionIndex FIndex;
+};
+
+// One row of a listing: the name relative to the listed directory and the entry's
+// record, which stays owned by the container.
+struct TListedFile {
+    std::string Name;
+    TFileInfo* Info;
+};
+
+// An entry to rename in place: its record and its new full name inside the container.
+struct TRenameItem {
+    std::string NewName;
+    TFileInfo* Info;
+};
+
+class TContainerCreator;
+
+// The in-memory directory of one container file. Each kind fills it in Refresh.
+class TContainerFile {
+public:
+    // Builds a container of kind T for path and reads its directory.
+    template <class T>
+    static std::unique_ptr<T> Create(const std::string& path)
+    {
+        std::unique_ptr<T> container(new T(path));
+        container->Refresh();
+        return container;
+    }
+
+    virtual ~TContainerFile();
+    TContainerFile(const TContainerFile&) = delete;
+    TContainerFile& operator=(const TContainerFile&) = delete;
+
+    virtual std::string GetFullName() const;
+    virtual std::string GetShortName() const;
+
+    // A new read stream on the entry (name looked up with case ignored); the caller owns it.
+    virtual std::unique_ptr<TFile> OpenFile(const std::string& name, bool forWriting = false);
+    virtual std::unique_ptr<TFile> OpenFilebyFI(const TFileInfo* info);
+    virtual bool ChDir(const std::string& dir);
+    virtual void RenameFile(const std::string& oldName, const std::string& newName);
+    // Valid until the next listing or re-read.
+    virtual const std::vector<TListedFile>& ListFiles();
+    virtual const std::vector<std::string>& ListDirs();
+    virtual TFileInfo* GetFileInfo(const std::string& name) const;
+    virtual void DeleteFiles(const std::vector<std::string>& names);
+    virtual std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path);
+    // Renames entries in place; every TFileInfo taken before the call is gone after it.
+    virtual bool RenameFiles(const std::vector<TRenameItem>& list);
+    // Re-reads the directory from the file; every TFileInfo taken before is gone after it.
+    virtual void Refresh();
+
+    // A new change snapshot, then a re-read.
+    void Reload();
+    void ClearLists();
+
+    virtual std::string GetColName(int column) const;
+    virtual int GetColWidth(int column) const;
+    virtual int ColumnCount() const;
+
+    const std::string& Path() const { return FPath; }
+    const TFileList& Files() const { return FFiles; }
+    const TDirList& Dirs() const { return FDirs; }
+    const std::string& CurDir() const { return FCurDir; }
+    bool HasDirs() const { return FHasDirs; }
+    bool CanRename() const { return FCanRename; }
+
+protected:
+    explicit TContainerFile(std::string path);
+
+    // For the kinds' Refresh: appends an entry in directory order.
+    void AddEntry(std::string name, std::unique_ptr<TFileInfo> info);
+    // Appends to Dirs, top down, every ancestor directory of name not there yet.
+    void AddParentDirs(std::string_view name);
+    // Fails with a clear message naming the operation this kind lacks.
+    [[noreturn]] void NotProvided(const std::string& what) const;
+
+    bool FHasDirs = false;
+    bool FCanRename = false;
+    TFileChangeControl fc;
+
+private:
+    void RefreshIfChanged();
+    void BuildListingIndex();
+    std::size_t CurDirSlot() const;
+
+    std::string FPath;
+    TFileList FFiles;
+    TDirList FDirs;
+    std::string FCurDir;
+    std::vector<TListedFile> tmpflist;
+    std::vector<std::string> tmpdlist;
+
+    // Children of each directory (slot 0 is the root, slot d + 1 is Dirs[d]), built on
+    // the first listing after a re-read so a listing costs only its own rows.
+    bool FListingIndexValid = false;
+    std::vector<std::vector<std::uint32_t>> FFilesByDir;
+    std::vector<std::vector<std::uint32_t>> FDirsByDir;
+};
+
+// Writes a new container image. Call PrepareHeader once with every entry's name,
+// AddFile once per entry in the same order, then Finish, which writes the header and
+// directory and closes the file. A creator destroyed without Finish leaves an
+// incomplete file, which its owner deletes.
+class TContainerCreator {
+public:
+    explicit TContainerCreator(const std::string& path);
+    virtual ~TContainerCreator();
+    TContainerCreator(const TContainerCreator&) = delete;
+    TContainerCreator& operator=(const TContainerCreator&) = delete;
+
+    virtual void PrepareHeader(const std::vector<std::string>& names) = 0;
+    // Appends the rest of source, from its position, as the next entry.
+    virtual void AddFile(TFile& source) = 0;
+    // The name the kind stores for a name given to PrepareHeader.
+    virtual std::string ValidateName(const std::string& name) = 0;
+
+    // Completes the image, pushes it to the disk and closes it. Errors surface here.
+    void Finish();
+
+protected:
+    // Writes whatever the kind keeps for the end: header fields, the directory.
+    virtual void Complete() = 0;
+
+    std::unique_ptr<TDiskFile> cf;
+};
+
+}  // namespace quiver

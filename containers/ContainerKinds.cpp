@@ -1,0 +1,49 @@
+#include "containers/ContainerKinds.h"
+
+namespace quiver {
+
+namespace {
+
+// Kinds are filled in as their formats are built; a row without a reader fails to
+// open with a clear message instead of guessing.
+std::vector<TContainerKindInfo>& KindTable()
+{
+    static std::vector<TContainerKindInfo> table = {
+        {ckGOB, "GOB", "DF containers", ".GOB", "GOB\n", nullptr, nullptr, nullptr, false, true, 13},
+        {ckGOB2, "GOB 2.0", "JK containers", nullptr, "GOB ", nullptr, nullptr, nullptr, true, true, 128},
+        {ckWAD, "WAD", "Doom containers", ".WAD", "IWAD", "PWAD", nullptr, nullptr, false, false, 8},
+        {ckLAB, "LAB", "Outlaws containers", ".LAB", "LABN", nullptr, nullptr, nullptr, false, false, 0},
+        {ckLFD, "LFD", "DF containers", ".LFD", "RMAP", nullptr, nullptr, nullptr, false, false, 8},
+        {ckGOO, "GOB 2.0", "JK containers", ".GOO", nullptr, nullptr, nullptr, nullptr, true, true, 128},
+        {ckPAK, "PAK", "Quake containers", ".PAK", "PACK", nullptr, nullptr, nullptr, true, true, 56},
+    };
+    return table;
+}
+
+}  // namespace
+
+const std::vector<TContainerKindInfo>& ContainerKinds()
+{
+    return KindTable();
+}
+
+const TContainerKindInfo* FindContainerKind(ContainerKind kind)
+{
+    for (const TContainerKindInfo& info : KindTable())
+        if (info.Kind == kind)
+            return &info;
+    return nullptr;
+}
+
+TReaderFactory SetContainerReader(ContainerKind kind, TReaderFactory reader)
+{
+    for (TContainerKindInfo& info : KindTable())
+        if (info.Kind == kind) {
+            TReaderFactory previous = info.Reader;
+            info.Reader = reader;
+            return previous;
+        }
+    return nullptr;
+}
+
+}  // namespace quiver

@@ -1,0 +1,24 @@
+#include "containers/Errors.h"
+
+namespace quiver {
+
+std::string EInOutError::TextForCode(int errorCode)
+{
+    switch (errorCode) {
+    case ioFileNotFound: return "File not found";
+    case ioInvalidFilename: return "Invalid filename";
+    case ioTooManyOpenFiles: return "Too many open files";
+    case ioAccessDenied: return "File access denied";
+    case ioReadBeyondEnd: return "Read beyond end of file";
+    case ioDiskFull: return "Disk full";
+    case ioInvalidNumericInput: return "Invalid numeric input";
+    default: return "I/O error " + std::to_string(errorCode);
+    }
+}
+
+EInOutError::EInOutError(int errorCode, std::string fileName)
+    : EQuiverError(TextForCode(errorCode)), ErrorCode(errorCode), FileName(std::move(fileName))
+{
+}
+
+}  // namespace quiver

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quiver {
+
+// Every failure the core reports is one of these; the message is what the user reads.
+class EQuiverError : public std::runtime_error {
+public:
+    explicit EQuiverError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// An operating-system file error. The message is the fixed text for the code, so the
+// user sees the same words on every platform; FileName says which file it concerned.
+class EInOutError : public EQuiverError {
+public:
+    EInOutError(int errorCode, std::string fileName = {});
+
+    int ErrorCode;
+    std::string FileName;
+
+    static std::string TextForCode(int errorCode);
+};
+
+// Error codes in the Windows numbering the messages are keyed by.
+enum : int {
+    ioFileNotFound = 2,
+    ioInvalidFilename = 3,
+    ioTooManyOpenFiles = 4,
+    ioAccessDenied = 5,
+    ioReadBeyondEnd = 100,
+    ioDiskFull = 101,
+    ioInvalidNumericInput = 106,
+    ioNegativeSeek = 131,
+};
+
+}  // namespace quiver

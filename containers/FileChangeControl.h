@@ -1,0 +1,26 @@
+#pragma once
+
+#include "containers/Platform.h"
+
+#include <string>
+
+namespace quiver {
+
+// Tells whether a file changed since the last snapshot. The snapshot holds the size,
+// the last-write time at full resolution and the file's identity, so a same-size
+// rewrite or a file swapped in by rename is noticed, and a time-zone change is not
+// mistaken for one. Only the directory entry is read; the file is never opened.
+class TFileChangeControl {
+public:
+    void SetFile(const std::string& path);
+    // Compares against the snapshot without renewing it.
+    bool Changed() const;
+
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+    platform::TFileStamp FStamp;
+};
+
+}  // namespace quiver

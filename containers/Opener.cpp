@@ -1,0 +1,165 @@
+#include "containers/Opener.h"
+
+#include "containers/ContainerKinds.h"
+#include "containers/Errors.h"
+#include "containers/NameCompare.h"
+#include "containers/Platform.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace quiver {
+
+bool IsPathSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '\\' || c == '/' || c == ':';
+#else
+    return c == '\\' || c == '/';
+#endif
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsPathSeparator(path[i - 1]))
+            return path.substr(i);
+    return path;
+}
+
+std::string ExtensionOf(const std::string& path)
+{
+    for (std::size_t i = path.size(); i > 0; --i) {
+        char c = path[i - 1];
+        if (c == '.')
+            return path.substr(i - 1);
+        if (IsPathSeparator(c))
+            break;
+    }
+    return "";
+}
+
+namespace {
+
+std::string NestedAsPath(std::string path)
+{
+    std::size_t nest = path.find('>');
+    if (nest != std::string::npos)
+        path[nest] = '\\';
+    return path;
+}
+
+}  // namespace
+
+std::string PathExt(const std::string& path)
+{
+    return ExtensionOf(NestedAsPath(path));
+}
+
+std::string PathName(const std::string& path)
+{
+    return FileNamePart(NestedAsPath(path));
+}
+
+ContainerKind GetContainerType(const std::string& path)
+{
+    if (!platform::FileExists(path))
+        return ckNotFound;
+
+    ContainerKind kind = ckNone;
+    std::string ext = UpperCaseAscii(ExtensionOf(path));
+    for (const TContainerKindInfo& info : ContainerKinds())
+        if (info.Extension != nullptr && ext == info.Extension)
+            kind = info.Kind;
+    if (kind != ckGOB && kind != ckNone)
+        return kind;
+
+    // A ".gob" may hold any kind; other files are known by their signature alone.
+    try {
+        char signature[4];
+        std::unique_ptr<TFile> file = OpenFileByPath(path);
+        if (file->Fread(signature, 4) < 4)
+            return kind;
+        for (const TContainerKindInfo& info : ContainerKinds()) {
+            for (const char* candidate : {info.Signature, info.AltSignature})
+                if (candidate != nullptr && std::memcmp(signature, candidate, 4) == 0)
+                    return info.Kind;
+        }
+    } catch (const std::exception&) {
+        return ckNone;
+    }
+    return kind;
+}
+
+bool IsContainer(const std::string& path)
+{
+    return GetContainerType(path) != ckNone;
+}
+
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& path)
+{
+    ContainerKind kind = GetContainerType(path);
+    if (kind == ckNotFound)
+        throw EQuiverError(path + " not found");
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    if (info == nullptr)
+        throw EQuiverError(path + " is not a container");
+    if (info->Reader == nullptr)
+        throw EQuiverError(path + " is a " + info->Name + " container, which this version cannot open yet");
+    return info->Reader(path);
+}
+
+namespace {
+
+struct TCachedContainer {
+    std::string Path;
+    std::unique_ptr<TContainerFile> Container;
+};
+
+std::vector<TCachedContainer>& OpenContainers()
+{
+    static std::vector<TCachedContainer> cache;
+    return cache;
+}
+
+TContainerFile& CachedContainer(const std::string& containerPath)
+{
+    std::vector<TCachedContainer>& cache = OpenContainers();
+    for (TCachedContainer& entry : cache)
+        if (SameText(entry.Path, containerPath))
+            return *entry.Container;
+    if (cache.size() >= MaxOpenContainers)
+        cache.erase(cache.begin());
+    std::unique_ptr<TContainerFile> container = CreateContainer(containerPath);
+    cache.push_back({containerPath, std::move(container)});
+    return *cache.back().Container;
+}
+
+}  // namespace
+
+std::unique_ptr<TFile> OpenFileByPath(const std::string& path)
+{
+    std::size_t nest = path.find('>');
+    if (nest == std::string::npos)
+        return TDiskFile::Create(path);
+    TContainerFile& container = CachedContainer(path.substr(0, nest));
+    return container.OpenFile(PathName(path), false);
+}
+
+std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path)
+{
+    return TDiskFile::CreateNew(path);
+}
+
+std::size_t OpenContainersCount()
+{
+    return OpenContainers().size();
+}
+
+void ClearOpenContainers()
+{
+    OpenContainers().clear();
+}
+
+}  // namespace quiver

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "containers/Container.h"
+#include "containers/Streams.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace quiver {
+
+enum ContainerKind : int {
+    ckNone = 0,
+    ckGOB = 1,
+    ckGOB2 = 2,
+    ckWAD = 3,
+    ckLAB = 4,
+    ckLFD = 5,
+    ckGOO = 6,
+    ckPAK = 7,
+    ckNotFound = 8,
+};
+
+// Decides the kind from the extension and, for ".gob" and unknown extensions, the
+// first four bytes. Never fails.
+ContainerKind GetContainerType(const std::string& path);
+bool IsContainer(const std::string& path);
+// A new container of the right kind with its directory read; the caller owns it.
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+
+// A read stream on a disk path or on a "container>entry" path. For the nested form the
+// entry is looked up by the file name of the last component, at the container's root.
+std::unique_ptr<TFile> OpenFileByPath(const std::string& path);
+// A disk file created or truncated, open for writing.
+std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path);
+
+// Extension of the last component, dot included, or "" (first ">" read as a separator).
+std::string PathExt(const std::string& path);
+// File name of the last component (first ">" read as a separator).
+std::string PathName(const std::string& path);
+
+// Separators between path components: "\" and "/" everywhere, ":" on Windows only.
+bool IsPathSeparator(char c);
+// The text after the last separator, or the whole string.
+std::string FileNamePart(const std::string& path);
+// The text from the last "." that no separator follows, or "".
+std::string ExtensionOf(const std::string& path);
+
+// The cache of containers opened for nested paths, at most this many.
+inline constexpr std::size_t MaxOpenContainers = 11;
+std::size_t OpenContainersCount();
+// Destroys every cached container; called at program end.
+void ClearOpenContainers();
+
+}  // namespace quiver

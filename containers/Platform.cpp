@@ -1,0 +1,334 @@
+#include "containers/Platform.h"
+
+#include "containers/Errors.h"
+
+#include <cerrno>
+#include <limits>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <filesystem>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quiver::platform {
+
+int CodeFromErrno(int error) noexcept
+{
+    switch (error) {
+    case ENOENT: return ioFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case ELOOP: return ioInvalidFilename;
+    case EMFILE:
+    case ENFILE: return ioTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY: return ioAccessDenied;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+    case EFBIG: return ioDiskFull;
+    default: return 1000 + error;  // outside the Windows range, so no fixed text is misapplied
+    }
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Wide(const std::string& path)
+{
+    return std::filesystem::u8path(path).wstring();
+}
+
+int CodeFromLastError()
+{
+    DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_HANDLE_EOF: return ioReadBeyondEnd;
+    case ERROR_DISK_FULL: return ioDiskFull;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ioAccessDenied;
+    default: return static_cast<int>(error);
+    }
+}
+
+[[noreturn]] void Fail(const std::string& path)
+{
+    throw EInOutError(CodeFromLastError(), path);
+}
+
+std::int64_t FileTimeToNs(const FILETIME& time)
+{
+    ULARGE_INTEGER value;
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    return static_cast<std::int64_t>(value.QuadPart) * 100;
+}
+
+}  // namespace
+
+THandle OpenRead(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
+THandle CreateTruncate(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
+void Close(THandle handle) noexcept
+{
+    CloseHandle(handle);
+}
+
+std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::int64_t>(count - total, 1 << 30));
+        DWORD done = 0;
+        if (!ReadFile(handle, bytes + total, chunk, &done, nullptr))
+            Fail(path);
+        if (done == 0)
+            break;
+        total += done;
+    }
+    return total;
+}
+
+std::int64_t Write(THandle handle, const void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::int64_t>(count - total, 1 << 30));
+        DWORD done = 0;
+        if (!WriteFile(handle, bytes + total, chunk, &done, nullptr))
+            Fail(path);
+        if (done == 0)
+            throw EInOutError(ioDiskFull, path);
+        total += done;
+    }
+    return total;
+}
+
+void Seek(THandle handle, std::int64_t position, const std::string& path)
+{
+    LARGE_INTEGER distance;
+    distance.QuadPart = position;
+    if (!SetFilePointerEx(handle, distance, nullptr, FILE_BEGIN))
+        Fail(path);
+}
+
+std::int64_t Tell(THandle handle, const std::string& path)
+{
+    LARGE_INTEGER zero{}, position{};
+    if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT))
+        Fail(path);
+    return position.QuadPart;
+}
+
+std::int64_t Size(THandle handle, const std::string& path)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size))
+        Fail(path);
+    return size.QuadPart;
+}
+
+void Sync(THandle handle, const std::string& path)
+{
+    if (!FlushFileBuffers(handle))
+        Fail(path);
+}
+
+TFileStamp StatFile(const std::string& path) noexcept
+{
+    TFileStamp stamp;
+    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return stamp;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info)) {
+        stamp.Found = true;
+        stamp.Size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        stamp.WriteTimeNs = FileTimeToNs(info.ftLastWriteTime);
+        stamp.Device = info.dwVolumeSerialNumber;
+        stamp.Identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(handle);
+    return stamp;
+}
+
+bool FileExists(const std::string& path) noexcept
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDirectory(const std::string& path) noexcept
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+#else
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path)
+{
+    throw EInOutError(CodeFromErrno(errno), path);
+}
+
+}  // namespace
+
+THandle OpenRead(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(path);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw EInOutError(ioAccessDenied, path);
+    }
+    return fd;
+}
+
+THandle CreateTruncate(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(path);
+    return fd;
+}
+
+void Close(THandle handle) noexcept
+{
+    ::close(handle);
+}
+
+std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < count) {
+        ssize_t done = ::read(handle, bytes + total, static_cast<size_t>(count - total));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(path);
+        }
+        if (done == 0)
+            break;
+        total += done;
+    }
+    return total;
+}
+
+std::int64_t Write(THandle handle, const void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < count) {
+        ssize_t done = ::write(handle, bytes + total, static_cast<size_t>(count - total));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(path);
+        }
+        if (done == 0)
+            throw EInOutError(ioDiskFull, path);
+        total += done;
+    }
+    return total;
+}
+
+void Seek(THandle handle, std::int64_t position, const std::string& path)
+{
+    if (position < 0)
+        throw EInOutError(ioNegativeSeek, path);
+    if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
+        Fail(path);
+}
+
+std::int64_t Tell(THandle handle, const std::string& path)
+{
+    off_t position = ::lseek(handle, 0, SEEK_CUR);
+    if (position < 0)
+        Fail(path);
+    return position;
+}
+
+std::int64_t Size(THandle handle, const std::string& path)
+{
+    struct stat info;
+    if (::fstat(handle, &info) != 0)
+        Fail(path);
+    return info.st_size;
+}
+
+void Sync(THandle handle, const std::string& path)
+{
+    if (::fsync(handle) != 0)
+        Fail(path);
+}
+
+TFileStamp StatFile(const std::string& path) noexcept
+{
+    TFileStamp stamp;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.Found = true;
+    stamp.Size = info.st_size;
+    stamp.WriteTimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.Device = info.st_dev;
+    stamp.Identity = info.st_ino;
+    return stamp;
+}
+
+bool FileExists(const std::string& path) noexcept
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path) noexcept
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+#endif
+
+}  // namespace quiver::platform

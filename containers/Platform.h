@@ -1,0 +1,50 @@
+#pragma once
+
+// The thin layer over the operating system's file calls. Everything above it is
+// portable; errors leave it as EInOutError with the fixed texts.
+
+#include <cstdint>
+#include <string>
+
+namespace quiver::platform {
+
+#ifdef _WIN32
+using THandle = void*;
+#else
+using THandle = int;
+#endif
+
+// Opens an existing file for reading; others may read it meanwhile.
+THandle OpenRead(const std::string& path);
+// Creates or truncates a file and opens it for reading and writing.
+THandle CreateTruncate(const std::string& path);
+void Close(THandle handle) noexcept;
+
+// Both return the number of bytes moved; fewer than asked only at the end of the file.
+std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path);
+std::int64_t Write(THandle handle, const void* buffer, std::int64_t count, const std::string& path);
+void Seek(THandle handle, std::int64_t position, const std::string& path);
+std::int64_t Tell(THandle handle, const std::string& path);
+std::int64_t Size(THandle handle, const std::string& path);
+// Pushes written data to the disk before the file is trusted, e.g. before a rename.
+void Sync(THandle handle, const std::string& path);
+
+// What a directory lookup tells about a path, without opening the file.
+struct TFileStamp {
+    bool Found = false;
+    std::int64_t Size = 0;
+    std::int64_t WriteTimeNs = 0;   // last-write time at the file system's full resolution
+    std::uint64_t Device = 0;
+    std::uint64_t Identity = 0;     // inode, or the file index on Windows
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp StatFile(const std::string& path) noexcept;
+
+// True for an existing path that is not a directory.
+bool FileExists(const std::string& path) noexcept;
+bool IsDirectory(const std::string& path) noexcept;
+
+// Maps an errno value to the code the error texts are keyed by.
+int CodeFromErrno(int error) noexcept;
+
+}  // namespace quiver::platform

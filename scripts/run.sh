@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quiver and starts it; arguments go to the program
+# (a container to open).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build
+
+if [ -x build/app/quiver ]; then
+  exec build/app/quiver "$@"
+elif [ -x build/cli/quiver-cli ]; then
+  exec build/cli/quiver-cli "$@"
+else
+  echo "Quiver's core is built; the window and the command-line tool are not part of this build yet."
+fi

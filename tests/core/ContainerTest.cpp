@@ -1,0 +1,258 @@
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "core/TestContainer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace quiver {
+namespace {
+
+using test::BuildTestContainer;
+using test::OpenTestContainer;
+using test::TTempDir;
+using test::WriteFile;
+
+std::vector<std::string> Names(const std::vector<TListedFile>& files)
+{
+    std::vector<std::string> names;
+    for (const TListedFile& file : files)
+        names.push_back(file.Name);
+    return names;
+}
+
+std::string ReadAll(TFile& file)
+{
+    std::string data(static_cast<std::size_t>(file.Fsize()), '\0');
+    file.Fread(data.data(), file.Fsize());
+    return data;
+}
+
+using Strings = std::vector<std::string>;
+
+class DirectoryContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Path = dir.File("jk.goo");
+        WriteFile(Path, BuildTestContainer({{"a\\b\\c.txt", "ccc"}, {"a\\d.txt", "dd"}, {"e.txt", "e"}}, true));
+        Container = OpenTestContainer(Path);
+    }
+    TTempDir dir;
+    std::string Path;
+    std::unique_ptr<TContainerFile> Container;
+};
+
+TEST_F(DirectoryContainerTest, DirsHoldEveryAncestorOnceTopDown)
+{
+    EXPECT_EQ(Strings(Container->Dirs().begin(), Container->Dirs().end()), (Strings{"a", "a\\b"}));
+    EXPECT_TRUE(Container->HasDirs());
+    EXPECT_EQ(Container->Path(), Path);
+    EXPECT_EQ(Container->GetFullName(), Path);
+    EXPECT_EQ(Container->GetShortName(), "jk.goo");
+}
+
+TEST_F(DirectoryContainerTest, ListingsFollowTheCurrentDirectory)
+{
+    EXPECT_EQ(Container->ListDirs(), Strings{"a"});
+    EXPECT_EQ(Names(Container->ListFiles()), Strings{"e.txt"});
+
+    ASSERT_TRUE(Container->ChDir("a"));
+    EXPECT_EQ(Container->ListDirs(), Strings{"b"});
+    EXPECT_EQ(Names(Container->ListFiles()), Strings{"d.txt"});
+
+    ASSERT_TRUE(Container->ChDir("A\\B"));
+    EXPECT_EQ(Container->CurDir(), "A\\B");
+    EXPECT_EQ(Names(Container->ListFiles()), Strings{"c.txt"});
+    EXPECT_TRUE(Container->ListDirs().empty());
+    EXPECT_EQ(Container->ListFiles()[0].Info, Container->GetFileInfo("a\\b\\c.txt"));
+}
+
+TEST_F(DirectoryContainerTest, ChDirToAMissingDirectoryKeepsTheCurrentOne)
+{
+    ASSERT_TRUE(Container->ChDir("a"));
+    EXPECT_FALSE(Container->ChDir("x"));
+    EXPECT_FALSE(Container->ChDir("b")) << "paths are from the root";
+    EXPECT_EQ(Container->CurDir(), "a");
+    EXPECT_TRUE(Container->ChDir(""));
+    EXPECT_EQ(Container->CurDir(), "");
+}
+
+TEST_F(DirectoryContainerTest, ADirectoryGoneAfterARefreshListsNothing)
+{
+    ASSERT_TRUE(Container->ChDir("a\\b"));
+    WriteFile(Path, BuildTestContainer({{"e.txt", "e"}, {"f.txt", "ff"}}, true));
+    EXPECT_TRUE(Container->ListFiles().empty());
+    EXPECT_EQ(Container->CurDir(), "a\\b");
+    ASSERT_TRUE(Container->ChDir(""));
+    EXPECT_EQ(Names(Container->ListFiles()), (Strings{"e.txt", "f.txt"}));
+}
+
+TEST(FlatContainer, ListsEverythingAtTheRootAndHasNoDirectories)
+{
+    TTempDir dir;
+    WriteFile(dir.File("dark.gob"), BuildTestContainer({{"TEXT.MSG", "hello"}, {"B.BM", "bm"}}, false));
+    auto container = OpenTestContainer(dir.File("dark.gob"));
+    EXPECT_FALSE(container->HasDirs());
+    EXPECT_TRUE(container->Dirs().Empty());
+    EXPECT_EQ(Names(container->ListFiles()), (Strings{"TEXT.MSG", "B.BM"}));
+    EXPECT_TRUE(container->ListDirs().empty());
+    EXPECT_FALSE(container->ChDir("TEXT.MSG"));
+    EXPECT_TRUE(container->ChDir(""));
+}
+
+class FlatContainerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Path = dir.File("dark.gob");
+        WriteFile(Path, BuildTestContainer({{"TEXT.MSG", "first"}, {"OTHER.BM", "o"}, {"text.msg", "second"}}, false));
+        Container = OpenTestContainer(Path);
+    }
+    TTempDir dir;
+    std::string Path;
+    std::unique_ptr<TContainerFile> Container;
+};
+
+TEST_F(FlatContainerTest, OpenFileIgnoresCaseAndKeepsTheCallersSpelling)
+{
+    auto file = Container->OpenFile("text.MSG");
+    EXPECT_EQ(ReadAll(*file), "first");
+    EXPECT_EQ(file->GetFullName(), Path + ">text.MSG");
+}
+
+TEST_F(FlatContainerTest, OpenFileErrors)
+{
+    try {
+        Container->OpenFile("TEXT.MSG", true);
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(), "Cannot write file inside container: TEXT.MSG");
+    }
+    try {
+        Container->OpenFile("NONE.TXT");
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(), "File not found: NONE.TXT");
+    }
+}
+
+TEST_F(FlatContainerTest, SameNamedEntriesAreEachReachableByTheirRecord)
+{
+    const TFileList& files = Container->Files();
+    ASSERT_EQ(files.Count(), 3u);
+    EXPECT_EQ(Container->GetFileInfo("TEXT.msg"), files.Info(0));
+    EXPECT_EQ(ReadAll(*Container->OpenFilebyFI(files.Info(0))), "first");
+    auto second = Container->OpenFilebyFI(files.Info(2));
+    EXPECT_EQ(ReadAll(*second), "second");
+    EXPECT_EQ(second->GetFullName(), Path + ">text.msg");
+}
+
+TEST_F(FlatContainerTest, OpenFilebyFIRefusesARecordOfAnotherContainer)
+{
+    TFileInfo foreign(1, 0);
+    try {
+        Container->OpenFilebyFI(&foreign);
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(), "OpenFileByFI: Cannot find file");
+    }
+}
+
+TEST_F(FlatContainerTest, AnOutsideRewriteIsSeenByListingsAndRefusedByRecord)
+{
+    TFileInfo* old = Container->Files().Info(0);
+    auto before = std::filesystem::last_write_time(Path);
+    WriteFile(Path, BuildTestContainer({{"NEW.TXT", "n"}, {"TEXT.MSG", "third"}, {"X.BM", "x"}}, false));
+    std::filesystem::last_write_time(Path, before);  // same size, same time: only identity or content differ
+    EXPECT_EQ(Names(Container->ListFiles()), (Strings{"NEW.TXT", "TEXT.MSG", "X.BM"}));
+    TFileInfo* fresh = Container->Files().Info(1);
+    try {
+        Container->OpenFilebyFI(fresh);
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(), "File has be changed! reload.");
+    }
+    EXPECT_EQ(ReadAll(*Container->OpenFile("text.msg")), "third");
+    Container->Reload();
+    EXPECT_EQ(ReadAll(*Container->OpenFilebyFI(Container->Files().Info(1))), "third");
+    (void)old;
+}
+
+TEST_F(FlatContainerTest, ListingsRereadOnlyWhenTheFileChanged)
+{
+    auto& counted = static_cast<test::TTestDirectory&>(*Container);
+    int refreshes = counted.RefreshCount;
+    Container->ListFiles();
+    Container->ListDirs();
+    Container->OpenFile("OTHER.BM");
+    EXPECT_EQ(counted.RefreshCount, refreshes);
+}
+
+TEST(FileInfo, ColumnOneIsTheSize)
+{
+    TFileInfo info(1024, 12);
+    EXPECT_EQ(info.GetString(1), "1024");
+    EXPECT_EQ(info.GetString(0), "");
+    EXPECT_EQ(info.GetString(2), "");
+}
+
+TEST_F(FlatContainerTest, ColumnsAreNameAndSize)
+{
+    EXPECT_EQ(Container->ColumnCount(), 2);
+    EXPECT_EQ(Container->GetColName(0), "Name");
+    EXPECT_EQ(Container->GetColName(1), "Size");
+    EXPECT_EQ(Container->GetColName(2), "");
+    EXPECT_EQ(Container->GetColWidth(0), 13);
+    EXPECT_EQ(Container->GetColWidth(1), 10);
+    EXPECT_EQ(Container->GetColWidth(5), 10);
+}
+
+TEST_F(FlatContainerTest, OperationsTheKindLacksFailAndChangeNothing)
+{
+    EXPECT_THROW(Container->GetContainerCreator(dir.File("new.gob")), EQuiverError);
+    EXPECT_THROW(Container->RenameFiles({{"NEW.MSG", Container->Files().Info(0)}}), EQuiverError);
+    EXPECT_THROW(Container->RenameFile("TEXT.MSG", "NEW.MSG"), EQuiverError);
+    EXPECT_THROW(Container->DeleteFiles({"TEXT.MSG"}), EQuiverError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new.gob")));
+    EXPECT_EQ(Container->Files().Name(0), "TEXT.MSG");
+}
+
+TEST(ContainerCreation, AWrongSignatureLeavesNoContainer)
+{
+    TTempDir dir;
+    WriteFile(dir.File("bad.gob"), "ABCD0000");
+    try {
+        OpenTestContainer(dir.File("bad.gob"));
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), dir.File("bad.gob") + " is not a TEST file");
+    }
+}
+
+TEST(ContainerIndex, ManyEntriesKeepOrderFirstMatchAndDirectoryListings)
+{
+    TTempDir dir;
+    std::vector<test::TTestEntry> entries;
+    for (int i = 0; i < 20000; ++i)
+        entries.push_back({"d" + std::to_string(i % 100) + "\\f" + std::to_string(i) + ".dat", ""});
+    entries.push_back({"D5\\F5.DAT", "dup"});
+    WriteFile(dir.File("big.pak"), BuildTestContainer(entries, true));
+    auto container = OpenTestContainer(dir.File("big.pak"));
+    ASSERT_EQ(container->Files().Count(), entries.size());
+    EXPECT_EQ(container->Dirs().Count(), 100u);
+    EXPECT_EQ(container->Files().IndexOf("d5\\F5.dat"), 5u);
+    EXPECT_EQ(container->Files().IndexOfInfo(container->Files().Info(20000)), 20000u);
+    ASSERT_TRUE(container->ChDir("D5"));
+    const auto& listed = container->ListFiles();
+    ASSERT_EQ(listed.size(), 201u);
+    EXPECT_EQ(listed.front().Name, "f5.dat");
+    EXPECT_EQ(listed.back().Name, "F5.DAT");
+    EXPECT_EQ(container->ListDirs().size(), 0u);
+}
+
+}  // namespace
+}  // namespace quiver

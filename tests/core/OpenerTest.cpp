@@ -1,0 +1,233 @@
+#include "containers/ContainerKinds.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "core/TestContainer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quiver {
+namespace {
+
+using test::BuildTestContainer;
+using test::TTempDir;
+using test::WriteFile;
+
+TEST(GetContainerType, ExtensionAndSignatureDecide)
+{
+    struct Case {
+        const char* Name;
+        std::string Content;
+        ContainerKind Kind;
+    };
+    const Case cases[] = {
+        {"DARK.GOB", "GOB\n....", ckGOB},
+        {"JK.GOB", "GOB ....", ckGOB2},
+        {"pak.gob", "PACK....", ckPAK},
+        {"lab.gob", "LABN....", ckLAB},
+        {"lfd.gob", "RMAP....", ckLFD},
+        {"iwad.gob", "IWAD....", ckWAD},
+        {"pwad.gob", "PWAD....", ckWAD},
+        {"junk.gob", "ABCD....", ckGOB},
+        {"lower.gob", "gob\n....", ckGOB},
+        {"level.dat", "RMAP....", ckLFD},
+        {"level2.dat", "ABCD....", ckNone},
+        {"noext", "GOB ....", ckGOB2},
+        {"x.lab", "PACK....", ckLAB},
+        {"x.Pak", "", ckPAK},
+        {"x.WAD", "GOB\n", ckWAD},
+        {"x.goo", "GOB ", ckGOO},
+        {"x.lfd", "", ckLFD},
+        {"short.bin", "GOB", ckNone},
+        {"empty.bin", "", ckNone},
+        {"short.gob", "PAC", ckGOB},
+        {"dir.d\\x", "PACK", ckPAK},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        WriteFile(dir.File(c.Name), c.Content);
+        EXPECT_EQ(GetContainerType(dir.File(c.Name)), c.Kind) << c.Name;
+        EXPECT_EQ(IsContainer(dir.File(c.Name)), c.Kind != ckNone) << c.Name;
+    }
+}
+
+TEST(GetContainerType, MissingPathsAndDirectoriesAreNotFound)
+{
+    TTempDir dir;
+    std::filesystem::create_directory(dir.Path() / "sub.gob");
+    for (std::string path : {dir.File("missing.gob"), dir.File("sub.gob")}) {
+        EXPECT_EQ(GetContainerType(path), ckNotFound);
+        EXPECT_TRUE(IsContainer(path));
+        try {
+            CreateContainer(path);
+            FAIL();
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), path + " not found");
+        }
+    }
+}
+
+TEST(CreateContainer, AFileOfNoKindIsNotAContainer)
+{
+    TTempDir dir;
+    WriteFile(dir.File("readme.txt"), "hello");
+    try {
+        CreateContainer(dir.File("readme.txt"));
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), dir.File("readme.txt") + " is not a container");
+    }
+}
+
+TEST(CreateContainer, UsesTheReaderOfTheKindsTable)
+{
+    TTempDir dir;
+    test::TReaderOverride use(ckPAK, &test::OpenTestContainer);
+    WriteFile(dir.File("x.pak"), BuildTestContainer({{"a.txt", "A"}}, false));
+    auto container = CreateContainer(dir.File("x.pak"));
+    EXPECT_EQ(container->Files().Count(), 1u);
+}
+
+TEST(ContainerKinds, TableIsInKindOrderWithConsistentLimits)
+{
+    const auto& kinds = ContainerKinds();
+    ASSERT_EQ(kinds.size(), 7u);
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(kinds[i].Kind, static_cast<ContainerKind>(i + 1));
+    EXPECT_EQ(FindContainerKind(ckNone), nullptr);
+    EXPECT_EQ(FindContainerKind(ckNotFound), nullptr);
+    EXPECT_FALSE(FindContainerKind(ckWAD)->Creator);
+    EXPECT_TRUE(FindContainerKind(ckPAK)->HasDirs);
+    EXPECT_TRUE(FindContainerKind(ckGOB)->CanRename);
+}
+
+TEST(PathParts, NameAndExtension)
+{
+    struct Case {
+        const char* Path;
+        const char* Name;
+        const char* Ext;
+    };
+    const Case cases[] = {
+        {"C:\\d\\x.gob>a.txt", "a.txt", ".txt"},
+        {"C:\\d\\x.goo>mat\\b.mat", "b.mat", ".mat"},
+        {"C:\\d.d\\x", "x", ""},
+        {"/home/u/dark.gob", "dark.gob", ".gob"},
+        {"/home/u.d/noext", "noext", ""},
+        {"plain", "plain", ""},
+        {"x.gob>", "", ""},
+        {"a.tar.gz", "a.tar.gz", ".gz"},
+        {"dir\\", "", ""},
+        {"x.gob>y.gob>z", "y.gob>z", ".gob>z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathName(c.Path), c.Name) << c.Path;
+        EXPECT_EQ(PathExt(c.Path), c.Ext) << c.Path;
+    }
+}
+
+class NestedPathTest : public ::testing::Test {
+protected:
+    void SetUp() override { ClearOpenContainers(); }
+    void TearDown() override { ClearOpenContainers(); }
+
+    static int Opened;
+    static std::unique_ptr<TContainerFile> CountingReader(const std::string& path)
+    {
+        ++Opened;
+        return test::OpenTestContainer(path);
+    }
+
+    TTempDir dir;
+    test::TReaderOverride use{ckPAK, &CountingReader};
+};
+
+int NestedPathTest::Opened = 0;
+
+std::string ReadAll(TFile& file)
+{
+    std::string data(static_cast<std::size_t>(file.Fsize()), '\0');
+    file.Fread(data.data(), file.Fsize());
+    return data;
+}
+
+TEST_F(NestedPathTest, PlainPathsAreDiskFiles)
+{
+    WriteFile(dir.File("plain.txt"), "text");
+    auto file = OpenFileByPath(dir.File("plain.txt"));
+    EXPECT_EQ(ReadAll(*file), "text");
+    EXPECT_EQ(OpenContainersCount(), 0u);
+    EXPECT_THROW(OpenFileByPath(dir.File("missing.txt")), EInOutError);
+}
+
+TEST_F(NestedPathTest, AContainerIsOpenedOnceForManyEntries)
+{
+    WriteFile(dir.File("x.pak"), BuildTestContainer({{"a.txt", "AAA"}, {"b.txt", "B"}}, false));
+    Opened = 0;
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("x.pak") + ">a.txt")), "AAA");
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("X.PAK") + ">B.TXT")), "B");
+    EXPECT_EQ(Opened, 1);
+    EXPECT_EQ(OpenContainersCount(), 1u);
+}
+
+TEST_F(NestedPathTest, TheCacheKeepsElevenAndDropsTheOldest)
+{
+    for (int i = 0; i < 12; ++i)
+        WriteFile(dir.File("c" + std::to_string(i) + ".pak"), BuildTestContainer({{"a.txt", "A"}}, false));
+    Opened = 0;
+    for (int i = 0; i < 12; ++i)
+        OpenFileByPath(dir.File("c" + std::to_string(i) + ".pak") + ">a.txt");
+    EXPECT_EQ(OpenContainersCount(), 11u);
+    EXPECT_EQ(Opened, 12);
+    OpenFileByPath(dir.File("c11.pak") + ">a.txt");
+    EXPECT_EQ(Opened, 12) << "the newest is still cached";
+    OpenFileByPath(dir.File("c0.pak") + ">a.txt");
+    EXPECT_EQ(Opened, 13) << "the first was evicted";
+}
+
+TEST_F(NestedPathTest, EntriesAreLookedUpByFileNameAtTheRoot)
+{
+    WriteFile(dir.File("x.pak"), BuildTestContainer({{"mat\\b.mat", "in dir"}, {"top.mat", "T"}}, true));
+    try {
+        OpenFileByPath(dir.File("x.pak") + ">mat\\b.mat");
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(), "File not found: b.mat");
+    }
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("x.pak") + ">sub\\top.mat")), "T");
+}
+
+TEST_F(NestedPathTest, StreamsOutliveTheirEvictedContainer)
+{
+    WriteFile(dir.File("first.pak"), BuildTestContainer({{"a.txt", "first"}}, false));
+    auto stream = OpenFileByPath(dir.File("first.pak") + ">a.txt");
+    ClearOpenContainers();
+    EXPECT_EQ(ReadAll(*stream), "first");
+}
+
+TEST_F(NestedPathTest, AMissingContainerFailsWithItsPath)
+{
+    try {
+        OpenFileByPath(dir.File("none.pak") + ">a.txt");
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), dir.File("none.pak") + " not found");
+    }
+    EXPECT_EQ(OpenContainersCount(), 0u);
+}
+
+TEST(CreateDiskFile, CreatesOrTruncates)
+{
+    TTempDir dir;
+    WriteFile(dir.File("out.gob"), "previous");
+    {
+        auto file = CreateDiskFile(dir.File("out.gob"));
+        file->Fwrite("GOB\n", 4);
+    }
+    EXPECT_EQ(test::ReadFile(dir.File("out.gob")), "GOB\n");
+}
+
+}  // namespace
+}  // namespace quiver

@@ -1,0 +1,301 @@
+#include "containers/Errors.h"
+#include "containers/FileChangeControl.h"
+#include "containers/Platform.h"
+#include "containers/Streams.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+namespace quiver {
+namespace {
+
+using test::Pattern;
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+
+TEST(DiskFile, ReadsWhatRemainsAndZeroAtTheEnd)
+{
+    TTempDir dir;
+    WriteFile(dir.File("a.bin"), "0123456789");
+    auto file = TDiskFile::Create(dir.File("a.bin"));
+    char buffer[16];
+    EXPECT_EQ(file->Fsize(), 10);
+    EXPECT_EQ(file->Fread(buffer, 4), 4);
+    EXPECT_EQ(file->Fpos(), 4);
+    EXPECT_EQ(file->Fread(buffer, 16), 6);
+    EXPECT_EQ(std::string(buffer, 6), "456789");
+    EXPECT_EQ(file->Fread(buffer, 16), 0);
+    file->Fseek(2);
+    EXPECT_EQ(file->Fread(buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "234");
+    EXPECT_EQ(file->GetShortName(), "a.bin");
+    EXPECT_EQ(file->GetFullName(), dir.File("a.bin"));
+}
+
+TEST(DiskFile, CreateNewTruncatesAndKeepsWhatWasWritten)
+{
+    TTempDir dir;
+    std::string path = dir.File("out.bin");
+    WriteFile(path, "old content that is long");
+    {
+        auto file = TDiskFile::CreateNew(path);
+        EXPECT_EQ(file->Fsize(), 0);
+        EXPECT_EQ(file->Fwrite("new", 3), 3);
+    }
+    EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST(DiskFile, OpeningAMissingFileFailsWithFileNotFound)
+{
+    TTempDir dir;
+    try {
+        TDiskFile::Create(dir.File("missing.gob"));
+        FAIL() << "no error";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode, 2);
+        EXPECT_STREQ(error.what(), "File not found");
+        EXPECT_EQ(error.FileName, dir.File("missing.gob"));
+    }
+}
+
+TEST(DiskFile, NegativeSeekFails)
+{
+    TTempDir dir;
+    WriteFile(dir.File("a.bin"), "abc");
+    auto file = TDiskFile::Create(dir.File("a.bin"));
+    EXPECT_THROW(file->Fseek(-1), EInOutError);
+}
+
+TEST(InOutError, TextsFollowTheCode)
+{
+    const std::pair<int, const char*> cases[] = {
+        {2, "File not found"},         {3, "Invalid filename"},   {4, "Too many open files"},
+        {5, "File access denied"},     {100, "Read beyond end of file"}, {101, "Disk full"},
+        {106, "Invalid numeric input"}, {32, "I/O error 32"},
+    };
+    for (auto [code, text] : cases)
+        EXPECT_EQ(EInOutError(code).what(), std::string(text)) << code;
+}
+
+TEST(InOutError, ErrnoMapsToTheFixedTexts)
+{
+    const std::pair<int, const char*> cases[] = {
+        {ENOENT, "File not found"},     {EACCES, "File access denied"}, {EPERM, "File access denied"},
+        {EROFS, "File access denied"},  {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
+        {ENAMETOOLONG, "Invalid filename"},
+    };
+    for (auto [error, text] : cases)
+        EXPECT_EQ(EInOutError(platform::CodeFromErrno(error)).what(), std::string(text)) << error;
+    // An unmapped error must not borrow the text of an unrelated Windows code.
+    EXPECT_EQ(EInOutError(platform::CodeFromErrno(EIO)).what(), "I/O error " + std::to_string(1000 + EIO));
+}
+
+class SubFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Content = Pattern(100);
+        WriteFile(dir.File("dark.gob"), Content);
+    }
+    TTempDir dir;
+    std::string Content;
+};
+
+TEST_F(SubFileTest, IsAWindowOnTheContainerFile)
+{
+    auto sub = TSubFile::Create(dir.File("dark.gob"), "TEXT.MSG", 20, 30);
+    EXPECT_EQ(sub->Fpos(), 0);
+    EXPECT_EQ(sub->Fsize(), 30);
+    EXPECT_EQ(sub->GetFullName(), dir.File("dark.gob") + ">TEXT.MSG");
+    EXPECT_EQ(sub->GetShortName(), "TEXT.MSG");
+    sub->Fseek(10);
+    EXPECT_EQ(sub->Fpos(), 10);
+    char buffer[5];
+    ASSERT_EQ(sub->Fread(buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), Content.substr(30, 5));
+}
+
+TEST_F(SubFileTest, ReadsPastItsWindowIntoTheFollowingBytes)
+{
+    auto sub = TSubFile::Create(dir.File("dark.gob"), "A", 90, 4);
+    char buffer[20];
+    EXPECT_EQ(sub->Fread(buffer, 20), 10);
+    EXPECT_EQ(std::string(buffer, 10), Content.substr(90));
+}
+
+TEST_F(SubFileTest, RefusesToWrite)
+{
+    auto sub = TSubFile::Create(dir.File("dark.gob"), "A", 0, 4);
+    EXPECT_THROW(sub->Fwrite("x", 1), EQuiverError);
+    EXPECT_EQ(ReadFile(dir.File("dark.gob")), Content);
+}
+
+TEST_F(SubFileTest, EachHasItsOwnPosition)
+{
+    auto first = TSubFile::Create(dir.File("dark.gob"), "A", 0, 10);
+    auto second = TSubFile::Create(dir.File("dark.gob"), "B", 50, 10);
+    char a[3], b[3];
+    first->Fread(a, 3);
+    second->Fread(b, 3);
+    first->Fread(a, 3);
+    EXPECT_EQ(std::string(a, 3), Content.substr(3, 3));
+    EXPECT_EQ(std::string(b, 3), Content.substr(50, 3));
+}
+
+TEST(SubFileName, ShortNameOfANestedPathIsTheEntryFileName)
+{
+    TTempDir dir;
+    WriteFile(dir.File("res.goo"), "xxxx");
+    auto sub = TSubFile::Create(dir.File("res.goo"), "mat\\dflt.mat", 0, 4);
+    EXPECT_EQ(sub->GetShortName(), "dflt.mat");
+}
+
+// Records the size of every write, to see the chunks.
+class TRecordingFile final : public TFile {
+public:
+    std::string GetFullName() const override { return "sink"; }
+    std::string GetShortName() const override { return "sink"; }
+    std::int64_t Fread(void*, std::int64_t) override { return 0; }
+    std::int64_t Fwrite(const void* buffer, std::int64_t count) override
+    {
+        Chunks.push_back(count);
+        Data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+        return count;
+    }
+    std::int64_t Fsize() override { return static_cast<std::int64_t>(Data.size()); }
+    std::int64_t Fpos() override { return Fsize(); }
+    void Fseek(std::int64_t) override {}
+
+    std::vector<std::int64_t> Chunks;
+    std::string Data;
+};
+
+TEST(CopyFileData, CopiesInChunksOfTheBufferSize)
+{
+    struct Case {
+        std::int64_t Count;
+        std::vector<std::int64_t> Chunks;
+    };
+    const Case cases[] = {
+        {0, {0}},
+        {1, {1}},
+        {32768, {32768}},
+        {32769, {32768, 1}},
+        {65536, {32768, 32768}},
+        {3 * 32768 + 1696, {32768, 32768, 32768, 1696}},
+    };
+    TTempDir dir;
+    std::string content = Pattern(4 * 32768);
+    WriteFile(dir.File("src.bin"), content);
+    for (const Case& c : cases) {
+        auto source = TDiskFile::Create(dir.File("src.bin"));
+        source->Fseek(7);
+        TRecordingFile sink;
+        CopyFileData(*source, sink, c.Count);
+        EXPECT_EQ(sink.Chunks, c.Chunks) << c.Count;
+        EXPECT_EQ(sink.Data, content.substr(7, static_cast<std::size_t>(c.Count)));
+    }
+}
+
+TEST(CopyFileData, ASourceThatEndsEarlyIsAnErrorNotAShortCopy)
+{
+    TTempDir dir;
+    WriteFile(dir.File("dark.gob"), Pattern(40000));
+    auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 30000, 20000);
+    TRecordingFile sink;
+    try {
+        CopyFileData(*entry, sink, entry->Fsize());
+        FAIL() << "no error";
+    } catch (const EQuiverError& error) {
+        EXPECT_NE(std::string(error.what()).find("dark.gob>BIG.BM"), std::string::npos) << error.what();
+    }
+}
+
+TEST(CopyFileData, NegativeCountIsRefused)
+{
+    TTempDir dir;
+    WriteFile(dir.File("a.bin"), "abc");
+    auto source = TDiskFile::Create(dir.File("a.bin"));
+    TRecordingFile sink;
+    EXPECT_THROW(CopyFileData(*source, sink, -5), EQuiverError);
+    EXPECT_TRUE(sink.Chunks.empty());
+}
+
+TEST(DirectoryExists, OnlyForDirectories)
+{
+    TTempDir dir;
+    WriteFile(dir.File("file"), "x");
+    EXPECT_TRUE(DirectoryExists(dir.Path().string()));
+    EXPECT_FALSE(DirectoryExists(dir.File("file")));
+    EXPECT_FALSE(DirectoryExists(dir.File("missing")));
+}
+
+class ChangeControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Path = dir.File("watched.gob");
+        WriteFile(Path, "GOB\n0123");
+        Control.SetFile(Path);
+    }
+    void SetWriteTime(std::filesystem::file_time_type time)
+    {
+        std::filesystem::last_write_time(Path, time);
+    }
+    TTempDir dir;
+    std::string Path;
+    TFileChangeControl Control;
+};
+
+TEST_F(ChangeControlTest, UntouchedFileIsUnchanged)
+{
+    EXPECT_FALSE(Control.Changed());
+    EXPECT_EQ(Control.FileName(), Path);
+}
+
+TEST_F(ChangeControlTest, OtherSizeIsAChange)
+{
+    WriteFile(Path, "GOB\n012345");
+    EXPECT_TRUE(Control.Changed());
+    EXPECT_TRUE(Control.Changed()) << "the snapshot is kept until SetFile";
+    Control.SetFile(Path);
+    EXPECT_FALSE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, SameSizeRewriteWithinTheSameSecondIsAChange)
+{
+    auto before = std::filesystem::last_write_time(Path);
+    WriteFile(Path, "GOB\n9999");
+    SetWriteTime(before + std::chrono::milliseconds(1));
+    EXPECT_TRUE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, TouchWithoutNewContentIsAChange)
+{
+    SetWriteTime(std::filesystem::last_write_time(Path) + std::chrono::seconds(4));
+    EXPECT_TRUE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, AnotherFileRenamedIntoPlaceIsAChange)
+{
+    auto time = std::filesystem::last_write_time(Path);
+    std::string other = dir.File("other.gob");
+    WriteFile(other, "GOB\n0123");
+    std::filesystem::last_write_time(other, time);
+    std::filesystem::rename(other, Path);
+    EXPECT_TRUE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, DeletedFileIsAChange)
+{
+    std::filesystem::remove(Path);
+    EXPECT_TRUE(Control.Changed());
+}
+
+}  // namespace
+}  // namespace quiver

@@ -1,0 +1,53 @@
+#pragma once
+
+// Helpers shared by the core tests: a private temporary directory and a byte builder
+// that lays out a container in the test itself.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quiver::test {
+
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return FPath; }
+    // The full path of name inside the directory, as a string.
+    std::string File(const std::string& name) const;
+
+private:
+    std::filesystem::path FPath;
+};
+
+class TByteBuilder {
+public:
+    TByteBuilder& Str(const std::string& text);
+    // text padded with zero bytes (or cut) to width bytes.
+    TByteBuilder& Fixed(const std::string& text, std::size_t width);
+    TByteBuilder& LE32(std::int32_t value);
+    TByteBuilder& LE16(std::int16_t value);
+    TByteBuilder& Byte(std::uint8_t value);
+    TByteBuilder& Fill(std::size_t count, std::uint8_t value);
+    TByteBuilder& Bytes(const std::vector<std::uint8_t>& bytes);
+
+    std::size_t Size() const { return FBytes.size(); }
+    const std::vector<std::uint8_t>& Data() const { return FBytes; }
+    std::string Text() const { return std::string(FBytes.begin(), FBytes.end()); }
+
+private:
+    std::vector<std::uint8_t> FBytes;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::string ReadFile(const std::string& path);
+// count bytes of a repeating, position-dependent pattern, so misplaced data shows.
+std::string Pattern(std::size_t count, unsigned seed = 0);
+
+}  // namespace quiver::test
