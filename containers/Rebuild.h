@@ -55,10 +55,12 @@ public:
 // symbolic link stays one; the file it points to is replaced, its backup beside it.
 //
 // Kept entries are read by their record, so every Info must come from this container's
-// Files; the progress callback must not re-read the container. On any failure the
-// container file holds its previous bytes, the temporary file is gone and the error
-// says what failed. The container object is not re-read: callers Reload it or open the
-// path anew. Returns the backup's path.
+// Files; the progress callback must not re-read the container, and may throw to stop.
+// On failure the container file holds its previous bytes, the temporary file is gone
+// and the error says what failed; only when a step of the exchange and its undoing both
+// fail does the error instead say where the previous and the new content are. The
+// container object is not re-read: callers Reload it or open the path anew. Returns the
+// backup's path.
 std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
                              const TRebuildProgress& progress = {});
 std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,

@@ -401,6 +401,20 @@ TEST_F(RebuildTest, FailuresOfSourcesWritersAndBackupsLeaveTheContainer)
     EXPECT_EQ(ReadFile(dir.File("DARK.~GO/keep.txt")), "keep");
 }
 
+TEST_F(RebuildTest, AStopFromTheProgressCallbackCleansUpAndPassesThrough)
+{
+    struct TStopped {};
+    EXPECT_THROW(Container->AddFiles({Input("new.txt", "n")},
+                                     [](std::size_t done, std::size_t) {
+                                         if (done == 2)
+                                             throw TStopped{};
+                                     }),
+                 TStopped);
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+    EXPECT_FALSE(fs::exists(dir.File("DARK.~GO")));
+}
+
 TEST_F(RebuildTest, AKeptEntryCutOffByDamageFailsTheRebuild)
 {
     Original.resize(Original.size() - 10);  // TEXT.MSG ends 10 bytes early; B.BM is empty
