@@ -45,6 +45,11 @@ void PutNameField(unsigned char* field, std::size_t width, const std::string& na
         field[length] = 0;
 }
 
+std::string DirectoryOfEntries(std::int64_t count)
+{
+    return "its directory of " + std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
 void FailDamaged(const std::string& path, const std::string& damage)
 {
     throw EQuiverError(path + " is damaged: " + damage);

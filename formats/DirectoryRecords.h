@@ -26,6 +26,8 @@ void PutNameField(unsigned char* field, std::size_t width, const std::string& na
 // of fileSize bytes. what names the structure: "its directory of 12 entries".
 void CheckWithinFile(const std::string& path, const std::string& what, std::int64_t offset, std::int64_t length,
                      std::int64_t fileSize);
+// "its directory of 1 entry", "its directory of 12 entries"
+std::string DirectoryOfEntries(std::int64_t count);
 [[noreturn]] void FailDamaged(const std::string& path, const std::string& damage);
 
 // Hands out count records of recordSize bytes from the file's position, reading a chunk

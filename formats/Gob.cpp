@@ -69,7 +69,7 @@ void TGOBDirectory::Refresh()
     std::int32_t count = GetLE32(field);
     if (count <= 0)
         return;
-    CheckWithinFile(Path(), "its directory of " + std::to_string(count) + " entries", directory + 4,
+    CheckWithinFile(Path(), DirectoryOfEntries(count), directory + 4,
                     static_cast<std::int64_t>(count) * RecordSize, fileSize);
 
     TRecordReader records(*file, count, RecordSize);

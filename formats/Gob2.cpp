@@ -61,7 +61,7 @@ void TGOB2Directory::Refresh()
     std::int32_t count = GetLE32(Header.data() + 12);
     if (count <= 0)
         return;
-    CheckWithinFile(Path(), "its directory of " + std::to_string(count) + " entries", HeaderSize,
+    CheckWithinFile(Path(), DirectoryOfEntries(count), HeaderSize,
                     static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
 
     TRecordReader records(*file, count, RecordSize);

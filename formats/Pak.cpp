@@ -58,7 +58,7 @@ void TPAKDirectory::Refresh()
     std::int32_t count = GetLE32(Header.data() + 8) / static_cast<std::int32_t>(RecordSize);
     if (count <= 0)
         return;
-    CheckWithinFile(Path(), "its directory of " + std::to_string(count) + " entries", directory,
+    CheckWithinFile(Path(), DirectoryOfEntries(count), directory,
                     static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
     file->Fseek(directory);
 
