@@ -99,7 +99,8 @@ void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
     stored.reserve(names.size());
     for (const std::string& name : names)
         stored.push_back(ValidateName(name));
-    std::int64_t dataStart = HeaderSize + static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
+    std::int64_t dataStart =
+        HeaderSize + static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
     StartRecords(std::move(stored), NameLength, dataStart, 0);
 }
 

@@ -28,7 +28,9 @@ std::string BuildPak(const std::vector<test::TEntryData>& entries)
     for (const auto& entry : entries)
         data.Str(entry.Data);
     TByteBuilder bytes;
-    bytes.Str("PACK").LE32(static_cast<std::int32_t>(12 + data.Size())).LE32(static_cast<std::int32_t>(64 * entries.size()));
+    bytes.Str("PACK")
+        .LE32(static_cast<std::int32_t>(12 + data.Size()))
+        .LE32(static_cast<std::int32_t>(64 * entries.size()));
     bytes.Str(data.Text());
     std::int32_t offset = 12;
     for (const auto& entry : entries) {
@@ -76,10 +78,12 @@ TEST(PakWriter, StoresLowerCaseNamesWithSlashesThroughout)
     TTempDir dir;
     TPAKCreator creator(dir.File("out.pak"));
     EXPECT_EQ(creator.ValidateName("maps\\Level2.BSP"), "maps/level2.bsp");
-    WriteEntries(creator, {{"maps\\Level2.BSP", "level"}, {"Sound\\Doors\\Open.WAV", "open"}, {"autoexec.cfg", "cfg"}},
+    WriteEntries(creator,
+                 {{"maps\\Level2.BSP", "level"}, {"Sound\\Doors\\Open.WAV", "open"}, {"autoexec.cfg", "cfg"}},
                  dir.Path().string());
     std::string bytes = ReadFile(dir.File("out.pak"));
-    EXPECT_EQ(bytes, BuildPak({{"maps/level2.bsp", "level"}, {"sound/doors/open.wav", "open"}, {"autoexec.cfg", "cfg"}}));
+    EXPECT_EQ(bytes,
+              BuildPak({{"maps/level2.bsp", "level"}, {"sound/doors/open.wav", "open"}, {"autoexec.cfg", "cfg"}}));
     EXPECT_EQ(bytes.find('\\'), std::string::npos);
     auto pak = CreateContainer(dir.File("out.pak"));
     EXPECT_EQ(DirNames(*pak), (Strings{"maps", "sound", "sound\\doors"}));
@@ -222,7 +226,8 @@ TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
 
 TEST_F(PakRenameTest, MovingSeveralEntriesRenamesEachOfThem)
 {
-    ASSERT_TRUE(Pak->RenameFiles({{"id1\\maps\\a.bsp", Info("maps\\a.bsp")}, {"id1\\maps\\b.bsp", Info("maps\\b.bsp")}}));
+    ASSERT_TRUE(Pak->RenameFiles(
+        {{"id1\\maps\\a.bsp", Info("maps\\a.bsp")}, {"id1\\maps\\b.bsp", Info("maps\\b.bsp")}}));
     EXPECT_EQ(ReadFile(Path), BuildPak({{"id1/maps/a.bsp", "aaa"}, {"id1/maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}}));
     EXPECT_EQ(DirNames(*Pak), (Strings{"id1", "id1\\maps", "progs"}));
     EXPECT_EQ(ReadEntry(*Pak, "id1\\maps\\b.bsp"), "bb");
