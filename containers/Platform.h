@@ -18,6 +18,8 @@ using THandle = int;
 THandle OpenRead(const std::string& path);
 // Creates or truncates a file and opens it for reading and writing.
 THandle CreateTruncate(const std::string& path);
+// Opens an existing file for reading and writing, as it is; others may read it meanwhile.
+THandle OpenReadWrite(const std::string& path);
 void Close(THandle handle) noexcept;
 
 // Both return the number of bytes moved; fewer than asked only at the end of the file.

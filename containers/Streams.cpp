@@ -21,6 +21,12 @@ std::unique_ptr<TDiskFile> TDiskFile::CreateNew(const std::string& path)
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, path));
 }
 
+std::unique_ptr<TDiskFile> TDiskFile::OpenReadWrite(const std::string& path)
+{
+    platform::THandle handle = platform::OpenReadWrite(path);
+    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, path));
+}
+
 TDiskFile::~TDiskFile()
 {
     platform::Close(FHandle);

@@ -29,6 +29,8 @@ public:
     static std::unique_ptr<TDiskFile> Create(const std::string& path);
     // Created or truncated, readable and writable.
     static std::unique_ptr<TDiskFile> CreateNew(const std::string& path);
+    // An existing file, readable and writable, left as it is: for patching in place.
+    static std::unique_ptr<TDiskFile> OpenReadWrite(const std::string& path);
 
     ~TDiskFile() override;
     TDiskFile(const TDiskFile&) = delete;
