@@ -10,12 +10,31 @@
 #include <QListView>
 #include <QMenu>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <algorithm>
 #include <numeric>
 
 namespace quiver {
+
+namespace {
+
+// Every item of the icon and list styles takes one cell of the grid; measuring each
+// name would cost a text layout per entry.
+class TCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return FCell.isValid() ? FCell : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    QSize FCell;
+};
+
+}  // namespace
 
 std::string TypeKey(std::string_view name)
 {
@@ -64,6 +83,9 @@ QVariant TDirListModel::data(const QModelIndex& index, int role) const
         return QString();
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(FIcon) : QVariant();
+    case Qt::ToolTipRole:
+        // The icon styles elide long names.
+        return index.column() == 0 ? QVariant(DecodeName(item.Name)) : QVariant();
     default:
         return {};
     }
@@ -184,6 +206,7 @@ TListView::TListView(QWidget* parent) : QWidget(parent), FModel(new TDirListMode
     FIcons->setLayoutMode(QListView::Batched);
     FIcons->setBatchSize(2000);
     FIcons->setTextElideMode(Qt::ElideRight);
+    FIcons->setItemDelegate(new TCellDelegate(FIcons));
 
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -215,21 +238,23 @@ void TListView::SetViewStyle(TViewStyle style)
         return;
     }
     const QFontMetrics metrics = FIcons->fontMetrics();
+    QSize grid;
     if (style == vsIcon) {
         FIcons->setViewMode(QListView::IconMode);
         FIcons->setIconSize(QSize(32, 32));
         FIcons->setWordWrap(true);
-        FIcons->setGridSize(QSize(std::max(76, metrics.averageCharWidth() * 12), 32 + 2 * metrics.lineSpacing() + 10));
+        grid = QSize(std::max(76, metrics.averageCharWidth() * 15 + 12), 32 + 2 * metrics.lineSpacing() + 10);
     } else {
         FIcons->setViewMode(QListView::ListMode);
         FIcons->setIconSize(QSize(16, 16));
         FIcons->setWordWrap(false);
         FIcons->setFlow(style == vsSmallIcon ? QListView::LeftToRight : QListView::TopToBottom);
         FIcons->setWrapping(true);
-        // Uniform cells keep a million items cheap to lay out; names longer than the
-        // cell are elided.
-        FIcons->setGridSize(QSize(16 + 8 + metrics.averageCharWidth() * 22, std::max(18, metrics.height() + 2)));
+        grid = QSize(16 + 8 + metrics.averageCharWidth() * 22, std::max(18, metrics.height() + 2));
     }
+    // Uniform cells keep a million items cheap to lay out; longer names are elided.
+    FIcons->setGridSize(grid);
+    static_cast<TCellDelegate*>(FIcons->itemDelegate())->FCell = grid - QSize(4, 2);
     FStack->setCurrentWidget(FIcons);
     setFocusProxy(FIcons);
 }

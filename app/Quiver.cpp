@@ -139,10 +139,12 @@ void TQuiverForm::CreateComponents()
 
     StatusPanel = new QLabel(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    StatusPanel->setFixedWidth(150);
+    // One panel, 150 pixels at least; being the last, it runs on to the right edge
+    // so the longer count text is not cut.
+    StatusPanel->setMinimumWidth(150);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setFixedHeight(21);
-    statusBar()->addWidget(StatusPanel);
+    statusBar()->addWidget(StatusPanel, 1);
     LVDir->setFocus();
 }
 

@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(form.TreeWidth(), 105);
         QCOMPARE(form.TVDirs->indentation(), 19);
         QCOMPARE(form.PNResizeTVDirs->width(), 4);
-        QCOMPARE(form.StatusPanel->width(), 150);
+        QCOMPARE(form.StatusPanel->minimumWidth(), 150);
         QCOMPARE(form.LVDir->Model()->columnCount(), 0);
         QVERIFY(form.LVDir->ReadOnly());
         QVERIFY(form.ReopenContainer->actions().isEmpty());
