@@ -136,7 +136,15 @@ QStringList QtNameFilters(const QString& filter)
             QString trimmed = pattern.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            patterns << (trimmed == QLatin1String("*.*") ? QStringLiteral("*") : trimmed);
+            if (trimmed == QLatin1String("*.*")) {
+                patterns << QStringLiteral("*");
+                continue;
+            }
+            // Some platform dialogs match patterns with letter case significant, and
+            // container files come in either case.
+            patterns << trimmed.toLower();
+            if (trimmed.toUpper() != trimmed.toLower())
+                patterns << trimmed.toUpper();
         }
         // The patterns in parentheses are what Qt filters by; with the details
         // hidden the user still reads the designed description.

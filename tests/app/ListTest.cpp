@@ -100,7 +100,7 @@ private slots:
     {
         QCOMPARE(QtNameFilters(QStringLiteral("All Files(*.*)|*.*|All Container Files|*.lfd;*.gob; *.goo")),
                  (QStringList{QStringLiteral("All Files(*.*) (*)"),
-                              QStringLiteral("All Container Files (*.lfd *.gob *.goo)")}));
+                              QStringLiteral("All Container Files (*.lfd *.LFD *.gob *.GOB *.goo *.GOO)")}));
         QVERIFY(QtNameFilters(QString()).isEmpty());
     }
 
