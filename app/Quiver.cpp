@@ -91,6 +91,9 @@ std::string DiskName(const std::string& entryName)
 
 QString ErrorText(const std::exception& error)
 {
+    // The fixed text of a file error does not say which file it was.
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
+        return FileSystemName(io->FileName) + QStringLiteral(": ") + DecodeName(error.what());
     return DecodeName(error.what());
 }
 
