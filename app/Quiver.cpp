@@ -282,7 +282,11 @@ void TQuiverForm::CreateComponents()
     LVDir->Model()->SetIcon(entryIcon);
     connect(LVDir, &TListView::ColumnClick, this,
             [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
-    connect(LVDir, &TListView::DblClick, this, [this] { RunCommand([this] { LVDirDblClick(); }); });
+    // After the view has finished with the click: a box shown meanwhile would let its
+    // pending label edit start.
+    connect(LVDir, &TListView::DblClick, this, [this] {
+        QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); });
+    });
     LVDir->Model()->OnEdited = [this](std::size_t row, const QString& text) { return LVDirEdited(row, text); };
 
     layout->addWidget(TVDirs);
