@@ -293,7 +293,10 @@ private slots:
         auto form = std::make_unique<TQuiverForm>();
         form->OpenContainer(Q(Make(ckGOB, "o.gob", {{"A.TXT", "first a"}, {"B.BM", "b"}, {"C.TXT", "c"}})));
         Select(*form, {"A.TXT", "B.BM"});
-        form->LVDir->DblClick();
+        emit form->LVDir->DblClick();
+        // It runs once the view is done with the click.
+        QVERIFY(dialogs.Opened.isEmpty());
+        QTRY_COMPARE(dialogs.Opened.size(), 2);
 
         QString dir = TempDir();
         QCOMPARE(QFileInfo(dir).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
@@ -752,6 +755,8 @@ private slots:
                                           << QStringList{"sound\\a.wav", "sound\\b.wav", "sub\\top.txt"}
                                           << QStringList{} << 0;
         QTest::newRow("refused, restored") << ckGOB2 << "sound" << "a.wav" << "B.WAV" << names
+                                           << QStringList{"a.wav", "b.wav"} << 1;
+        QTest::newRow("emptied, restored") << ckPAK << "sound" << "a.wav" << "" << names
                                            << QStringList{"a.wav", "b.wav"} << 1;
         QTest::newRow("untouched") << ckPAK << "sound" << "a.wav" << "a.wav" << names
                                    << QStringList{"a.wav", "b.wav"} << 0;
