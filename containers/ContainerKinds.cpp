@@ -1,5 +1,9 @@
 #include "containers/ContainerKinds.h"
 
+#include "formats/Lab.h"
+#include "formats/Lfd.h"
+#include "formats/Wad.h"
+
 namespace quiver {
 
 namespace {
@@ -11,9 +15,9 @@ std::vector<TContainerKindInfo>& KindTable()
     static std::vector<TContainerKindInfo> table = {
         {ckGOB, "GOB", "DF containers", ".GOB", "GOB\n", nullptr, nullptr, nullptr, false, true, 13},
         {ckGOB2, "GOB 2.0", "JK containers", nullptr, "GOB ", nullptr, nullptr, nullptr, true, true, 128},
-        {ckWAD, "WAD", "Doom containers", ".WAD", "IWAD", "PWAD", nullptr, nullptr, false, false, 8},
-        {ckLAB, "LAB", "Outlaws containers", ".LAB", "LABN", nullptr, nullptr, nullptr, false, false, 0},
-        {ckLFD, "LFD", "DF containers", ".LFD", "RMAP", nullptr, nullptr, nullptr, false, false, 8},
+        {ckWAD, "WAD", "Doom containers", ".WAD", "IWAD", "PWAD", NewWADDirectory, nullptr, false, false, 8},
+        {ckLAB, "LAB", "Outlaws containers", ".LAB", "LABN", nullptr, NewLABDirectory, NewLABCreator, false, false, 0},
+        {ckLFD, "LFD", "DF containers", ".LFD", "RMAP", nullptr, NewLFDDirectory, NewLFDCreator, false, false, 8},
         {ckGOO, "GOB 2.0", "JK containers", ".GOO", nullptr, nullptr, nullptr, nullptr, true, true, 128},
         {ckPAK, "PAK", "Quake containers", ".PAK", "PACK", nullptr, nullptr, nullptr, true, true, 56},
     };

@@ -1,0 +1,93 @@
+#include "formats/FormatTestSupport.h"
+
+#include "containers/Errors.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace quiver::test {
+
+std::int64_t TMemoryFile::Fread(void* buffer, std::int64_t count)
+{
+    std::int64_t available = std::max<std::int64_t>(0, Fsize() - FPos);
+    std::int64_t got = std::min(count, available);
+    if (got > 0)
+        std::memcpy(buffer, FBytes.data() + FPos, static_cast<std::size_t>(got));
+    FPos += got;
+    return got;
+}
+
+std::int64_t TMemoryFile::Fwrite(const void*, std::int64_t)
+{
+    throw EQuiverError("read only: " + FName);
+}
+
+std::int64_t THugeSource::Fread(void* buffer, std::int64_t count)
+{
+    ++Reads;
+    std::memset(buffer, 0, static_cast<std::size_t>(count));
+    return count;
+}
+
+void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& entries)
+{
+    std::vector<std::string> names;
+    for (const TNamedData& entry : entries)
+        names.push_back(entry.Name);
+    creator.PrepareHeader(names);
+    for (const TNamedData& entry : entries) {
+        TMemoryFile source(entry.Name, entry.Data);
+        creator.AddFile(source);
+    }
+    creator.Finish();
+}
+
+void RewriteContainer(TContainerFile& container, const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const TFileEntry& entry : container.Files())
+        names.push_back(entry.Name);
+    std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(path);
+    creator->PrepareHeader(names);
+    for (const TFileEntry& entry : container.Files())
+        creator->AddFile(*container.OpenFilebyFI(entry.Info.get()));
+    creator->Finish();
+}
+
+std::vector<TNamedData> ListedEntries(TContainerFile& container)
+{
+    std::vector<TNamedData> listed;
+    for (const TFileEntry& entry : container.Files()) {
+        std::unique_ptr<TFile> file = container.OpenFilebyFI(entry.Info.get());
+        std::string data(static_cast<std::size_t>(file->Fsize()), '\0');
+        if (file->Fread(data.data(), file->Fsize()) != file->Fsize())
+            throw EQuiverError("short entry " + entry.Name);
+        listed.push_back({entry.Name, data});
+    }
+    return listed;
+}
+
+void ForEachDamagedCopy(const std::string& bytes, const std::string& path,
+                        const std::function<void(const std::string&)>& check)
+{
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        WriteFile(path, bytes.substr(0, length));
+        check(path);
+    }
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        std::string damaged = bytes;
+        std::string noise = Pattern(8, seed);
+        int changes = 1 + static_cast<unsigned char>(noise[0]) % 3;
+        for (int i = 0; i < changes; ++i) {
+            std::size_t at = (static_cast<unsigned char>(noise[1 + 2 * i]) * 256u +
+                              static_cast<unsigned char>(noise[2 + 2 * i])) % damaged.size();
+            damaged[at] = noise[7 - i];
+        }
+        WriteFile(path, damaged);
+        check(path);
+    }
+}
+
+}  // namespace quiver::test

@@ -1,0 +1,78 @@
+#pragma once
+
+// Helpers for the format tests: in-memory sources for the writers, and a way to write
+// a container through a creator or read back what a container lists.
+
+#include "containers/Container.h"
+#include "containers/Streams.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quiver::test {
+
+// A read-only stream over bytes held in memory.
+class TMemoryFile final : public TFile {
+public:
+    TMemoryFile(std::string name, std::string bytes) : FName(std::move(name)), FBytes(std::move(bytes)) {}
+
+    std::string GetFullName() const override { return FName; }
+    std::string GetShortName() const override { return FName; }
+    std::int64_t Fread(void* buffer, std::int64_t count) override;
+    std::int64_t Fwrite(const void*, std::int64_t) override;
+    std::int64_t Fsize() override { return static_cast<std::int64_t>(FBytes.size()); }
+    std::int64_t Fpos() override { return FPos; }
+    void Fseek(std::int64_t position) override { FPos = position; }
+
+private:
+    std::string FName;
+    std::string FBytes;
+    std::int64_t FPos = 0;
+};
+
+// A source that claims to hold more bytes than a 32-bit container field addresses.
+// It counts reads, so a test sees that a writer refused it before copying anything.
+class THugeSource final : public TFile {
+public:
+    explicit THugeSource(std::int64_t size) : FSize(size) {}
+
+    std::string GetFullName() const override { return "huge.bin"; }
+    std::string GetShortName() const override { return "huge.bin"; }
+    std::int64_t Fread(void* buffer, std::int64_t count) override;
+    std::int64_t Fwrite(const void*, std::int64_t) override { return 0; }
+    std::int64_t Fsize() override { return FSize; }
+    std::int64_t Fpos() override { return 0; }
+    void Fseek(std::int64_t) override {}
+
+    int Reads = 0;
+
+private:
+    std::int64_t FSize;
+};
+
+struct TNamedData {
+    std::string Name;
+    std::string Data;
+
+    friend bool operator==(const TNamedData&, const TNamedData&) = default;
+};
+
+// Writes entries through creator: PrepareHeader with every name, AddFile for each, Finish.
+void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& entries);
+
+// Writes a new image of container to path through the kind's own creator, keeping every
+// entry under its listed name, in order.
+void RewriteContainer(TContainerFile& container, const std::string& path);
+
+// What the container lists: each entry's name and the bytes its own TFileInfo reaches.
+std::vector<TNamedData> ListedEntries(TContainerFile& container);
+
+// Feeds every prefix of bytes (shorter than the whole) and, for a few hundred seeds,
+// copies with one to three bytes changed, to check. check gets the path of the file.
+void ForEachDamagedCopy(const std::string& bytes, const std::string& path,
+                        const std::function<void(const std::string&)>& check);
+
+}  // namespace quiver::test
