@@ -174,7 +174,8 @@ int RunExtract(TCommandContext& context)
         std::string target;
         try {
             std::vector<std::string> components = SafeExtractPath(names[i], hasDirs);
-            target = JoinBelow(dir, components);
+            // Paths in messages as the user gave them: no "./" when no directory was named.
+            target = JoinBelow(given != nullptr ? dir : "", components);
             std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, components, overwrite);
             if (!file) {
                 fail(target + " exists; not overwritten (use --overwrite)");
