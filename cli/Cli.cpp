@@ -128,15 +128,16 @@ only.
         {"delete", "remove entries from a container",
          R"(Usage: quiver-cli delete CONTAINER NAME...
 
-Removes the entries with these full names (letter case ignored). A NAME that is not in
-the container is an error, and then nothing is changed. The container is rebuilt and
+Removes every entry whose full name is one of the NAMEs (letter case ignored). A NAME
+that is not in the container is an error, and then nothing is changed. The container is rebuilt and
 the previous version kept as the backup, as for "add".
 )",
          {}, RunDelete},
         {"rename", "rename one entry in place",
          R"(Usage: quiver-cli rename CONTAINER OLD NEW
 
-Gives the entry OLD (full name, letter case ignored) the full name NEW, in place, in
+Gives the entry OLD (full name, letter case ignored, the first of equal names) the
+full name NEW, in place, in
 GOB, GOB 2.0 and PAK containers. When the container refuses (the name exists already,
 or does not fit the kind), its messages go to standard error and the exit status is 1.
 )",
@@ -145,15 +146,16 @@ or does not fit the kind), its messages go to standard error and the exit status
          R"(Usage: quiver-cli move CONTAINER DIR NAME...
 
 Moves the named entries (full names) into the directory DIR inside the container, in
-place; "" means the root. Only GOB 2.0 and PAK containers have directories. When the
+place; each keeps its file name, and "" means the root. Only GOB 2.0 and PAK containers have directories. When the
 container refuses an entry, its messages go to standard error and the exit status is 1.
 )",
          {}, RunMove},
         {"new", "create an empty container",
-         R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir]
+         R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir] [--overwrite]
 
-Creates an empty container of KIND, replacing any file at CONTAINER, then adds the
-PATHs, if any, as "add" does. KIND is one of:
+Creates an empty container of KIND, then adds the PATHs, if any, as "add" does; when
+that fails, the new container is removed again. An existing file at CONTAINER is not
+replaced unless --overwrite is given. KIND is one of:
 
   gob     GOB (Dark Forces)
   lfd     LFD (Dark Forces)
@@ -162,7 +164,7 @@ PATHs, if any, as "add" does. KIND is one of:
   goo     GOB 2.0 (Jedi Knight) in a .goo file
   pak     PAK (Quake)
 )",
-         {{"--no-auto-dir", nullptr, false}}, RunNew},
+         {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}}, RunNew},
     };
     return commands;
 }
