@@ -1,5 +1,6 @@
 #include "containers/Container.h"
 
+#include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
@@ -166,6 +167,17 @@ void TContainerFile::Reload()
 {
     fc.SetFile(FPath);
     Refresh();
+}
+
+void TContainerFile::AddFiles(const std::vector<std::string>& list, const TRebuildProgress& progress)
+{
+    RebuildContainer(*this, MakeAddFilesRebuildList(*this, list), progress);
+    Reload();
+}
+
+void TContainerFile::AddFile(const std::string& path)
+{
+    AddFiles({path});
 }
 
 void TContainerFile::ClearLists()

@@ -5,6 +5,7 @@
 #include "containers/Streams.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,15 @@ struct TRenameItem {
 };
 
 class TContainerCreator;
+class TContainerFile;
+
+// Declared with the opener; the underlying type lets the container hold one here.
+enum ContainerKind : int;
+
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+
+// Told before the first entry of a rebuild (done 0) and after each entry is written.
+using TRebuildProgress = std::function<void(std::size_t done, std::size_t total)>;
 
 // The in-memory directory of one container file. Each kind fills it in Refresh.
 class TContainerFile {
@@ -130,6 +140,12 @@ public:
     // Re-reads the directory from the file; every TFileInfo taken before is gone after it.
     virtual void Refresh();
 
+    // Puts the disk files into the container (an entry of the same file name takes the
+    // new data in its place, others go to the end), rebuilds the file safely and
+    // re-reads it. On failure the file and the lists are as they were.
+    void AddFiles(const std::vector<std::string>& list, const TRebuildProgress& progress = {});
+    void AddFile(const std::string& path);
+
     // A new change snapshot, then a re-read.
     void Reload();
     void ClearLists();
@@ -144,6 +160,10 @@ public:
     const std::string& CurDir() const { return FCurDir; }
     bool HasDirs() const { return FHasDirs; }
     bool CanRename() const { return FCanRename; }
+    // The kind the opener chose for the file; ckNone for a container built directly.
+    ContainerKind Kind() const { return FKind; }
+    // Whether the file differs from the snapshot of the last open or Reload.
+    bool FileChanged() const { return fc.Changed(); }
 
 protected:
     explicit TContainerFile(std::string path);
@@ -160,11 +180,14 @@ protected:
     TFileChangeControl fc;
 
 private:
+    friend std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+
     void RefreshIfChanged();
     void BuildListingIndex();
     std::size_t CurDirSlot() const;
 
     std::string FPath;
+    ContainerKind FKind{};
     TFileList FFiles;
     TDirList FDirs;
     std::string FCurDir;

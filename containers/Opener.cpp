@@ -132,7 +132,9 @@ std::unique_ptr<TContainerFile> CreateContainer(const std::string& path)
         throw EQuiverError(path + " is not a container");
     if (info->Reader == nullptr)
         throw EQuiverError(path + " is a " + info->Name + " container, which this version cannot open yet");
-    return info->Reader(path);
+    std::unique_ptr<TContainerFile> container = info->Reader(path);
+    container->FKind = kind;
+    return container;
 }
 
 namespace {

@@ -4,12 +4,12 @@
 #include "containers/SafePath.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <limits>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#include <filesystem>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -230,6 +230,62 @@ bool IsDirectory(const std::string& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool CreateNewFile(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return false;
+        Fail(path);
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+TLinkResult HardLink(const std::string& existing, const std::string& newPath)
+{
+    if (CreateHardLinkW(Wide(newPath).c_str(), Wide(existing).c_str(), nullptr))
+        return TLinkResult::Linked;
+    switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return TLinkResult::NameTaken;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:  // FAT volumes
+    case ERROR_TOO_MANY_LINKS: return TLinkResult::NotSupported;
+    default: Fail(newPath);
+    }
+}
+
+void RenameReplacing(const std::string& from, const std::string& to)
+{
+    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        Fail(to);
+}
+
+bool RemoveFile(const std::string& path) noexcept
+{
+    return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+void CopyPermissions(const std::string& from, const std::string& to)
+{
+    // Access rights are inherited from the directory; the attributes are what a file
+    // carries of its own. Read-only is left off, or the next exchange could not replace it.
+    DWORD attributes = GetFileAttributesW(Wide(from).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        Fail(from);
+    attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileAttributesW(Wide(to).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes))
+        Fail(to);
+}
+
+void SyncDirectory(const std::string&)
+{
+    // MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the rename is on disk.
+}
+
 #else
 
 namespace {
@@ -434,6 +490,98 @@ bool IsDirectory(const std::string& path) noexcept
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool CreateNewFile(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(path);
+    }
+    ::close(fd);
+    return true;
+}
+
+TLinkResult HardLink(const std::string& existing, const std::string& newPath)
+{
+    if (::link(existing.c_str(), newPath.c_str()) == 0)
+        return TLinkResult::Linked;
+    switch (errno) {
+    case EEXIST: return TLinkResult::NameTaken;
+    case EPERM:  // FAT and the like; also Linux's protected_hardlinks for another's file
+    case ENOTSUP:
+#if defined(EOPNOTSUPP) && EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
 #endif
+    case EMLINK:
+    case ENOSYS:
+    case EXDEV: return TLinkResult::NotSupported;
+    default: Fail(newPath);
+    }
+}
+
+void RenameReplacing(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        Fail(to);
+}
+
+bool RemoveFile(const std::string& path) noexcept
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+void CopyPermissions(const std::string& from, const std::string& to)
+{
+    struct stat source;
+    if (::stat(from.c_str(), &source) != 0)
+        Fail(from);
+    struct stat target;
+    if (::stat(to.c_str(), &target) != 0)
+        Fail(to);
+    // Only a privileged process may give a file away; for others the owner stays theirs.
+    // The owner goes first because changing it clears the set-id bits.
+    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
+        (void)::chown(to.c_str(), source.st_uid, source.st_gid);
+    if (::chmod(to.c_str(), source.st_mode & 07777) != 0)
+        Fail(to);
+}
+
+void SyncDirectory(const std::string& directory)
+{
+    int fd;
+    do {
+        fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(directory);
+    int result = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (result != 0 && error != EINVAL && error != ENOTSUP && error != EROFS)
+        throw EInOutError(CodeFromErrno(error), directory);
+}
+
+#endif
+
+bool IsSymbolicLink(const std::string& path) noexcept
+{
+    std::error_code error;
+    return std::filesystem::is_symlink(std::filesystem::path(path), error);
+}
+
+std::string ResolveLinks(const std::string& path)
+{
+    if (!IsSymbolicLink(path))
+        return path;
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(std::filesystem::path(path), error);
+    if (error)
+        throw EInOutError(ioFileNotFound, path);
+    return target.string();
+}
 
 }  // namespace quiver::platform

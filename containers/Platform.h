@@ -50,6 +50,34 @@ TFileStamp StatFile(const std::string& path) noexcept;
 bool FileExists(const std::string& path) noexcept;
 bool IsDirectory(const std::string& path) noexcept;
 
+// The pieces of a safe file exchange: every call either does its whole job or fails
+// with EInOutError and changes nothing.
+
+// Creates an empty file under a name nobody holds yet; false when the name is taken.
+bool CreateNewFile(const std::string& path);
+
+enum class TLinkResult { Linked, NameTaken, NotSupported };
+// Gives the file at existing a second name; NotSupported where the file system has no
+// hard links (or refuses one here), so the caller can fall back to a rename.
+TLinkResult HardLink(const std::string& existing, const std::string& newPath);
+
+// Moves from to to in one step, replacing a file at to.
+void RenameReplacing(const std::string& from, const std::string& to);
+
+// Deletes a file; false when there was nothing to delete or it could not be deleted.
+bool RemoveFile(const std::string& path) noexcept;
+
+// Gives to the permissions (and, where the process may, the owner) of from.
+void CopyPermissions(const std::string& from, const std::string& to);
+
+// Pushes a directory's entries to the disk, so renames in it survive a crash. File
+// systems that cannot sync a directory are taken as having nothing to push.
+void SyncDirectory(const std::string& directory);
+
+bool IsSymbolicLink(const std::string& path) noexcept;
+// The file a chain of symbolic links ends at; path itself when it is no link.
+std::string ResolveLinks(const std::string& path);
+
 // Maps an errno value to the code the error texts are keyed by.
 int CodeFromErrno(int error) noexcept;
 

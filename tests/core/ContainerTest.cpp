@@ -213,6 +213,7 @@ TEST_F(FlatContainerTest, ColumnsAreNameAndSize)
 
 TEST_F(FlatContainerTest, OperationsTheKindLacksFailAndChangeNothing)
 {
+    static_cast<test::TTestDirectory&>(*Container).Writable = false;
     EXPECT_THROW(Container->GetContainerCreator(dir.File("new.gob")), EQuiverError);
     EXPECT_THROW(Container->RenameFiles({{"NEW.MSG", Container->Files().Info(0)}}), EQuiverError);
     EXPECT_THROW(Container->RenameFile("TEXT.MSG", "NEW.MSG"), EQuiverError);

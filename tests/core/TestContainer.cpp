@@ -33,6 +33,68 @@ void TTestDirectory::Refresh()
     FHasDirs = withDirs;
 }
 
+std::unique_ptr<TContainerCreator> TTestDirectory::GetContainerCreator(const std::string& path)
+{
+    if (!Writable)
+        return TContainerFile::GetContainerCreator(path);
+    return std::make_unique<TTestCreator>(path, HasDirs(), Faults);
+}
+
+TTestCreator::TTestCreator(const std::string& path, bool withDirs, TCreatorFaults faults)
+    : TContainerCreator(path), FWithDirs(withDirs), FFaults(faults)
+{
+}
+
+std::string TTestCreator::ValidateName(const std::string& name)
+{
+    if (!FWithDirs)
+        return FileNamePart(name);
+    std::string stored = name;
+    for (char& c : stored)
+        if (c == '/')
+            c = '\\';
+    return stored;
+}
+
+void TTestCreator::PrepareHeader(const std::vector<std::string>& names)
+{
+    std::int64_t directorySize = 8;
+    for (const std::string& name : names) {
+        FNames.push_back(ValidateName(name));
+        directorySize += 12 + static_cast<std::int64_t>(FNames.back().size());
+    }
+    // Room for the directory, written once the data's places are known.
+    std::string zeros(static_cast<std::size_t>(directorySize), '\0');
+    cf->Fwrite(zeros.data(), directorySize);
+}
+
+void TTestCreator::AddFile(TFile& source)
+{
+    if (static_cast<int>(FPlaces.size()) == FFaults.FailAtFile)
+        throw EInOutError(ioDiskFull, cf->GetFullName());
+    std::int64_t offset = cf->Fpos();
+    std::int64_t size = source.Fsize() - source.Fpos();
+    CopyFileData(source, *cf, size);
+    FPlaces.emplace_back(offset, size);
+}
+
+void TTestCreator::Complete()
+{
+    if (FPlaces.size() != FNames.size())
+        throw EQuiverError("the writer got " + std::to_string(FPlaces.size()) + " of " +
+                           std::to_string(FNames.size()) + " entries");
+    if (FFaults.FailOnComplete)
+        throw EInOutError(ioDiskFull, cf->GetFullName());
+    TByteBuilder bytes;
+    bytes.Str(FWithDirs ? "TSTD" : "TEST").LE32(static_cast<std::int32_t>(FNames.size()));
+    for (std::size_t i = 0; i < FNames.size(); ++i) {
+        bytes.LE32(static_cast<std::int32_t>(FNames[i].size())).Str(FNames[i]);
+        bytes.LE32(static_cast<std::int32_t>(FPlaces[i].first)).LE32(static_cast<std::int32_t>(FPlaces[i].second));
+    }
+    cf->Fseek(0);
+    cf->Fwrite(bytes.Data().data(), static_cast<std::int64_t>(bytes.Size()));
+}
+
 std::string BuildTestContainer(const std::vector<TTestEntry>& entries, bool withDirs)
 {
     std::size_t directorySize = 8;
@@ -54,6 +116,19 @@ std::string BuildTestContainer(const std::vector<TTestEntry>& entries, bool with
 std::unique_ptr<TContainerFile> OpenTestContainer(const std::string& path)
 {
     return TContainerFile::Create<TTestDirectory>(path);
+}
+
+std::vector<TTestEntry> ReadTestContainer(const std::string& path)
+{
+    std::unique_ptr<TContainerFile> container = OpenTestContainer(path);
+    std::vector<TTestEntry> entries;
+    for (const TFileEntry& entry : container->Files()) {
+        std::unique_ptr<TFile> file = container->OpenFilebyFI(entry.Info.get());
+        std::string data(static_cast<std::size_t>(file->Fsize()), '\0');
+        ReadExact(*file, data.data(), file->Fsize(), "an entry");
+        entries.push_back({entry.Name, std::move(data)});
+    }
+    return entries;
 }
 
 }  // namespace quiver::test

@@ -1,35 +1,74 @@
 #pragma once
 
-// A container kind that exists only in the tests, so the base class is tested apart
-// from any real format. Layout: "TEST" (flat) or "TSTD" (with directories), an entry
-// count, then per entry a name length, the name, offset and size; then the data.
+// A container kind that exists only in the tests, so the base class and the rebuild
+// are tested apart from any real format. Layout: "TEST" (flat) or "TSTD" (with
+// directories), an entry count, then per entry a name length, the name, offset and
+// size; then the data.
 
 #include "containers/Container.h"
 #include "containers/ContainerKinds.h"
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quiver::test {
 
+// Failures the test writer raises on request, as a full disk would.
+struct TCreatorFaults {
+    int FailAtFile = -1;  // the AddFile call (0-based) that fails
+    bool FailOnComplete = false;
+};
+
 class TTestDirectory final : public TContainerFile {
 public:
     explicit TTestDirectory(std::string path) : TContainerFile(std::move(path)) {}
     void Refresh() override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
     int RefreshCount = 0;
+    bool Writable = true;
+    TCreatorFaults Faults;
+};
+
+// Writes the same layout. Flat containers store the file-name part of each name.
+class TTestCreator final : public TContainerCreator {
+public:
+    TTestCreator(const std::string& path, bool withDirs, TCreatorFaults faults = {});
+
+    void PrepareHeader(const std::vector<std::string>& names) override;
+    void AddFile(TFile& source) override;
+    std::string ValidateName(const std::string& name) override;
+
+protected:
+    void Complete() override;
+
+private:
+    bool FWithDirs;
+    TCreatorFaults FFaults;
+    std::vector<std::string> FNames;
+    std::vector<std::pair<std::int64_t, std::int64_t>> FPlaces;  // offset, size
 };
 
 struct TTestEntry {
     std::string Name;
     std::string Data;
+    bool operator==(const TTestEntry&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const TTestEntry& entry)
+    {
+        return out << entry.Name << " (" << entry.Data.size() << " bytes)";
+    }
 };
 
 // The bytes of a test container holding entries, data in entry order after the directory.
 std::string BuildTestContainer(const std::vector<TTestEntry>& entries, bool withDirs);
 
 std::unique_ptr<TContainerFile> OpenTestContainer(const std::string& path);
+
+// Every entry of the test container at path, with its data, in file order.
+std::vector<TTestEntry> ReadTestContainer(const std::string& path);
 
 // Lets CreateContainer open test containers as one kind for the life of the object.
 class TReaderOverride {

@@ -1,0 +1,251 @@
+#include "containers/Rebuild.h"
+
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+
+#include <memory>
+#include <random>
+
+namespace quiver {
+
+std::string BackupName(const std::string& path)
+{
+    std::string ext = PathExt(path);
+    std::string stem = path.substr(0, path.size() - ext.size());
+    std::string backupExt = ext.empty() ? std::string("~") : ext.substr(0, 1) + "~" + ext.substr(1);
+    if (backupExt.size() > 4)
+        backupExt.resize(4);
+    return stem + backupExt;
+}
+
+std::string MakeBackup(const std::string& path)
+{
+    std::string backup = BackupName(path);
+    if (backup == path)
+        throw EQuiverError("Cannot make a backup of " + path + ": its backup name is its own name");
+    if (platform::IsDirectory(backup))
+        throw EQuiverError("Cannot make a backup of " + path + ": the backup name " + backup +
+                           " is taken by a directory");
+    try {
+        platform::RenameReplacing(path, backup);
+    } catch (const EQuiverError& error) {
+        throw EQuiverError("Cannot move " + path + " to its backup " + backup + " (" + error.what() + ")");
+    }
+    return backup;
+}
+
+namespace {
+
+// The error with the file it concerned, for errors raised while writing the image,
+// where that file may be any of the sources.
+std::string Describe(const EQuiverError& error)
+{
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
+        return io->FileName + ": " + io->what();
+    return error.what();
+}
+
+// Everything up to and including the last separator; "" for a bare file name, which
+// then lies in the current directory like the names built from it.
+std::string DirectoryPrefix(const std::string& path)
+{
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsPathSeparator(path[i - 1]))
+            return path.substr(0, i);
+    return "";
+}
+
+std::string UniqueName()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static const char digits[] = "0123456789abcdef";
+    std::uint64_t value = generator();
+    std::string name = "quiver-";
+    for (int i = 0; i < 12; ++i, value >>= 4)
+        name += digits[value & 15];
+    return name + ".tmp";
+}
+
+constexpr int NameAttempts = 100;
+
+// Deletes the temporary image when the rebuild does not get to move it into place.
+class TTemporaryFile {
+public:
+    TTemporaryFile(TRebuildFileSystem& fileSystem, std::string path)
+        : FFileSystem(fileSystem), FPath(std::move(path)) {}
+    ~TTemporaryFile()
+    {
+        if (!FPath.empty())
+            FFileSystem.Remove(FPath);
+    }
+    TTemporaryFile(const TTemporaryFile&) = delete;
+    TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    // The file is no longer ours to delete: it was moved, or it is all that is left.
+    void Release() { FPath.clear(); }
+
+private:
+    TRebuildFileSystem& FFileSystem;
+    std::string FPath;
+};
+
+void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list,
+                const TRebuildProgress& progress, const std::string& imagePath)
+{
+    std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(imagePath);
+    {
+        std::vector<std::string> names;
+        names.reserve(list.size());
+        for (const TRebuildItem& item : list)
+            names.push_back(item.Name);
+        creator->PrepareHeader(names);
+    }
+    if (progress)
+        progress(0, list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const TRebuildItem& item = list[i];
+        if (item.Info == nullptr && item.SourcePath.empty())
+            throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
+        // Each source is closed before the next is opened: at most one handle at a time.
+        std::unique_ptr<TFile> source =
+            item.Info != nullptr ? container.OpenFilebyFI(item.Info) : OpenFileByPath(item.SourcePath);
+        creator->AddFile(*source);
+        source.reset();
+        if (progress)
+            progress(i + 1, list.size());
+    }
+    creator->Finish();
+}
+
+}  // namespace
+
+std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
+                             const TRebuildProgress& progress)
+{
+    TRebuildFileSystem fileSystem;
+    return RebuildContainer(container, list, progress, fileSystem);
+}
+
+std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
+                             const TRebuildProgress& progress, TRebuildFileSystem& fileSystem)
+{
+    const std::string& path = container.Path();
+    auto unchanged = [&](const std::string& why) { return EQuiverError(path + " was not changed: " + why); };
+
+    // A link stays a link: the file it points to is the one replaced.
+    std::string target;
+    try {
+        target = platform::ResolveLinks(path);
+    } catch (const EQuiverError& error) {
+        throw unchanged(Describe(error));
+    }
+    if (!platform::FileExists(target))
+        throw unchanged(Describe(EInOutError(ioFileNotFound, target)));
+    // The records of a stale listing may point anywhere in the new file.
+    if (container.FileChanged())
+        throw unchanged("File has be changed! reload.");
+    std::string backup = BackupName(target);
+    if (backup == target)
+        throw unchanged("its backup name is its own name");
+    if (platform::IsDirectory(backup))
+        throw unchanged("the backup name " + backup + " is taken by a directory");
+
+    // The image is made beside the file, so the exchange is a rename within one directory.
+    std::string prefix = DirectoryPrefix(target);
+    std::string directory = prefix.empty() ? std::string(".") : prefix;
+    std::string imagePath;
+    try {
+        for (int attempt = 0; imagePath.empty(); ++attempt) {
+            if (attempt == NameAttempts)
+                throw EQuiverError("every name tried was taken");
+            std::string candidate = prefix + UniqueName();
+            if (fileSystem.CreateNewFile(candidate))
+                imagePath = candidate;
+        }
+    } catch (const EQuiverError& error) {
+        throw unchanged("cannot create a temporary file in " + directory + " (" + error.what() + ")");
+    }
+    TTemporaryFile image(fileSystem, imagePath);
+
+    try {
+        WriteImage(container, list, progress, imagePath);
+        fileSystem.CopyPermissions(target, imagePath);
+    } catch (const EQuiverError& error) {
+        throw unchanged(Describe(error));
+    }
+
+    // The old file gets a second name first, so the path never lacks a complete
+    // container: the rename of the image over the path is atomic, and only then does
+    // the second name replace the older backup.
+    std::string oldFile;
+    try {
+        for (int attempt = 0; oldFile.empty(); ++attempt) {
+            if (attempt == NameAttempts)
+                throw EQuiverError("every name tried was taken");
+            std::string candidate = prefix + UniqueName();
+            platform::TLinkResult result = fileSystem.HardLink(target, candidate);
+            if (result == platform::TLinkResult::NotSupported)
+                break;
+            if (result == platform::TLinkResult::Linked)
+                oldFile = candidate;
+        }
+    } catch (const EQuiverError& error) {
+        throw unchanged("cannot make the backup " + backup + " (" + error.what() + ")");
+    }
+
+    if (!oldFile.empty()) {
+        try {
+            fileSystem.Rename(imagePath, target);
+        } catch (const EQuiverError& error) {
+            fileSystem.Remove(oldFile);
+            throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
+        }
+        image.Release();
+        try {
+            fileSystem.Rename(oldFile, backup);
+        } catch (const EQuiverError& error) {
+            try {
+                fileSystem.Rename(oldFile, target);
+            } catch (const EQuiverError&) {
+                throw EQuiverError(path + " holds its new content, but the backup " + backup +
+                                   " could not be replaced (" + error.what() + "): the previous content is in " +
+                                   oldFile);
+            }
+            throw unchanged("cannot replace the backup " + backup + " (" + error.what() + ")");
+        }
+        // A rename between two names of one file leaves both in place.
+        fileSystem.Remove(oldFile);
+    } else {
+        // Without links the path is empty for a moment, and refilled if the image fails.
+        try {
+            fileSystem.Rename(target, backup);
+        } catch (const EQuiverError& error) {
+            throw unchanged("cannot move it to its backup name " + backup + " (" + error.what() + ")");
+        }
+        try {
+            fileSystem.Rename(imagePath, target);
+        } catch (const EQuiverError& error) {
+            try {
+                fileSystem.Rename(backup, target);
+            } catch (const EQuiverError&) {
+                image.Release();
+                throw EQuiverError("Cannot move the new image of " + path + " into place (" + error.what() +
+                                   ") nor put the previous file back: the previous content is in " + backup +
+                                   " and the new image in " + imagePath);
+            }
+            throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
+        }
+        image.Release();
+    }
+
+    try {
+        fileSystem.SyncDirectory(directory);
+    } catch (const EQuiverError& error) {
+        throw EQuiverError(path + " holds its new content, but the change could not be flushed to disk (" +
+                           error.what() + "); the previous content is in " + backup);
+    }
+    return backup;
+}
+
+}  // namespace quiver

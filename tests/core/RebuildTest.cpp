@@ -1,0 +1,463 @@
+#include "containers/EditLists.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "containers/Rebuild.h"
+#include "core/TestContainer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace quiver {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::BuildTestContainer;
+using test::OpenTestContainer;
+using test::Pattern;
+using test::ReadFile;
+using test::ReadTestContainer;
+using test::TTempDir;
+using test::TTestDirectory;
+using test::TTestEntry;
+using test::WriteFile;
+
+using Strings = std::vector<std::string>;
+
+Strings FileNames(const fs::path& dir)
+{
+    Strings names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HasTemporaryFiles(const fs::path& dir)
+{
+    Strings names = FileNames(dir);
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.rfind("quiver-", 0) == 0; });
+}
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EQuiverError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+TEST(BackupName, InsertsATildeAndKeepsFourCharacters)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\df\\DARK.GOB", "C:\\df\\DARK.~GO"},
+        {"jk1.goo", "jk1.~go"},
+        {"pak0.pak", "pak0.~pa"},
+        {"x.lfd", "x.~lf"},
+        {"x.ab", "x.~ab"},
+        {"x.a", "x.~a"},
+        {"noext", "noext~"},
+        {"levels.d/noext", "levels.d/noext~"},
+    };
+    for (const auto& [path, backup] : cases)
+        EXPECT_EQ(BackupName(path), backup) << path;
+}
+
+TEST(MakeBackup, MovesTheFileAsideReplacingAnOlderBackup)
+{
+    TTempDir dir;
+    WriteFile(dir.File("DARK.GOB"), "current");
+    WriteFile(dir.File("DARK.~GO"), "older");
+    EXPECT_EQ(MakeBackup(dir.File("DARK.GOB")), dir.File("DARK.~GO"));
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "current");
+    EXPECT_EQ(FileNames(dir.Path()), Strings{"DARK.~GO"});
+}
+
+TEST(MakeBackup, ReportsWhatItCannotDo)
+{
+    TTempDir dir;
+    EXPECT_NE(ErrorOf([&] { MakeBackup(dir.File("missing.gob")); }).find("missing.gob to its backup"),
+              std::string::npos);
+
+    WriteFile(dir.File("DARK.GOB"), "current");
+    fs::create_directory(dir.File("DARK.~GO"));
+    EXPECT_EQ(ErrorOf([&] { MakeBackup(dir.File("DARK.GOB")); }),
+              "Cannot make a backup of " + dir.File("DARK.GOB") + ": the backup name " + dir.File("DARK.~GO") +
+                  " is taken by a directory");
+    EXPECT_EQ(ReadFile(dir.File("DARK.GOB")), "current");
+}
+
+class RebuildTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Path = dir.File("DARK.GOB");
+        Original = BuildTestContainer(Entries, false);
+        WriteFile(Path, Original);
+        Container = OpenTestContainer(Path);
+    }
+
+    TTestDirectory& TestContainer() { return static_cast<TTestDirectory&>(*Container); }
+
+    // The container's entries, then the disk file under its own name.
+    std::vector<TRebuildItem> AddList(const std::string& diskFile)
+    {
+        return MakeAddRebuildList(*Container, {{FileNamePart(diskFile), diskFile}});
+    }
+
+    std::string Input(const std::string& name, const std::string& data)
+    {
+        fs::create_directories(dir.Path() / "in");
+        std::string path = dir.File("in/" + name);
+        WriteFile(path, data);
+        return path;
+    }
+
+    TTempDir dir;
+    std::string Path;
+    std::vector<TTestEntry> Entries = {{"A.TXT", Pattern(100, 1)}, {"TEXT.MSG", Pattern(70000, 2)}, {"B.BM", ""}};
+    std::string Original;
+    std::unique_ptr<TContainerFile> Container;
+};
+
+TEST_F(RebuildTest, AddFilesReplacesAnEntryInItsPlaceAndAppendsNewFiles)
+{
+    std::vector<TTestEntry> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back({i == 3 ? "TEXT.MSG" : "F" + std::to_string(i) + ".DAT", Pattern(10 + i, i)});
+    Original = BuildTestContainer(ten, false);
+    WriteFile(Path, Original);
+    WriteFile(dir.File("DARK.~GO"), "an older backup");
+    Container->Reload();
+
+    std::string text = Input("text.msg", Pattern(50000, 7));
+    std::string extra = Input("extra.txt", "extra");
+    Container->AddFiles({text, extra});
+
+    std::vector<TTestEntry> expected = ten;
+    expected[3] = {"text.msg", Pattern(50000, 7)};
+    expected.push_back({"extra.txt", "extra"});
+    EXPECT_EQ(ReadTestContainer(Path), expected);
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+    EXPECT_EQ(FileNames(dir.Path()), (Strings{"DARK.GOB", "DARK.~GO", "in"}));
+    ASSERT_EQ(Container->Files().Count(), 11u) << "the container re-read its file";
+    EXPECT_EQ(Container->Files().Name(3), "text.msg");
+}
+
+TEST_F(RebuildTest, AddFilesWithNoFilesWritesTheSameContainer)
+{
+    Container->AddFiles({});
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+}
+
+TEST_F(RebuildTest, AnEmptyListGivesAnEmptyContainer)
+{
+    EXPECT_EQ(RebuildContainer(*Container, {}), dir.File("DARK.~GO"));
+    EXPECT_EQ(ReadFile(Path), BuildTestContainer({}, false));
+}
+
+TEST_F(RebuildTest, ProgressIsToldBeforeTheFirstEntryAndAfterEach)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    Container->AddFiles({Input("new.txt", "n")}, [&](std::size_t done, std::size_t total) {
+        calls.emplace_back(done, total);
+    });
+    EXPECT_EQ(calls, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+}
+
+TEST_F(RebuildTest, TheNewFileKeepsTheOldPermissions)
+{
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(Path, mode);
+    Container->AddFile(Input("new.txt", "n"));
+    EXPECT_EQ(fs::status(Path).permissions(), mode);
+}
+
+TEST_F(RebuildTest, ALinkedContainerStaysALinkAndTheFileItPointsToIsReplaced)
+{
+    fs::create_directory(dir.Path() / "data");
+    std::string real = dir.File("data/real.gob");
+    fs::rename(Path, real);
+    fs::create_symlink("data/real.gob", Path);
+    Container = OpenTestContainer(Path);
+
+    std::string backup = RebuildContainer(*Container, {{"ONLY.TXT", nullptr, Input("only.txt", "only")}});
+    EXPECT_TRUE(fs::equivalent(backup, dir.File("data/real.~go"))) << backup;
+
+    EXPECT_TRUE(fs::is_symlink(Path));
+    EXPECT_EQ(fs::read_symlink(Path), fs::path("data/real.gob"));
+    EXPECT_EQ(ReadTestContainer(real), (std::vector<TTestEntry>{{"ONLY.TXT", "only"}}));
+    EXPECT_EQ(ReadFile(dir.File("data/real.~go")), Original);
+    EXPECT_EQ(FileNames(dir.Path() / "data"), (Strings{"real.gob", "real.~go"}));
+}
+
+// Fails the steps of the exchange that a test names, as a read-only directory, a file
+// system without links or a busy file would.
+class TFaultyFileSystem : public TRebuildFileSystem {
+public:
+    bool CreateNewFile(const std::string& path) override
+    {
+        if (FailCreate)
+            throw EInOutError(ioAccessDenied, path);
+        return TRebuildFileSystem::CreateNewFile(path);
+    }
+    platform::TLinkResult HardLink(const std::string& existing, const std::string& newPath) override
+    {
+        if (FailLink)
+            throw EInOutError(ioAccessDenied, newPath);
+        if (NoLinks)
+            return platform::TLinkResult::NotSupported;
+        return TRebuildFileSystem::HardLink(existing, newPath);
+    }
+    void Rename(const std::string& from, const std::string& to) override
+    {
+        if (FailingRenames.count(++Renames) != 0)
+            throw EInOutError(ioAccessDenied, to);
+        TRebuildFileSystem::Rename(from, to);
+    }
+    void CopyPermissions(const std::string& from, const std::string& to) override
+    {
+        if (FailPermissions)
+            throw EInOutError(ioAccessDenied, to);
+        TRebuildFileSystem::CopyPermissions(from, to);
+    }
+    void SyncDirectory(const std::string& directory) override
+    {
+        if (FailSync)
+            throw EInOutError(1005, directory);
+        TRebuildFileSystem::SyncDirectory(directory);
+    }
+
+    bool FailCreate = false;
+    bool FailLink = false;
+    bool NoLinks = false;
+    bool FailPermissions = false;
+    bool FailSync = false;
+    std::set<int> FailingRenames;  // by the count of Rename calls, from 1
+    int Renames = 0;
+};
+
+enum class TOlderBackup { Kept, Gone };
+
+struct TExchangeFault {
+    const char* Name;
+    std::function<void(TFaultyFileSystem&)> Arrange;
+    std::string Reason;
+    TOlderBackup Backup;
+};
+
+TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
+{
+    const TExchangeFault faults[] = {
+        {"a directory that takes no new file", [](TFaultyFileSystem& f) { f.FailCreate = true; },
+         "cannot create a temporary file in " + dir.Path().string(), TOlderBackup::Kept},
+        {"permissions that cannot be set", [](TFaultyFileSystem& f) { f.FailPermissions = true; },
+         "File access denied", TOlderBackup::Kept},
+        {"a link that cannot be made", [](TFaultyFileSystem& f) { f.FailLink = true; },
+         "cannot make the backup", TOlderBackup::Kept},
+        {"an image that cannot be moved", [](TFaultyFileSystem& f) { f.FailingRenames = {1}; },
+         "cannot move the new image over it", TOlderBackup::Kept},
+        {"a backup that cannot be replaced", [](TFaultyFileSystem& f) { f.FailingRenames = {2}; },
+         "cannot replace the backup", TOlderBackup::Kept},
+        {"no links, a file that cannot be moved aside",
+         [](TFaultyFileSystem& f) { f.NoLinks = true; f.FailingRenames = {1}; },
+         "cannot move it to its backup name", TOlderBackup::Kept},
+        {"no links, an image that cannot be moved",
+         [](TFaultyFileSystem& f) { f.NoLinks = true; f.FailingRenames = {2}; },
+         "cannot move the new image over it", TOlderBackup::Gone},
+    };
+    std::string newFile = Input("new.txt", Pattern(40000, 9));
+    for (const TExchangeFault& fault : faults) {
+        SCOPED_TRACE(fault.Name);
+        fs::remove(dir.File("DARK.~GO"));  // never write through a name that may share the container's file
+        WriteFile(dir.File("DARK.~GO"), "older");
+        TFaultyFileSystem fileSystem;
+        fault.Arrange(fileSystem);
+        std::string error = ErrorOf([&] {
+            RebuildContainer(*Container, AddList(newFile), {}, fileSystem);
+        });
+        EXPECT_EQ(error.rfind(Path + " was not changed: ", 0), 0u) << error;
+        EXPECT_NE(error.find(fault.Reason), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(Path), Original);
+        EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+        switch (fault.Backup) {
+        case TOlderBackup::Kept: EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older"); break;
+        case TOlderBackup::Gone: EXPECT_FALSE(fs::exists(dir.File("DARK.~GO"))); break;
+        }
+        EXPECT_EQ(ReadTestContainer(Path), Entries);
+        EXPECT_NO_THROW(Container->OpenFilebyFI(Container->Files().Info(1))) << "the listing is still current";
+    }
+}
+
+TEST_F(RebuildTest, WithoutLinksTheFileIsMovedAsideAndReplaced)
+{
+    TFaultyFileSystem fileSystem;
+    fileSystem.NoLinks = true;
+    RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
+    std::vector<TTestEntry> expected = Entries;
+    expected.push_back({"new.txt", "n"});
+    EXPECT_EQ(ReadTestContainer(Path), expected);
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
+TEST_F(RebuildTest, WhenTheOldFileCannotBePutBackTheErrorSaysWhereBothAre)
+{
+    TFaultyFileSystem fileSystem;
+    fileSystem.NoLinks = true;
+    fileSystem.FailingRenames = {2, 3};
+    std::string error = ErrorOf([&] {
+        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
+    });
+    EXPECT_NE(error.find("the previous content is in " + dir.File("DARK.~GO")), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+    ASSERT_TRUE(HasTemporaryFiles(dir.Path())) << "the new image is all that holds the new content";
+    std::string image = error.substr(error.find("the new image in ") + 17);
+    EXPECT_EQ(ReadTestContainer(image).back(), (TTestEntry{"new.txt", "n"}));
+}
+
+TEST_F(RebuildTest, WhenTheBackupCanNeitherBeMadeNorUndoneTheErrorSaysWhereTheOldFileIs)
+{
+    WriteFile(dir.File("DARK.~GO"), "older");
+    TFaultyFileSystem fileSystem;
+    fileSystem.FailingRenames = {2, 3};
+    std::string error = ErrorOf([&] {
+        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
+    });
+    std::string lead = Path + " holds its new content, but the backup " + dir.File("DARK.~GO") +
+                       " could not be replaced (File access denied): the previous content is in ";
+    ASSERT_EQ(error.rfind(lead, 0), 0u) << error;
+    EXPECT_EQ(ReadFile(error.substr(lead.size())), Original);
+    EXPECT_EQ(ReadTestContainer(Path).back(), (TTestEntry{"new.txt", "n"}));
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older");
+}
+
+TEST_F(RebuildTest, AFailedFlushIsNotReportedAsSuccess)
+{
+    TFaultyFileSystem fileSystem;
+    fileSystem.FailSync = true;
+    std::string error = ErrorOf([&] {
+        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
+    });
+    EXPECT_EQ(error, Path + " holds its new content, but the change could not be flushed to disk (I/O error 1005); "
+                            "the previous content is in " + dir.File("DARK.~GO"));
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
+struct TRealFailure {
+    const char* Name;
+    std::function<void()> Arrange;
+    std::function<void(TContainerFile&)> Act;
+    std::string Reason;
+};
+
+TEST_F(RebuildTest, FailuresOfSourcesWritersAndBackupsLeaveTheContainer)
+{
+    fs::create_directory(dir.Path() / "folder");
+    const std::string missing = dir.File("missing.txt");
+    const std::string folder = dir.File("folder");
+    const TRealFailure failures[] = {
+        {"a new file that is not there", nullptr,
+         [&](TContainerFile& c) { c.AddFiles({Input("good.txt", "g"), missing}); }, missing + ": File not found"},
+        {"a new file that is a directory", nullptr, [&](TContainerFile& c) { c.AddFile(folder); },
+         folder + ": File access denied"},
+        {"a writer that fails on an entry", [&] { TestContainer().Faults.FailAtFile = 1; },
+         [](TContainerFile& c) { c.AddFiles({}); }, "Disk full"},
+        {"a writer that fails to complete", [&] { TestContainer().Faults.FailOnComplete = true; },
+         [](TContainerFile& c) { c.AddFiles({}); }, "Disk full"},
+        {"a kind that has no writer", [&] { TestContainer().Writable = false; },
+         [](TContainerFile& c) { c.AddFiles({}); }, "This kind of container cannot be written: " + Path},
+        {"a backup name taken by a directory that holds files",
+         [&] {
+             fs::create_directory(dir.File("DARK.~GO"));
+             WriteFile(dir.File("DARK.~GO/keep.txt"), "keep");
+         },
+         [](TContainerFile& c) { c.AddFiles({}); },
+         "the backup name " + dir.File("DARK.~GO") + " is taken by a directory"},
+    };
+    for (const TRealFailure& failure : failures) {
+        SCOPED_TRACE(failure.Name);
+        Container = OpenTestContainer(Path);
+        if (failure.Arrange)
+            failure.Arrange();
+        std::string error = ErrorOf([&] { failure.Act(*Container); });
+        EXPECT_EQ(error.rfind(Path + " was not changed: ", 0), 0u) << error;
+        EXPECT_NE(error.find(failure.Reason), std::string::npos) << error;
+        EXPECT_EQ(ReadFile(Path), Original);
+        EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+        EXPECT_FALSE(fs::is_regular_file(dir.File("DARK.~GO"))) << "no backup is made";
+        EXPECT_EQ(Container->Files().Count(), Entries.size());
+    }
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO/keep.txt")), "keep");
+}
+
+TEST_F(RebuildTest, AStopFromTheProgressCallbackCleansUpAndPassesThrough)
+{
+    struct TStopped {};
+    EXPECT_THROW(Container->AddFiles({Input("new.txt", "n")},
+                                     [](std::size_t done, std::size_t) {
+                                         if (done == 2)
+                                             throw TStopped{};
+                                     }),
+                 TStopped);
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+    EXPECT_FALSE(fs::exists(dir.File("DARK.~GO")));
+}
+
+TEST_F(RebuildTest, AKeptEntryCutOffByDamageFailsTheRebuild)
+{
+    Original.resize(Original.size() - 10);  // TEXT.MSG ends 10 bytes early; B.BM is empty
+    WriteFile(Path, Original);
+    Container->Reload();
+    std::string error = ErrorOf([&] { Container->AddFiles({}); });
+    EXPECT_EQ(error, Path + " was not changed: " + Path + ">TEXT.MSG: the data ends 10 bytes early; "
+                                                          "the file is truncated or damaged");
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
+TEST_F(RebuildTest, AContainerChangedOnDiskIsNotOverwrittenFromItsOldListing)
+{
+    std::string other = BuildTestContainer({{"OTHER.TXT", "written by another program"}}, false);
+    WriteFile(Path, other);
+    std::string error = ErrorOf([&] { Container->AddFiles({Input("new.txt", "n")}); });
+    EXPECT_EQ(error, Path + " was not changed: File has be changed! reload.");
+    EXPECT_EQ(ReadFile(Path), other);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
+TEST_F(RebuildTest, AReadOnlyDirectoryRefusesTheTemporaryFile)
+{
+    fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    bool bitsBind = true;
+    try {
+        if (platform::CreateNewFile(dir.File("probe"))) {
+            platform::RemoveFile(dir.File("probe"));
+            bitsBind = false;
+        }
+    } catch (const EQuiverError&) {
+    }
+    if (!bitsBind) {
+        fs::permissions(dir.Path(), fs::perms::owner_all);
+        GTEST_SKIP() << "permission bits do not bind this user; the faulty file system covers this step";
+    }
+    std::string error = ErrorOf([&] { Container->AddFiles({}); });
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(error, Path + " was not changed: cannot create a temporary file in " + dir.Path().string() +
+                         "/ (File access denied)");
+    EXPECT_EQ(ReadFile(Path), Original);
+}
+
+}  // namespace
+}  // namespace quiver
