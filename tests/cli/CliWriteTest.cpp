@@ -82,7 +82,7 @@ TEST_F(CliWriteTest, AddReplacesSameNamesAndKeepsTheOldFileAsBackup)
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(List("dark.gob"), "1\tB.TXT\n5\ta.txt\n1\tc.txt\n") << "kept entries first, new ones sorted";
     EXPECT_EQ(Run({"cat", "dark.gob", "A.TXT"}).Out, "new a");
-    EXPECT_EQ(Read("dark.~GO"), original);
+    EXPECT_EQ(Read("dark.~go"), original);
 }
 
 TEST_F(CliWriteTest, DirectoriesAndAutomaticSubdirectories)
@@ -162,7 +162,7 @@ TEST_F(CliWriteTest, RenameAndMoveInPlace)
     EXPECT_EQ(List("dark.gob"), "1\tA.TXT\n1\tB.TXT\n");
     EXPECT_EQ(Run({"rename", "dark.gob", "a.txt", "C.TXT"}).Status, 0);
     EXPECT_EQ(List("dark.gob"), "1\tC.TXT\n1\tB.TXT\n");
-    EXPECT_FALSE(Exists("dark.~GO")) << "a rename is made in place";
+    EXPECT_FALSE(Exists("dark.~go")) << "a rename is made in place";
 
     Write("olwest.lab", BuildLab({{"a.txt", "a"}}));
     EXPECT_EQ(Run({"rename", "olwest.lab", "a.txt", "b.txt"}).Status, 1);
