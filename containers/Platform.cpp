@@ -96,6 +96,15 @@ THandle CreateTruncate(const std::string& path)
     return handle;
 }
 
+THandle OpenReadWrite(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
 void Close(THandle handle) noexcept
 {
     CloseHandle(handle);
@@ -318,6 +327,17 @@ THandle CreateTruncate(const std::string& path)
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(path);
+    return fd;
+}
+
+THandle OpenReadWrite(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         Fail(path);

@@ -19,6 +19,8 @@ using THandle = int;
 THandle OpenRead(const std::string& path);
 // Creates or truncates a file and opens it for reading and writing.
 THandle CreateTruncate(const std::string& path);
+// Opens an existing file for reading and writing, as it is; others may read it meanwhile.
+THandle OpenReadWrite(const std::string& path);
 void Close(THandle handle) noexcept;
 // Creates the file at components below dir, making directories on the way, without
 // following a symbolic link below dir. An existing file is truncated when overwrite is

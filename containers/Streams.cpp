@@ -31,6 +31,12 @@ std::unique_ptr<TDiskFile> TDiskFile::CreateBelow(const std::string& dir, const 
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, JoinBelow(dir, components)));
 }
 
+std::unique_ptr<TDiskFile> TDiskFile::OpenReadWrite(const std::string& path)
+{
+    platform::THandle handle = platform::OpenReadWrite(path);
+    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, path));
+}
+
 TDiskFile::~TDiskFile()
 {
     platform::Close(FHandle);

@@ -50,6 +50,25 @@ TEST(DiskFile, CreateNewTruncatesAndKeepsWhatWasWritten)
     EXPECT_EQ(ReadFile(path), "new");
 }
 
+TEST(DiskFile, OpenReadWritePatchesInPlaceAndNeedsAnExistingFile)
+{
+    TTempDir dir;
+    std::string path = dir.File("patch.bin");
+    WriteFile(path, "0123456789");
+    {
+        auto file = TDiskFile::OpenReadWrite(path);
+        EXPECT_EQ(file->Fsize(), 10);
+        file->Fseek(4);
+        file->Fwrite("ab", 2);
+        char rest[4];
+        EXPECT_EQ(file->Fread(rest, 4), 4);
+        EXPECT_EQ(std::string(rest, 4), "6789");
+    }
+    EXPECT_EQ(ReadFile(path), "0123ab6789");
+    EXPECT_THROW(TDiskFile::OpenReadWrite(dir.File("missing.bin")), EInOutError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.bin")));
+}
+
 TEST(DiskFile, OpeningAMissingFileFailsWithFileNotFound)
 {
     TTempDir dir;

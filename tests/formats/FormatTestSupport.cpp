@@ -90,4 +90,36 @@ void ForEachDamagedCopy(const std::string& bytes, const std::string& path,
     }
 }
 
+std::string ReadAll(TFile& file)
+{
+    std::string data(static_cast<std::size_t>(file.Fsize()), '\0');
+    std::int64_t got = file.Fread(data.data(), file.Fsize());
+    data.resize(static_cast<std::size_t>(got));
+    return data;
+}
+
+std::string ReadEntry(TContainerFile& container, const std::string& name)
+{
+    std::unique_ptr<TFile> file = container.OpenFile(name);
+    return ReadAll(*file);
+}
+
+std::vector<std::string> EntryNames(const TContainerFile& container)
+{
+    std::vector<std::string> names;
+    for (const TFileEntry& entry : container.Files())
+        names.push_back(entry.Name);
+    return names;
+}
+
+std::vector<std::string> DirNames(const TContainerFile& container)
+{
+    return std::vector<std::string>(container.Dirs().begin(), container.Dirs().end());
+}
+
+std::int64_t TClaimedSizeFile::Fread(void*, std::int64_t)
+{
+    throw EQuiverError("claimed.bin holds no data");
+}
+
 }  // namespace quiver::test

@@ -75,4 +75,33 @@ std::vector<TNamedData> ListedEntries(TContainerFile& container);
 void ForEachDamagedCopy(const std::string& bytes, const std::string& path,
                         const std::function<void(const std::string&)>& check);
 
+
+// The same entries as a table of names and data, under the name the record tests use.
+using TEntryData = TNamedData;
+
+// The whole content of an entry, read as every consumer does: Fsize bytes from 0.
+std::string ReadEntry(TContainerFile& container, const std::string& name);
+std::string ReadAll(TFile& file);
+
+// The entries' names in Files order, and the directories.
+std::vector<std::string> EntryNames(const TContainerFile& container);
+std::vector<std::string> DirNames(const TContainerFile& container);
+
+// A source that claims size bytes but holds none: a writer must refuse it before
+// reading a byte, and reading it fails.
+class TClaimedSizeFile final : public TFile {
+public:
+    explicit TClaimedSizeFile(std::int64_t size) : FSize(size) {}
+    std::string GetFullName() const override { return "claimed.bin"; }
+    std::string GetShortName() const override { return "claimed.bin"; }
+    std::int64_t Fread(void*, std::int64_t) override;
+    std::int64_t Fwrite(const void*, std::int64_t) override { return 0; }
+    std::int64_t Fsize() override { return FSize; }
+    std::int64_t Fpos() override { return 0; }
+    void Fseek(std::int64_t) override {}
+
+private:
+    std::int64_t FSize;
+};
+
 }  // namespace quiver::test

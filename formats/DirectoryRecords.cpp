@@ -1,0 +1,240 @@
+#include "formats/DirectoryRecords.h"
+
+#include "containers/ByteIO.h"
+#include "containers/Errors.h"
+#include "containers/NameCompare.h"
+#include "containers/Notices.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+namespace quiver {
+
+namespace {
+
+// Records are moved in chunks of about this many bytes.
+constexpr std::size_t ChunkBytes = 64 * 1024;
+
+std::size_t RecordsPerChunk(std::size_t recordSize)
+{
+    return std::max<std::size_t>(1, ChunkBytes / recordSize);
+}
+
+std::string Folded(std::string text)
+{
+    for (char& c : text)
+        c = FoldCase(c);
+    return text;
+}
+
+}  // namespace
+
+std::string GetNameField(const unsigned char* field, std::size_t width)
+{
+    const void* zero = std::memchr(field, 0, width);
+    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - field) : width;
+    return std::string(reinterpret_cast<const char*>(field), length);
+}
+
+void PutNameField(unsigned char* field, std::size_t width, const std::string& name)
+{
+    std::size_t length = std::min(name.size(), width);
+    std::memcpy(field, name.data(), length);
+    if (length < width)
+        field[length] = 0;
+}
+
+std::string DirectoryOfEntries(std::int64_t count)
+{
+    return "its directory of " + std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
+void FailDamaged(const std::string& path, const std::string& damage)
+{
+    throw EQuiverError(path + " is damaged: " + damage);
+}
+
+void CheckWithinFile(const std::string& path, const std::string& what, std::int64_t offset, std::int64_t length,
+                     std::int64_t fileSize)
+{
+    if (offset < 0)
+        FailDamaged(path, what + " has the negative offset " + std::to_string(offset));
+    if (offset > fileSize)
+        FailDamaged(path, what + " at offset " + std::to_string(offset) + " lies beyond the end of the " +
+                              std::to_string(fileSize) + "-byte file");
+    if (length > fileSize - offset)
+        FailDamaged(path, what + " (" + std::to_string(length) + " bytes at offset " + std::to_string(offset) +
+                              ") runs past the end of the " + std::to_string(fileSize) + "-byte file");
+}
+
+TRecordReader::TRecordReader(TFile& file, std::int64_t count, std::size_t recordSize)
+    : FFile(file), FRemaining(count), FRecordSize(recordSize)
+{
+}
+
+const unsigned char* TRecordReader::Next()
+{
+    if (FNext == FEnd) {
+        if (FRemaining <= 0)
+            throw EQuiverError(FFile.GetFullName() + ": read past the last directory record");
+        auto records = static_cast<std::size_t>(
+            std::min<std::int64_t>(FRemaining, static_cast<std::int64_t>(RecordsPerChunk(FRecordSize))));
+        FBuffer.resize(records * FRecordSize);
+        ReadExact(FFile, FBuffer.data(), static_cast<std::int64_t>(FBuffer.size()), "the directory");
+        FRemaining -= static_cast<std::int64_t>(records);
+        FNext = 0;
+        FEnd = FBuffer.size();
+    }
+    const unsigned char* record = FBuffer.data() + FNext;
+    FNext += FRecordSize;
+    return record;
+}
+
+TRecordWriter::TRecordWriter(TFile& file, std::size_t recordSize)
+    : FFile(file), FRecordSize(recordSize), FBuffer(RecordsPerChunk(recordSize) * recordSize)
+{
+}
+
+unsigned char* TRecordWriter::Add()
+{
+    if (FUsed == FBuffer.size())
+        Flush();
+    unsigned char* record = FBuffer.data() + FUsed;
+    std::memset(record, 0, FRecordSize);
+    FUsed += FRecordSize;
+    return record;
+}
+
+void TRecordWriter::Flush()
+{
+    FFile.Fwrite(FBuffer.data(), static_cast<std::int64_t>(FUsed));
+    FUsed = 0;
+}
+
+TDirectoryCreator::TDirectoryCreator(const std::string& path, std::string kindName)
+    : TContainerCreator(path), FPath(path), FKindName(std::move(kindName))
+{
+}
+
+void TDirectoryCreator::StartRecords(std::vector<std::string> storedNames, std::size_t nameLength,
+                                     std::int64_t dataStart, std::int64_t trailingBytes)
+{
+    if (FPrepared)
+        throw EQuiverError(FPath + ": the " + FKindName + " directory was already prepared");
+    for (const std::string& name : storedNames)
+        if (name.size() > nameLength)
+            throw EQuiverError("The name " + name + " is longer than the " + std::to_string(nameLength) +
+                               " characters a " + FKindName + " entry name can hold");
+    if (dataStart > MaxContainerBytes || trailingBytes > MaxContainerBytes - dataStart)
+        FailTooLarge("a directory of " + std::to_string(storedNames.size()) + " entries");
+    pes.clear();
+    pes.reserve(storedNames.size());
+    for (std::string& name : storedNames)
+        pes.push_back({std::move(name), 0, 0});
+    FTrailingBytes = trailingBytes;
+    cf->Fseek(dataStart);
+    curpe = 0;
+    FPrepared = true;
+}
+
+void TDirectoryCreator::AddFile(TFile& source)
+{
+    if (!cf)
+        throw EQuiverError(FPath + ": the " + FKindName + " file is already complete");
+    if (!FPrepared || curpe >= pes.size())
+        throw EQuiverError(FPath + ": more entries added than the " + std::to_string(pes.size()) +
+                           " its directory announced");
+    TEntryRecord& record = pes[curpe];
+    std::int64_t offset = cf->Fpos();
+    std::int64_t size = source.Fsize() - source.Fpos();
+    // Refused before a byte is copied: a wrapped offset would point into other data.
+    if (size > MaxContainerBytes - FTrailingBytes - offset)
+        FailTooLarge(record.Name + " (" + std::to_string(size) + " bytes)");
+    record.Offset = offset;
+    record.Size = size;
+    CopyFileData(source, *cf, size);
+    ++curpe;
+}
+
+void TDirectoryCreator::CheckAllAdded() const
+{
+    if (curpe != pes.size())
+        throw EQuiverError(FPath + ": only " + std::to_string(curpe) + " of the " + std::to_string(pes.size()) +
+                           " entries were added; the " + FKindName + " file is incomplete");
+}
+
+void TDirectoryCreator::FailTooLarge(const std::string& what) const
+{
+    throw EQuiverError("Cannot write " + what + ": the " + FKindName + " file would grow past " +
+                       std::to_string(MaxContainerBytes) + " bytes, the most its 32-bit offsets can address");
+}
+
+bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list,
+                          const TInPlaceRename& kind)
+{
+    // Failing to open is reported before anything happens: no notice, no re-read.
+    std::unique_ptr<TDiskFile> file = TDiskFile::OpenReadWrite(container.Path());
+    const TRecordLayout& layout = kind.Layout;
+    std::string messages;
+    auto finish = [&] {
+        if (!messages.empty())
+            Notices().ShowNotice(messages, "Errors");
+        file.reset();
+        container.Reload();
+    };
+
+    try {
+        // The container's list is not updated between items, so names given earlier in
+        // this call are remembered here: two items must not end up with one name.
+        std::unordered_set<std::string> given;
+        std::vector<unsigned char> record(layout.RecordSize);
+        for (const TRenameItem& item : list) {
+            std::string name = kind.ListedName(item.NewName);
+            std::string stored = kind.StoredName(name);
+            if (stored.size() > layout.NameLength) {
+                messages += "Can't rename to " + name + ": the name is longer than " +
+                            std::to_string(layout.NameLength) + " characters\r\n";
+                continue;
+            }
+            if (container.GetFileInfo(name) != nullptr || given.count(Folded(name)) != 0) {
+                messages += name + " already exists in the " + kind.KindName + ".\r\n";
+                continue;
+            }
+            std::size_t position = container.Files().IndexOfInfo(item.Info);
+            if (position == TFileList::npos)
+                continue;
+
+            std::int64_t at = kind.RecordPosition(*file, position);
+            std::int64_t fileSize = file->Fsize();
+            auto recordSize = static_cast<std::int64_t>(layout.RecordSize);
+            bool intact = at >= 0 && at <= fileSize && recordSize <= fileSize - at;
+            if (intact) {
+                file->Fseek(at);
+                ReadExact(*file, record.data(), recordSize, "a directory record");
+                intact = GetLE32(record.data() + layout.OffsetAt) == item.Info->Offset &&
+                         GetLE32(record.data() + layout.SizeAt) == item.Info->Size;
+            }
+            if (!intact) {
+                messages += "Can't rename to " + name + ": the file appears to have been altered\r\n";
+                continue;
+            }
+            PutNameField(record.data() + layout.NameAt, layout.NameLength, stored);
+            file->Fseek(at);
+            file->Fwrite(record.data(), recordSize);
+            given.insert(Folded(name));
+        }
+    } catch (...) {
+        // The lines collected so far are still shown and the container re-read; the
+        // original error is the one worth reporting.
+        try {
+            finish();
+        } catch (...) {
+        }
+        throw;
+    }
+    finish();
+    return messages.empty();
+}
+
+}  // namespace quiver

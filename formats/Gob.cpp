@@ -1,0 +1,159 @@
+// GOB ("DF containers"). Integers are 32-bit little-endian, signed.
+//
+// Header (size=8):
+//   0  char[4]  signature "GOB\n"            47 4F 42 0A
+//   4  int32    directory offset D
+// Entry data, anywhere between the header and D (this writer: from 8, back to back).
+// Directory at D:
+//   0  int32    entry count N
+//   4  record[N]
+// Record (size=21):
+//   0  int32    data offset
+//   4  int32    data size
+//   8  char[13] name, zero-terminated unless it fills all 13 bytes
+//
+// The empty GOB is 12 bytes: "GOB\n", D = 8, N = 0.
+
+#include "formats/Gob.h"
+
+#include "containers/ByteIO.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+
+#include <cstring>
+
+namespace quiver {
+
+namespace {
+
+constexpr char Signature[4] = {'G', 'O', 'B', '\n'};
+constexpr std::size_t HeaderSize = 8;
+constexpr std::size_t RecordSize = 21;
+constexpr std::size_t NameLength = 13;
+constexpr std::size_t NameAt = 8;
+
+}  // namespace
+
+std::string MakeGOBName(const std::string& name)
+{
+    // The same on every platform, so a GOB written anywhere holds the same names.
+    std::size_t dot = name.find_last_of(".\\:");
+    if (dot != std::string::npos && name[dot] != '.')
+        dot = std::string::npos;
+    std::string base = name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    if (ext.size() > 4)
+        ext.resize(4);
+    if (base.size() > 8)
+        base.resize(8);
+    return base + ext;
+}
+
+void TGOBDirectory::Refresh()
+{
+    ClearLists();
+    FCanRename = true;
+    std::unique_ptr<TFile> file = OpenFileByPath(Path());
+    std::int64_t got = file->Fread(Header.data(), HeaderSize);
+    if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)
+        throw EQuiverError(Path() + " is not a GOB file");
+    if (got < static_cast<std::int64_t>(HeaderSize))
+        FailDamaged(Path(), "the file ends inside its 8-byte header");
+
+    std::int64_t fileSize = file->Fsize();
+    std::int64_t directory = GetLE32(Header.data() + 4);
+    CheckWithinFile(Path(), "its directory", directory, 4, fileSize);
+    file->Fseek(directory);
+    unsigned char field[4];
+    ReadExact(*file, field, 4, "the entry count");
+    std::int32_t count = GetLE32(field);
+    if (count <= 0)
+        return;
+    CheckWithinFile(Path(), DirectoryOfEntries(count), directory + 4,
+                    static_cast<std::int64_t>(count) * RecordSize, fileSize);
+
+    TRecordReader records(*file, count, RecordSize);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const unsigned char* record = records.Next();
+        AddEntry(GetNameField(record + NameAt, NameLength),
+                 std::make_unique<TFileInfo>(GetLE32(record + 4), GetLE32(record)));
+    }
+}
+
+bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
+{
+    TInPlaceRename kind;
+    kind.KindName = "GOB";
+    kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
+    kind.ListedName = [](const std::string& typed) { return MakeGOBName(typed); };
+    kind.StoredName = [](const std::string& listed) { return listed; };
+    // The directory may have moved since it was read: take D from the file each time.
+    kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
+        file.Fseek(0);
+        if (file.Fread(Header.data(), HeaderSize) != static_cast<std::int64_t>(HeaderSize))
+            return -1;
+        return GetLE32(Header.data() + 4) + 4 + static_cast<std::int64_t>(RecordSize * position);
+    };
+    return RenameEntriesInPlace(*this, list, kind);
+}
+
+std::unique_ptr<TContainerCreator> TGOBDirectory::GetContainerCreator(const std::string& path)
+{
+    return std::make_unique<TGOBCreator>(path);
+}
+
+TGOBCreator::TGOBCreator(const std::string& path) : TDirectoryCreator(path, "GOB") {}
+
+void TGOBCreator::PrepareHeader(const std::vector<std::string>& names)
+{
+    std::vector<std::string> stored;
+    stored.reserve(names.size());
+    for (const std::string& name : names)
+        stored.push_back(ValidateName(PathName(name)));
+    std::int64_t directoryBytes = 4 + static_cast<std::int64_t>(RecordSize * names.size());
+    // MakeGOBName keeps names to 12 characters, so every name field ends with a zero.
+    StartRecords(std::move(stored), NameLength - 1, HeaderSize, directoryBytes);
+}
+
+std::string TGOBCreator::ValidateName(const std::string& name)
+{
+    return MakeGOBName(name);
+}
+
+void TGOBCreator::Complete()
+{
+    if (!FPrepared)
+        return;
+    CheckAllAdded();
+    std::int64_t directory = cf->Fpos();
+    unsigned char header[HeaderSize];
+    std::memcpy(header, Signature, 4);
+    PutLE32(header + 4, static_cast<std::int32_t>(directory));
+    cf->Fseek(0);
+    cf->Fwrite(header, HeaderSize);
+
+    cf->Fseek(directory);
+    unsigned char count[4];
+    PutLE32(count, static_cast<std::int32_t>(pes.size()));
+    cf->Fwrite(count, 4);
+    TRecordWriter records(*cf, RecordSize);
+    for (const TEntryRecord& entry : pes) {
+        unsigned char* record = records.Add();
+        PutLE32(record, static_cast<std::int32_t>(entry.Offset));
+        PutLE32(record + 4, static_cast<std::int32_t>(entry.Size));
+        PutNameField(record + NameAt, NameLength, entry.Name);
+    }
+    records.Flush();
+}
+
+std::unique_ptr<TContainerFile> OpenGOB(const std::string& path)
+{
+    return TContainerFile::Create<TGOBDirectory>(path);
+}
+
+std::unique_ptr<TContainerCreator> CreateGOB(const std::string& path)
+{
+    return std::make_unique<TGOBCreator>(path);
+}
+
+}  // namespace quiver

@@ -1,0 +1,47 @@
+#pragma once
+
+// GOB, the flat archive of the "DF containers": short names, directory at the end.
+
+#include "containers/Container.h"
+#include "formats/DirectoryRecords.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quiver {
+
+// The name a GOB stores for name: a base of at most 8 characters and an extension of at
+// most 4, dot included. Case is kept; nothing is rejected.
+std::string MakeGOBName(const std::string& name);
+
+class TGOBDirectory final : public TContainerFile {
+public:
+    explicit TGOBDirectory(std::string path) : TContainerFile(std::move(path)) {}
+
+    void Refresh() override;
+    bool RenameFiles(const std::vector<TRenameItem>& list) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+
+protected:
+    // The signature and the directory offset as last read.
+    std::array<unsigned char, 8> Header{};
+};
+
+class TGOBCreator final : public TDirectoryCreator {
+public:
+    explicit TGOBCreator(const std::string& path);
+
+    // Only the file-name part of each string is used.
+    void PrepareHeader(const std::vector<std::string>& names) override;
+    std::string ValidateName(const std::string& name) override;
+
+protected:
+    void Complete() override;
+};
+
+std::unique_ptr<TContainerFile> OpenGOB(const std::string& path);
+std::unique_ptr<TContainerCreator> CreateGOB(const std::string& path);
+
+}  // namespace quiver

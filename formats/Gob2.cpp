@@ -1,0 +1,144 @@
+// GOB 2.0 ("JK containers", ".gob" and ".goo"). Integers are 32-bit little-endian, signed.
+//
+// Header (size=16):
+//   0  char[4]   signature "GOB "           47 4F 42 20
+//   4  int32     format word, written as 20; not read
+//   8  int32     directory offset, written as 12; not read (the count is always at 12)
+//  12  int32     entry count N
+// Directory at 16: record[N]
+// Record (size=136):
+//   0  int32     data offset
+//   4  int32     data size
+//   8  char[128] name with "\" between directories, zero-terminated unless it fills
+//                all 128 bytes
+// Entry data follows the directory (this writer: from 16 + 136 * N, back to back).
+//
+// The empty GOB 2.0 is 16 bytes: "GOB ", 20, 12, N = 0.
+
+#include "formats/Gob2.h"
+
+#include "containers/ByteIO.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+
+#include <cstring>
+
+namespace quiver {
+
+namespace {
+
+constexpr char Signature[4] = {'G', 'O', 'B', ' '};
+constexpr std::size_t HeaderSize = 16;
+constexpr std::size_t RecordSize = 136;
+constexpr std::size_t NameLength = 128;
+constexpr std::size_t NameAt = 8;
+constexpr std::int32_t FormatWord = 20;
+constexpr std::int32_t DirectoryOffset = 12;
+
+}  // namespace
+
+std::string MakeGOB2Name(const std::string& name)
+{
+    std::string result = name;
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+void TGOB2Directory::Refresh()
+{
+    ClearLists();
+    FHasDirs = true;
+    FCanRename = true;
+    std::unique_ptr<TFile> file = OpenFileByPath(Path());
+    std::int64_t got = file->Fread(Header.data(), HeaderSize);
+    if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)
+        throw EQuiverError(Path() + " is not a GOB 2.0 file");
+    if (got < static_cast<std::int64_t>(HeaderSize))
+        FailDamaged(Path(), "the file ends inside its 16-byte header");
+
+    std::int32_t count = GetLE32(Header.data() + 12);
+    if (count <= 0)
+        return;
+    CheckWithinFile(Path(), DirectoryOfEntries(count), HeaderSize,
+                    static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
+
+    TRecordReader records(*file, count, RecordSize);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const unsigned char* record = records.Next();
+        std::string name = GetNameField(record + NameAt, NameLength);
+        AddParentDirs(name);
+        AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(record + 4), GetLE32(record)));
+    }
+}
+
+bool TGOB2Directory::RenameFiles(const std::vector<TRenameItem>& list)
+{
+    TInPlaceRename kind;
+    kind.KindName = "GOB";
+    kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
+    kind.ListedName = [](const std::string& typed) { return MakeGOB2Name(typed); };
+    kind.StoredName = [](const std::string& listed) { return listed; };
+    kind.RecordPosition = [](TFile&, std::size_t position) {
+        return static_cast<std::int64_t>(HeaderSize + RecordSize * position);
+    };
+    return RenameEntriesInPlace(*this, list, kind);
+}
+
+std::unique_ptr<TContainerCreator> TGOB2Directory::GetContainerCreator(const std::string& path)
+{
+    return std::make_unique<TGOB2Creator>(path);
+}
+
+TGOB2Creator::TGOB2Creator(const std::string& path) : TDirectoryCreator(path, "GOB 2.0") {}
+
+void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
+{
+    std::vector<std::string> stored;
+    stored.reserve(names.size());
+    for (const std::string& name : names)
+        stored.push_back(ValidateName(name));
+    std::int64_t dataStart =
+        HeaderSize + static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
+    StartRecords(std::move(stored), NameLength, dataStart, 0);
+}
+
+std::string TGOB2Creator::ValidateName(const std::string& name)
+{
+    return MakeGOB2Name(name);
+}
+
+void TGOB2Creator::Complete()
+{
+    if (!FPrepared)
+        return;
+    CheckAllAdded();
+    unsigned char header[HeaderSize];
+    std::memcpy(header, Signature, 4);
+    PutLE32(header + 4, FormatWord);
+    PutLE32(header + 8, DirectoryOffset);
+    PutLE32(header + 12, static_cast<std::int32_t>(pes.size()));
+    cf->Fseek(0);
+    cf->Fwrite(header, HeaderSize);
+    TRecordWriter records(*cf, RecordSize);
+    for (const TEntryRecord& entry : pes) {
+        unsigned char* record = records.Add();
+        PutLE32(record, static_cast<std::int32_t>(entry.Offset));
+        PutLE32(record + 4, static_cast<std::int32_t>(entry.Size));
+        PutNameField(record + NameAt, NameLength, entry.Name);
+    }
+    records.Flush();
+}
+
+std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path)
+{
+    return TContainerFile::Create<TGOB2Directory>(path);
+}
+
+std::unique_ptr<TContainerCreator> CreateGOB2(const std::string& path)
+{
+    return std::make_unique<TGOB2Creator>(path);
+}
+
+}  // namespace quiver

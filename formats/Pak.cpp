@@ -1,0 +1,153 @@
+// PAK ("Quake containers"). Integers are 32-bit little-endian, signed.
+//
+// Header (size=12):
+//   0  char[4]  signature "PACK"             50 41 43 4B
+//   4  int32    directory offset D
+//   8  int32    directory length L = 64 * N; a partial last record is ignored
+// Entry data, anywhere between the header and D (this writer: from 12, back to back).
+// Directory at D: record[N]
+// Record (size=64):
+//   0  char[56] name with "/" between directories, zero-terminated unless it fills
+//               all 56 bytes
+//  56  int32    data offset
+//  60  int32    data size
+//
+// The empty PAK is 12 bytes: "PACK", D = 12, L = 0.
+
+#include "formats/Pak.h"
+
+#include "containers/ByteIO.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quiver {
+
+namespace {
+
+constexpr char Signature[4] = {'P', 'A', 'C', 'K'};
+constexpr std::size_t HeaderSize = 12;
+constexpr std::size_t RecordSize = 64;
+constexpr std::size_t NameLength = 56;
+constexpr std::size_t OffsetAt = 56;
+constexpr std::size_t SizeAt = 60;
+
+std::string WithSeparator(std::string name, char from, char to)
+{
+    std::replace(name.begin(), name.end(), from, to);
+    return name;
+}
+
+}  // namespace
+
+void TPAKDirectory::Refresh()
+{
+    ClearLists();
+    FHasDirs = true;
+    FCanRename = true;
+    std::unique_ptr<TFile> file = OpenFileByPath(Path());
+    std::int64_t got = file->Fread(Header.data(), HeaderSize);
+    if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)
+        throw EQuiverError(Path() + " is not a PAK file");
+    if (got < static_cast<std::int64_t>(HeaderSize))
+        FailDamaged(Path(), "the file ends inside its 12-byte header");
+
+    std::int32_t directory = GetLE32(Header.data() + 4);
+    std::int32_t count = GetLE32(Header.data() + 8) / static_cast<std::int32_t>(RecordSize);
+    if (count <= 0)
+        return;
+    CheckWithinFile(Path(), DirectoryOfEntries(count), directory,
+                    static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
+    file->Fseek(directory);
+
+    TRecordReader records(*file, count, RecordSize);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const unsigned char* record = records.Next();
+        std::string name = WithSeparator(GetNameField(record, NameLength), '/', '\\');
+        AddParentDirs(name);
+        AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(record + SizeAt), GetLE32(record + OffsetAt)));
+    }
+}
+
+bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
+{
+    TInPlaceRename kind;
+    kind.KindName = "PAK";
+    kind.Layout = {RecordSize, OffsetAt, SizeAt, 0, NameLength};
+    // The typed case is kept; either separator means a directory.
+    kind.ListedName = [](const std::string& typed) { return WithSeparator(typed, '/', '\\'); };
+    // Quake looks entries up by "/" paths: a "\" on disk would hide the entry from the game.
+    kind.StoredName = [](const std::string& listed) { return WithSeparator(listed, '\\', '/'); };
+    // The directory may have moved since it was read: take D from the file each time.
+    kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
+        file.Fseek(0);
+        if (file.Fread(Header.data(), HeaderSize) != static_cast<std::int64_t>(HeaderSize))
+            return -1;
+        return GetLE32(Header.data() + 4) + static_cast<std::int64_t>(RecordSize * position);
+    };
+    return RenameEntriesInPlace(*this, list, kind);
+}
+
+std::unique_ptr<TContainerCreator> TPAKDirectory::GetContainerCreator(const std::string& path)
+{
+    return std::make_unique<TPAKCreator>(path);
+}
+
+TPAKCreator::TPAKCreator(const std::string& path) : TDirectoryCreator(path, "PAK") {}
+
+void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
+{
+    std::vector<std::string> stored;
+    stored.reserve(names.size());
+    for (const std::string& name : names)
+        stored.push_back(ValidateName(name));
+    std::int64_t directoryBytes = static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
+    StartRecords(std::move(stored), NameLength, HeaderSize, directoryBytes);
+}
+
+std::string TPAKCreator::ValidateName(const std::string& name)
+{
+    std::string result = WithSeparator(name, '\\', '/');
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+void TPAKCreator::Complete()
+{
+    if (!FPrepared)
+        return;
+    CheckAllAdded();
+    std::int64_t directory = cf->Fpos();
+    unsigned char header[HeaderSize];
+    std::memcpy(header, Signature, 4);
+    PutLE32(header + 4, static_cast<std::int32_t>(directory));
+    PutLE32(header + 8, static_cast<std::int32_t>(RecordSize * pes.size()));
+    cf->Fseek(0);
+    cf->Fwrite(header, HeaderSize);
+
+    cf->Fseek(directory);
+    TRecordWriter records(*cf, RecordSize);
+    for (const TEntryRecord& entry : pes) {
+        unsigned char* record = records.Add();
+        PutNameField(record, NameLength, entry.Name);
+        PutLE32(record + OffsetAt, static_cast<std::int32_t>(entry.Offset));
+        PutLE32(record + SizeAt, static_cast<std::int32_t>(entry.Size));
+    }
+    records.Flush();
+}
+
+std::unique_ptr<TContainerFile> OpenPAK(const std::string& path)
+{
+    return TContainerFile::Create<TPAKDirectory>(path);
+}
+
+std::unique_ptr<TContainerCreator> CreatePAK(const std::string& path)
+{
+    return std::make_unique<TPAKCreator>(path);
+}
+
+}  // namespace quiver

@@ -1,0 +1,47 @@
+#pragma once
+
+// PAK, the archive of the "Quake containers": paths with "/" on disk, directory at the
+// end. In memory names use "\" like every other container.
+
+#include "containers/Container.h"
+#include "formats/DirectoryRecords.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quiver {
+
+class TPAKDirectory final : public TContainerFile {
+public:
+    explicit TPAKDirectory(std::string path) : TContainerFile(std::move(path)) {}
+
+    void Refresh() override;
+    // Stores the new names as typed, with "/" between directories.
+    bool RenameFiles(const std::vector<TRenameItem>& list) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+
+protected:
+    // The signature, directory offset and directory length as last read.
+    std::array<unsigned char, 12> Header{};
+};
+
+class TPAKCreator final : public TDirectoryCreator {
+public:
+    explicit TPAKCreator(const std::string& path);
+
+    // Each string is an entry's full name inside the container with "\" separators.
+    // A name longer than the 56-byte field is refused before anything is written.
+    void PrepareHeader(const std::vector<std::string>& names) override;
+    // "\" becomes "/", A to Z become lower case; nothing is cut.
+    std::string ValidateName(const std::string& name) override;
+
+protected:
+    void Complete() override;
+};
+
+std::unique_ptr<TContainerFile> OpenPAK(const std::string& path);
+std::unique_ptr<TContainerCreator> CreatePAK(const std::string& path);
+
+}  // namespace quiver

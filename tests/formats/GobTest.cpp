@@ -1,0 +1,329 @@
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "formats/FormatTestSupport.h"
+#include "formats/Gob.h"
+#include "support/NoticeRecorder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quiver {
+namespace {
+
+using test::EntryNames;
+using test::ReadEntry;
+using test::ReadFile;
+using test::TByteBuilder;
+using test::TNoticeRecorder;
+using test::TTempDir;
+using test::WriteEntries;
+using test::WriteFile;
+using Strings = std::vector<std::string>;
+
+// A GOB laid out as this writer does: data from 8, then the count and the records.
+std::string BuildGob(const std::vector<test::TEntryData>& entries)
+{
+    TByteBuilder data;
+    for (const auto& entry : entries)
+        data.Str(entry.Data);
+    TByteBuilder bytes;
+    bytes.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + data.Size())).Str(data.Text());
+    bytes.LE32(static_cast<std::int32_t>(entries.size()));
+    std::int32_t offset = 8;
+    for (const auto& entry : entries) {
+        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 13);
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    return bytes.Text();
+}
+
+TEST(GobLayout, ANewEmptyGobIsTwelveBytes)
+{
+    TTempDir dir;
+    TGOBCreator creator(dir.File("new.gob"));
+    WriteEntries(creator, {});
+    EXPECT_EQ(ReadFile(dir.File("new.gob")), TByteBuilder().Str("GOB\n").LE32(8).LE32(0).Text());
+
+    auto gob = CreateContainer(dir.File("new.gob"));
+    EXPECT_EQ(gob->Files().Count(), 0u);
+}
+
+TEST(GobLayout, OneEntryIsWrittenAndReadByteForByte)
+{
+    std::string expected = TByteBuilder()
+                               .Str("GOB\n")
+                               .LE32(11)
+                               .Str("abc")
+                               .LE32(1)
+                               .LE32(8)
+                               .LE32(3)
+                               .Fixed("A.TXT", 13)
+                               .Text();
+    ASSERT_EQ(expected.size(), 36u);
+
+    TTempDir dir;
+    TGOBCreator creator(dir.File("one.gob"));
+    WriteEntries(creator, {{"A.TXT", "abc"}});
+    EXPECT_EQ(ReadFile(dir.File("one.gob")), expected);
+
+    WriteFile(dir.File("built.gob"), expected);
+    auto gob = CreateContainer(dir.File("built.gob"));
+    ASSERT_NE(dynamic_cast<TGOBDirectory*>(gob.get()), nullptr);
+    EXPECT_EQ(EntryNames(*gob), Strings{"A.TXT"});
+    EXPECT_EQ(gob->Files().Info(0)->Offset, 8);
+    EXPECT_EQ(gob->Files().Info(0)->Size, 3);
+    EXPECT_EQ(ReadEntry(*gob, "a.txt"), "abc");
+    EXPECT_TRUE(gob->CanRename());
+    EXPECT_FALSE(gob->HasDirs());
+    EXPECT_TRUE(gob->Dirs().Empty());
+}
+
+TEST(GobNames, MakeGOBNameCutsBaseToEightAndExtensionToFour)
+{
+    struct Case {
+        const char* Name;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"longfilename.text", "longfile.tex"},
+        {"VeryLongName.HTML", "VeryLong.HTM"},
+        {"readme", "readme"},
+        {"Level01.LEV", "Level01.LEV"},
+        {"a.b.c", "a.b.c"},
+        {"abcdefghij", "abcdefgh"},
+        {".profile", ".pro"},
+        {"name.", "name."},
+        // A dot that a separator follows starts no extension.
+        {"dir.d\\longname", "dir.d\\lo"},
+        {"drive.x:longname", "drive.x:"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeGOBName(c.Name), c.Expected) << c.Name;
+}
+
+TEST(GobWriter, StoresFileNamePartsUnderTheNameRuleWithoutLookingForDuplicates)
+{
+    TTempDir dir;
+    TGOBCreator creator(dir.File("out.gob"));
+    WriteEntries(creator,
+                 {{"C:\\in\\VeryLongName.HTML", "html"},
+                  {"LongName1.txt", "one"},
+                  {"LongName2.txt", "two"},
+                  {std::string("in\\") + std::string(300, 'x') + ".dat", "x"}});
+    auto gob = CreateContainer(dir.File("out.gob"));
+    EXPECT_EQ(EntryNames(*gob), (Strings{"VeryLong.HTM", "LongName.txt", "LongName.txt", "xxxxxxxx.dat"}));
+    EXPECT_EQ(ReadEntry(*gob, "verylong.htm"), "html");
+    EXPECT_EQ(ReadEntry(*gob, "LongName.txt"), "one") << "a lookup finds the first of equal names";
+    auto second = gob->OpenFilebyFI(gob->Files().Info(2));
+    EXPECT_EQ(test::ReadAll(*second), "two");
+}
+
+TEST(GobWriter, WritesLargeEntriesBackToBackAndReadsThemBack)
+{
+    TTempDir dir;
+    std::vector<test::TEntryData> entries = {
+        {"BIG.DAT", test::Pattern(3 * 32768 + 5, 1)},
+        {"EMPTY.TXT", ""},
+        {"SMALL.BIN", test::Pattern(17, 2)},
+    };
+    TGOBCreator creator(dir.File("data.gob"));
+    WriteEntries(creator, entries);
+    EXPECT_EQ(ReadFile(dir.File("data.gob")), BuildGob(entries));
+    auto gob = CreateContainer(dir.File("data.gob"));
+    for (const auto& entry : entries)
+        EXPECT_EQ(ReadEntry(*gob, entry.Name), entry.Data) << entry.Name;
+}
+
+TEST(GobReader, UsesTheStoredOffsetsAndNamesAsStored)
+{
+    // Directory before the data, data out of order, a 13-character name without a
+    // zero byte and garbage after another name's zero byte.
+    std::string bytes = TByteBuilder()
+                            .Str("GOB\n")
+                            .LE32(8)
+                            .LE32(2)
+                            .LE32(60)
+                            .LE32(2)
+                            .Str("THIRTEENCHARS")
+                            .LE32(54)
+                            .LE32(6)
+                            .Str("low.txt")
+                            .Byte(0)
+                            .Str("junk!")
+                            .Str("secondZZ")
+                            .Text();
+    ASSERT_EQ(bytes.size(), 62u);
+    TTempDir dir;
+    WriteFile(dir.File("odd.gob"), bytes);
+    auto gob = CreateContainer(dir.File("odd.gob"));
+    EXPECT_EQ(EntryNames(*gob), (Strings{"THIRTEENCHARS", "low.txt"}));
+    EXPECT_EQ(ReadEntry(*gob, "thirteenchars"), "ZZ");
+    EXPECT_EQ(ReadEntry(*gob, "LOW.TXT"), "second");
+}
+
+TEST(GobReader, ZeroOrNegativeCountIsAnEmptyGob)
+{
+    TTempDir dir;
+    for (std::int32_t count : {0, -1, -2147483647 - 1}) {
+        WriteFile(dir.File("empty.gob"), TByteBuilder().Str("GOB\n").LE32(8).LE32(count).Text());
+        auto gob = CreateContainer(dir.File("empty.gob"));
+        EXPECT_EQ(gob->Files().Count(), 0u) << count;
+    }
+}
+
+TEST(GobReader, AWrongSignatureIsNotAGobFile)
+{
+    TTempDir dir;
+    for (std::string content : {std::string("ABCD\x08\0\0\0\0\0\0\0", 12), std::string("GOB"), std::string(),
+                                std::string("gob\n\x08\0\0\0\0\0\0\0", 12)}) {
+        std::string path = dir.File("junk.gob");
+        WriteFile(path, content);
+        try {
+            CreateContainer(path);
+            FAIL() << "opened " << content.size() << " bytes";
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), path + " is not a GOB file");
+        }
+    }
+}
+
+TEST(GobReader, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
+{
+    struct Case {
+        const char* Label;
+        std::string Bytes;
+        const char* Damage;
+    };
+    const Case cases[] = {
+        {"header cut", TByteBuilder().Str("GOB\n").LE32(8).Text().substr(0, 6),
+         "the file ends inside its 8-byte header"},
+        {"offset beyond the end", TByteBuilder().Str("GOB\n").LE32(4812).LE32(0).Text(),
+         "its directory at offset 4812 lies beyond the end of the 12-byte file"},
+        {"offset negative", TByteBuilder().Str("GOB\n").LE32(-12).LE32(0).Text(),
+         "its directory has the negative offset -12"},
+        {"no room for the count", TByteBuilder().Str("GOB\n").LE32(10).LE32(0).Text(),
+         "its directory (4 bytes at offset 10) runs past the end of the 12-byte file"},
+        {"count too large", TByteBuilder().Str("GOB\n").LE32(8).LE32(2).LE32(0).LE32(0).Fixed("A", 13).Text(),
+         "its directory of 2 entries (42 bytes at offset 12) runs past the end of the 33-byte file"},
+        {"huge count", TByteBuilder().Str("GOB\n").LE32(8).LE32(0x7FFFFFFF).Text(),
+         "its directory of 2147483647 entries (45097156587 bytes at offset 12) runs past the end of the "
+         "12-byte file"},
+    };
+    TTempDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.File("damaged.gob");
+        WriteFile(path, c.Bytes);
+        try {
+            CreateContainer(path);
+            FAIL() << c.Label;
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), path + " is damaged: " + c.Damage) << c.Label;
+        }
+    }
+}
+
+class GobRenameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Path = dir.File("dark.gob");
+        WriteFile(Path, BuildGob({{"a.txt", "aaa"}, {"TEXT.MSG", "msg"}, {"b.txt", "bb"}}));
+        Gob = CreateContainer(Path);
+    }
+
+    TFileInfo* Info(const std::string& name) { return Gob->GetFileInfo(name); }
+
+    TTempDir dir;
+    std::string Path;
+    std::unique_ptr<TContainerFile> Gob;
+    TNoticeRecorder notices;
+};
+
+TEST_F(GobRenameTest, RenamesInPlaceUnderTheNameRuleAndReloads)
+{
+    ASSERT_TRUE(Gob->RenameFiles({{"LongFileName.text", Info("TEXT.MSG")}}));
+    EXPECT_TRUE(notices.Notices.empty());
+    EXPECT_EQ(EntryNames(*Gob), (Strings{"a.txt", "LongFile.tex", "b.txt"}));
+    // Only the name field changed; the reload took a fresh snapshot.
+    std::string expected = BuildGob({{"a.txt", "aaa"}, {"LongFile.tex", "msg"}, {"b.txt", "bb"}});
+    EXPECT_EQ(ReadFile(Path), expected);
+    auto file = Gob->OpenFilebyFI(Info("longfile.tex"));
+    EXPECT_EQ(test::ReadAll(*file), "msg");
+}
+
+TEST_F(GobRenameTest, AShorterNameKeepsTheFieldsOtherBytes)
+{
+    ASSERT_TRUE(Gob->RenameFiles({{"ab", Info("TEXT.MSG")}}));
+    std::string bytes = ReadFile(Path);
+    std::size_t field = 8 + 8 + 4 + 21 + 8;  // data, count, first record, offset and size
+    EXPECT_EQ(bytes.substr(field, 13), std::string("ab\0T.MSG\0\0\0\0\0", 13));
+}
+
+TEST_F(GobRenameTest, ANameThatExistsIgnoringCaseIsReportedAndNothingIsWritten)
+{
+    std::string before = ReadFile(Path);
+    for (const char* name : {"A.TXT", "a.txt", "text.msg"}) {
+        notices.Notices.clear();
+        EXPECT_FALSE(Gob->RenameFiles({{name, Info("a.txt")}})) << name;
+        ASSERT_EQ(notices.Notices.size(), 1u);
+        EXPECT_EQ(notices.Notices[0].Caption, "Errors");
+        EXPECT_EQ(notices.Notices[0].Text, std::string(name) + " already exists in the GOB.\r\n");
+        EXPECT_EQ(ReadFile(Path), before);
+    }
+}
+
+TEST_F(GobRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)
+{
+    TFileInfo* info = Info("b.txt");
+    // Another program moved b.txt's data: its record now holds another offset.
+    std::string altered = BuildGob({{"a.txt", "aaa"}, {"TEXT.MSG", "msg"}, {"b.txt", "bb"}});
+    altered[8 + 8 + 4 + 2 * 21] = 9;
+    WriteFile(Path, altered);
+    EXPECT_FALSE(Gob->RenameFiles({{"c.txt", info}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to c.txt: the file appears to have been altered\r\n");
+    EXPECT_EQ(ReadFile(Path), altered);
+    EXPECT_EQ(EntryNames(*Gob), (Strings{"a.txt", "TEXT.MSG", "b.txt"}));
+}
+
+TEST_F(GobRenameTest, ADirectoryMovedOrCutByAnotherProgramCountsAsAltered)
+{
+    TFileInfo* info = Info("b.txt");
+    // Another program dropped the last entry and cut the file inside its record.
+    std::string bytes = ReadFile(Path);
+    bytes[16] = 2;
+    WriteFile(Path, bytes.substr(0, bytes.size() - 5));
+    EXPECT_FALSE(Gob->RenameFiles({{"c.txt", info}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to c.txt: the file appears to have been altered\r\n");
+    EXPECT_EQ(EntryNames(*Gob), (Strings{"a.txt", "TEXT.MSG"}));
+}
+
+TEST_F(GobRenameTest, EveryItemIsHandledAndAllLinesComeInOneNotice)
+{
+    std::vector<TRenameItem> list = {
+        {"one.txt", Info("a.txt")},
+        {"B.TXT", Info("TEXT.MSG")},
+        {"two.txt", Info("b.txt")},
+        {"TWO.TXT", Info("TEXT.MSG")},  // given to b.txt a moment ago in this very call
+        {"three.txt", nullptr},         // not an entry: skipped without a line
+    };
+    EXPECT_FALSE(Gob->RenameFiles(list));
+    EXPECT_EQ(EntryNames(*Gob), (Strings{"one.txt", "TEXT.MSG", "two.txt"}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text, "B.TXT already exists in the GOB.\r\nTWO.TXT already exists in the GOB.\r\n");
+}
+
+TEST_F(GobRenameTest, AFileThatCannotBeOpenedForWritingFailsBeforeAnyItem)
+{
+    std::filesystem::remove(Path);
+    EXPECT_THROW(Gob->RenameFiles({{"c.txt", Info("b.txt")}}), EInOutError);
+    EXPECT_TRUE(notices.Notices.empty());
+    EXPECT_EQ(EntryNames(*Gob), (Strings{"a.txt", "TEXT.MSG", "b.txt"})) << "no reload";
+}
+
+}  // namespace
+}  // namespace quiver

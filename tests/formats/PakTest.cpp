@@ -1,0 +1,276 @@
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "formats/FormatTestSupport.h"
+#include "formats/Pak.h"
+#include "support/NoticeRecorder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quiver {
+namespace {
+
+using test::DirNames;
+using test::EntryNames;
+using test::ReadEntry;
+using test::ReadFile;
+using test::TByteBuilder;
+using test::TNoticeRecorder;
+using test::TTempDir;
+using test::WriteEntries;
+using test::WriteFile;
+using Strings = std::vector<std::string>;
+
+// A PAK laid out as this writer does, with the names exactly as given.
+std::string BuildPak(const std::vector<test::TEntryData>& entries)
+{
+    TByteBuilder data;
+    for (const auto& entry : entries)
+        data.Str(entry.Data);
+    TByteBuilder bytes;
+    bytes.Str("PACK")
+        .LE32(static_cast<std::int32_t>(12 + data.Size()))
+        .LE32(static_cast<std::int32_t>(64 * entries.size()));
+    bytes.Str(data.Text());
+    std::int32_t offset = 12;
+    for (const auto& entry : entries) {
+        bytes.Fixed(entry.Name, 56).LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size()));
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    return bytes.Text();
+}
+
+TEST(PakLayout, ANewEmptyPakIsTwelveBytes)
+{
+    TTempDir dir;
+    TPAKCreator creator(dir.File("new.pak"));
+    WriteEntries(creator, {});
+    EXPECT_EQ(ReadFile(dir.File("new.pak")), TByteBuilder().Str("PACK").LE32(12).LE32(0).Text());
+    EXPECT_EQ(CreateContainer(dir.File("new.pak"))->Files().Count(), 0u);
+}
+
+TEST(PakLayout, OneEntryIsWrittenAndReadByteForByte)
+{
+    std::string expected =
+        TByteBuilder().Str("PACK").LE32(15).LE32(64).Str("abc").Fixed("maps/a.bsp", 56).LE32(12).LE32(3).Text();
+    ASSERT_EQ(expected.size(), 79u);
+
+    TTempDir dir;
+    TPAKCreator creator(dir.File("one.pak"));
+    WriteEntries(creator, {{"maps\\a.bsp", "abc"}});
+    EXPECT_EQ(ReadFile(dir.File("one.pak")), expected);
+
+    WriteFile(dir.File("built.pak"), expected);
+    auto pak = CreateContainer(dir.File("built.pak"));
+    ASSERT_NE(dynamic_cast<TPAKDirectory*>(pak.get()), nullptr);
+    EXPECT_EQ(EntryNames(*pak), Strings{"maps\\a.bsp"});
+    EXPECT_EQ(DirNames(*pak), Strings{"maps"});
+    ASSERT_TRUE(pak->ChDir("maps"));
+    ASSERT_EQ(pak->ListFiles().size(), 1u);
+    EXPECT_EQ(pak->ListFiles()[0].Name, "a.bsp");
+    EXPECT_EQ(ReadEntry(*pak, "MAPS\\A.BSP"), "abc");
+    EXPECT_TRUE(pak->HasDirs());
+    EXPECT_TRUE(pak->CanRename());
+}
+
+TEST(PakWriter, StoresLowerCaseNamesWithSlashesThroughout)
+{
+    TTempDir dir;
+    TPAKCreator creator(dir.File("out.pak"));
+    EXPECT_EQ(creator.ValidateName("maps\\Level2.BSP"), "maps/level2.bsp");
+    WriteEntries(creator,
+                 {{"maps\\Level2.BSP", "level"}, {"Sound\\Doors\\Open.WAV", "open"}, {"autoexec.cfg", "cfg"}});
+    std::string bytes = ReadFile(dir.File("out.pak"));
+    EXPECT_EQ(bytes,
+              BuildPak({{"maps/level2.bsp", "level"}, {"sound/doors/open.wav", "open"}, {"autoexec.cfg", "cfg"}}));
+    EXPECT_EQ(bytes.find('\\'), std::string::npos);
+    auto pak = CreateContainer(dir.File("out.pak"));
+    EXPECT_EQ(DirNames(*pak), (Strings{"maps", "sound", "sound\\doors"}));
+    EXPECT_EQ(ReadEntry(*pak, "sound\\doors\\open.wav"), "open");
+}
+
+TEST(PakWriter, ANameOf56CharactersFillsTheFieldAndALongerOneIsRefused)
+{
+    TTempDir dir;
+    std::string fills = "maps/" + std::string(51, 'm');
+    TPAKCreator creator(dir.File("full.pak"));
+    WriteEntries(creator, {{fills, "x"}});
+    EXPECT_EQ(ReadFile(dir.File("full.pak")), BuildPak({{fills, "x"}}));
+    EXPECT_EQ(EntryNames(*CreateContainer(dir.File("full.pak"))), Strings{"maps\\" + std::string(51, 'm')});
+
+    TPAKCreator refused(dir.File("long.pak"));
+    try {
+        refused.PrepareHeader({"maps\\" + std::string(52, 'M')});
+        FAIL() << "a 57-character name was accepted";
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), "The name maps/" + std::string(52, 'm') +
+                                    " is longer than the 56 characters a PAK entry name can hold");
+    }
+    EXPECT_EQ(ReadFile(dir.File("long.pak")), "");
+}
+
+TEST(PakReader, APartialLastRecordIsIgnored)
+{
+    TTempDir dir;
+    std::string bytes = TByteBuilder()
+                            .Str("PACK")
+                            .LE32(15)
+                            .LE32(100)
+                            .Str("abc")
+                            .Fixed("a.txt", 56)
+                            .LE32(12)
+                            .LE32(3)
+                            .Fill(36, 0xEE)
+                            .Text();
+    WriteFile(dir.File("odd.pak"), bytes);
+    auto pak = CreateContainer(dir.File("odd.pak"));
+    EXPECT_EQ(EntryNames(*pak), Strings{"a.txt"});
+    EXPECT_EQ(ReadEntry(*pak, "a.txt"), "abc");
+}
+
+TEST(PakReader, ANameStartingWithASlashAddsNoEmptyDirectory)
+{
+    TTempDir dir;
+    WriteFile(dir.File("root.pak"), BuildPak({{"/a.txt", "a"}, {"b.txt", "b"}}));
+    auto pak = CreateContainer(dir.File("root.pak"));
+    EXPECT_EQ(EntryNames(*pak), (Strings{"\\a.txt", "b.txt"}));
+    EXPECT_TRUE(pak->Dirs().Empty());
+}
+
+TEST(PakReader, AWrongSignatureIsNotAPakFile)
+{
+    TTempDir dir;
+    for (std::string content : {std::string("PACX") + std::string(8, '\0'), std::string("PAC"), std::string()}) {
+        std::string path = dir.File("id1.pak");
+        WriteFile(path, content);
+        try {
+            CreateContainer(path);
+            FAIL() << content.size() << " bytes opened";
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), path + " is not a PAK file");
+        }
+    }
+}
+
+TEST(PakReader, ADirectoryOutsideTheFileIsDamageUnlessItIsEmpty)
+{
+    TTempDir dir;
+    std::string path = dir.File("id1.pak");
+    for (std::int32_t length : {0, 63, -64}) {
+        WriteFile(path, TByteBuilder().Str("PACK").LE32(99999).LE32(length).Text());
+        EXPECT_EQ(CreateContainer(path)->Files().Count(), 0u) << length;
+    }
+
+    struct Case {
+        std::string Bytes;
+        std::string Damage;
+    };
+    std::string one = BuildPak({{"a.txt", "abc"}});
+    const Case cases[] = {
+        {one.substr(0, 8), "the file ends inside its 12-byte header"},
+        {TByteBuilder().Str("PACK").LE32(4096).LE32(64).Text(),
+         "its directory of 1 entry at offset 4096 lies beyond the end of the 12-byte file"},
+        {TByteBuilder().Str("PACK").LE32(-64).LE32(64).Text(), "its directory of 1 entry has the negative offset -64"},
+        {one.substr(0, one.size() - 1),
+         "its directory of 1 entry (64 bytes at offset 15) runs past the end of the 78-byte file"},
+        {TByteBuilder().Str("PACK").LE32(12).LE32(0x7FFFFFFF).Text(),
+         "its directory of 33554431 entries (2147483584 bytes at offset 12) runs past the end of the 12-byte file"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, c.Bytes);
+        try {
+            CreateContainer(path);
+            FAIL() << c.Damage;
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), path + " is damaged: " + c.Damage);
+        }
+    }
+}
+
+class PakRenameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Path = dir.File("pak0.pak");
+        WriteFile(Path, BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}}));
+        Pak = CreateContainer(Path);
+    }
+
+    TFileInfo* Info(const std::string& name) { return Pak->GetFileInfo(name); }
+
+    TTempDir dir;
+    std::string Path;
+    std::unique_ptr<TContainerFile> Pak;
+    TNoticeRecorder notices;
+};
+
+TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
+{
+    ASSERT_TRUE(Pak->RenameFiles({{"maps\\B2.bsp", Info("maps\\b.bsp")}}));
+    EXPECT_TRUE(notices.Notices.empty());
+    EXPECT_EQ(ReadFile(Path), BuildPak({{"maps/a.bsp", "aaa"}, {"maps/B2.bsp", "bb"}, {"progs/c.mdl", "c"}}));
+    EXPECT_EQ(EntryNames(*Pak), (Strings{"maps\\a.bsp", "maps\\B2.bsp", "progs\\c.mdl"}));
+
+    // The next rebuild writes every name through the writer's rule again.
+    auto creator = Pak->GetContainerCreator(dir.File("pak0.tmp"));
+    creator->PrepareHeader(EntryNames(*Pak));
+    for (const TFileEntry& entry : Pak->Files()) {
+        auto source = Pak->OpenFile(entry.Name);
+        creator->AddFile(*source);
+    }
+    creator->Finish();
+    EXPECT_EQ(ReadFile(dir.File("pak0.tmp")),
+              BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b2.bsp", "bb"}, {"progs/c.mdl", "c"}}));
+}
+
+TEST_F(PakRenameTest, MovingSeveralEntriesRenamesEachOfThem)
+{
+    ASSERT_TRUE(Pak->RenameFiles(
+        {{"id1\\maps\\a.bsp", Info("maps\\a.bsp")}, {"id1\\maps\\b.bsp", Info("maps\\b.bsp")}}));
+    EXPECT_EQ(ReadFile(Path), BuildPak({{"id1/maps/a.bsp", "aaa"}, {"id1/maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}}));
+    EXPECT_EQ(DirNames(*Pak), (Strings{"id1", "id1\\maps", "progs"}));
+    EXPECT_EQ(ReadEntry(*Pak, "id1\\maps\\b.bsp"), "bb");
+}
+
+TEST_F(PakRenameTest, ANameThatExistsIsReportedWhicheverSeparatorWasTyped)
+{
+    std::string before = ReadFile(Path);
+    EXPECT_FALSE(Pak->RenameFiles({{"MAPS\\A.BSP", Info("maps\\b.bsp")}, {"progs/C.mdl", Info("maps\\b.bsp")}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Caption, "Errors");
+    EXPECT_EQ(notices.Notices[0].Text,
+              "MAPS\\A.BSP already exists in the PAK.\r\nprogs\\C.mdl already exists in the PAK.\r\n");
+    EXPECT_EQ(ReadFile(Path), before);
+}
+
+TEST_F(PakRenameTest, ANameOf56CharactersFillsTheFieldAndKeepsTheOffset)
+{
+    std::string fills = "maps\\" + std::string(51, 'Q');
+    std::string before = ReadFile(Path);
+    EXPECT_FALSE(Pak->RenameFiles({{fills + "Q", Info("maps\\a.bsp")}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + fills + "Q: the name is longer than 56 characters\r\n");
+    EXPECT_EQ(ReadFile(Path), before);
+
+    ASSERT_TRUE(Pak->RenameFiles({{fills, Info("maps\\a.bsp")}}));
+    std::string bytes = ReadFile(Path);
+    std::size_t record = 12 + 6;
+    EXPECT_EQ(bytes.substr(record, 56), "maps/" + std::string(51, 'Q'));
+    EXPECT_EQ(bytes.substr(record + 56), before.substr(record + 56));
+    EXPECT_EQ(ReadEntry(*Pak, fills), "aaa");
+}
+
+TEST_F(PakRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)
+{
+    TFileInfo* info = Info("progs\\c.mdl");
+    std::string altered = ReadFile(Path);
+    altered[12 + 6 + 2 * 64 + 56] = 13;  // c.mdl's offset
+    WriteFile(Path, altered);
+    EXPECT_FALSE(Pak->RenameFiles({{"progs\\d.mdl", info}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to progs\\d.mdl: the file appears to have been altered\r\n");
+    EXPECT_EQ(ReadFile(Path), altered);
+}
+
+}  // namespace
+}  // namespace quiver
