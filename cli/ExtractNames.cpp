@@ -3,7 +3,6 @@
 #include "containers/NameCompare.h"
 
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace quiver::cli {
@@ -18,8 +17,6 @@ struct TFoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
 };
 
-using TNameSet = std::unordered_set<std::string, TFoldedHash, TFoldedEqual>;
-
 std::string WithNumber(const std::string& name, bool hasDirs, std::size_t number)
 {
     std::size_t component = hasDirs ? name.rfind('\\') : std::string::npos;
@@ -31,33 +28,30 @@ std::string WithNumber(const std::string& name, bool hasDirs, std::size_t number
 
 }  // namespace
 
-std::vector<std::string> DistinctExtractNames(const TFileList& files, bool hasDirs)
+TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(files)
 {
-    TNameSet taken;
-    taken.reserve(files.Count());
-    for (const TFileEntry& entry : files)
-        taken.insert(entry.Name);
-
-    std::vector<std::string> names;
-    names.reserve(files.Count());
-    TNameSet seen;
-    seen.reserve(files.Count());
-    // The next number to try per repeated name, so many repeats of one name stay linear.
-    std::unordered_map<std::string, std::size_t, TFoldedHash, TFoldedEqual> nextNumber;
-    for (const TFileEntry& entry : files) {
-        if (seen.insert(entry.Name).second) {
-            names.push_back(entry.Name);
+    // The container's own name index tells a repeat (its first holder is an earlier
+    // entry) and whether a candidate is taken; only the names given out are kept here.
+    std::unordered_set<std::string, TFoldedHash, TFoldedEqual> given;
+    std::unordered_map<std::string_view, std::size_t, TFoldedHash, TFoldedEqual> nextNumber;
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string& name = files.Name(i);
+        if (files.IndexOf(name) == i)
             continue;
-        }
-        std::size_t& number = nextNumber.try_emplace(entry.Name, 1).first->second;
-        std::string candidate = WithNumber(entry.Name, hasDirs, number);
-        while (taken.count(candidate) != 0)
-            candidate = WithNumber(entry.Name, hasDirs, ++number);
+        std::size_t& number = nextNumber.try_emplace(name, 1).first->second;
+        std::string candidate = WithNumber(name, hasDirs, number);
+        while (files.IndexOf(candidate) != TFileList::npos || given.count(candidate) != 0)
+            candidate = WithNumber(name, hasDirs, ++number);
         ++number;
-        taken.insert(candidate);
-        names.push_back(std::move(candidate));
+        given.insert(candidate);
+        FRenamed.emplace(i, std::move(candidate));
     }
-    return names;
+}
+
+const std::string& TExtractNames::Name(std::size_t index) const
+{
+    auto renamed = FRenamed.find(index);
+    return renamed != FRenamed.end() ? renamed->second : FFiles.Name(index);
 }
 
 }  // namespace quiver::cli

@@ -155,7 +155,7 @@ int RunExtract(TCommandContext& context)
     for (std::size_t i = 0; i < files.Count(); ++i)
         if (filter.Matches(files.Name(i)))
             selected.push_back(i);
-    std::vector<std::string> names = DistinctExtractNames(files, hasDirs);
+    TExtractNames names(files, hasDirs);
 
     bool failed = false;
     auto fail = [&](const std::string& message) {
@@ -173,7 +173,7 @@ int RunExtract(TCommandContext& context)
         }
         std::string target;
         try {
-            std::vector<std::string> components = SafeExtractPath(names[i], hasDirs);
+            std::vector<std::string> components = SafeExtractPath(names.Name(i), hasDirs);
             // Paths in messages as the user gave them: no "./" when no directory was named.
             target = JoinBelow(given != nullptr ? dir : "", components);
             std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, components, overwrite);

@@ -15,7 +15,7 @@ TFileList ListOf(const std::vector<std::string>& names)
     return files;
 }
 
-TEST(DistinctExtractNames, EveryEntryGetsANameOfItsOwn)
+TEST(ExtractNames, EveryEntryGetsANameOfItsOwn)
 {
     struct Case {
         std::vector<std::string> Names;
@@ -35,8 +35,14 @@ TEST(DistinctExtractNames, EveryEntryGetsANameOfItsOwn)
         {{"a.b\\c", "a.b\\c"}, true, {"a.b\\c", "a.b\\c~1"}},
         {{".hidden", ".hidden"}, false, {".hidden", ".hidden~1"}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DistinctExtractNames(ListOf(c.Names), c.HasDirs), c.Expected) << c.Names.front();
+    for (const Case& c : cases) {
+        TFileList files = ListOf(c.Names);
+        TExtractNames names(files, c.HasDirs);
+        std::vector<std::string> given;
+        for (std::size_t i = 0; i < files.Count(); ++i)
+            given.push_back(names.Name(i));
+        EXPECT_EQ(given, c.Expected) << c.Names.front();
+    }
 }
 
 }  // namespace
