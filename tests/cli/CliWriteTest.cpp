@@ -167,13 +167,22 @@ TEST_F(CliWriteTest, RenameAndMoveInPlace)
     Write("olwest.lab", BuildLab({{"a.txt", "a"}}));
     EXPECT_EQ(Run({"rename", "olwest.lab", "a.txt", "b.txt"}).Status, 1);
 
-    Write("pak0.pak", BuildPak({{"readme.txt", "r"}, {"progs/grunt.mdl", "g"}}));
-    TRunResult moved = Run({"move", "pak0.pak", "docs\\old", "readme.txt", "PROGS\\GRUNT.MDL"});
-    EXPECT_EQ(moved.Status, 0) << moved.Err;
-    EXPECT_EQ(List("pak0.pak"), "1\tdocs\\old\\readme.txt\n1\tdocs\\old\\grunt.mdl\n");
-    EXPECT_EQ(Run({"move", "pak0.pak", "", "docs\\old\\readme.txt"}).Status, 0);
-    EXPECT_EQ(List("pak0.pak"), "1\treadme.txt\n1\tdocs\\old\\grunt.mdl\n");
-    EXPECT_EQ(Run({"move", "pak0.pak", "", "readme.txt"}).Status, 1) << "a move onto its own name is refused";
+    const std::pair<const char*, std::string> withDirs[] = {
+        {"pak0.pak", BuildPak({{"readme.txt", "r"}, {"progs/grunt.mdl", "g"}})},
+        {"jk.goo", BuildGob2({{"readme.txt", "r"}, {"progs\\grunt.mdl", "g"}})},
+    };
+    for (const auto& [file, bytes] : withDirs) {
+        SCOPED_TRACE(file);
+        Write(file, bytes);
+        TRunResult moved = Run({"move", file, "docs\\old", "readme.txt", "PROGS\\GRUNT.MDL"});
+        EXPECT_EQ(moved.Status, 0) << moved.Err;
+        EXPECT_EQ(List(file), "1\tdocs\\old\\readme.txt\n1\tdocs\\old\\grunt.mdl\n");
+        EXPECT_EQ(Run({"move", file, "", "docs\\old\\readme.txt"}).Status, 0);
+        EXPECT_EQ(List(file), "1\treadme.txt\n1\tdocs\\old\\grunt.mdl\n");
+        EXPECT_EQ(Run({"move", file, "", "readme.txt"}).Status, 1) << "a move onto its own name is refused";
+        EXPECT_EQ(Run({"rename", file, "docs\\old\\grunt.mdl", "progs\\ogre.mdl"}).Status, 0);
+        EXPECT_EQ(List(file), "1\treadme.txt\n1\tprogs\\ogre.mdl\n");
+    }
     EXPECT_TRUE(Contains(Run({"move", "dark.gob", "sub", "B.TXT"}).Err, "has no directories"));
 }
 
