@@ -248,6 +248,7 @@ void PrintUsageError(std::FILE* err, const std::string& message, const char* com
 
 void TCommandContext::Report(const std::string& message) const
 {
+    Progress.Hide();
     std::fputs(message.c_str(), Err);
     std::fputc('\n', Err);
 }

@@ -51,14 +51,18 @@ void TProgress::Advance(std::int64_t steps)
     FLastDrawn = now;
 }
 
-void TProgress::End()
+void TProgress::Hide()
 {
     if (FShown) {
-        // Blank the line so the next message starts clean.
         std::fprintf(FFile, "\r%*s\r", static_cast<int>(FMessage.size() + 48), "");
         std::fflush(FFile);
     }
     FShown = false;
+}
+
+void TProgress::End()
+{
+    Hide();
     FRunning = false;
 }
 

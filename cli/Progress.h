@@ -19,7 +19,9 @@ public:
 
     void Begin(const std::string& message, std::int64_t total);
     void Advance(std::int64_t steps = 1);
-    // Removes the line, if one was shown.
+    // Takes the line away so a message can be written; it comes back on a later step.
+    void Hide();
+    // Removes the line, if one was shown, and ends the run.
     void End();
 
     static bool StandardErrorIsTerminal();

@@ -7,10 +7,10 @@
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
+#include "containers/Platform.h"
 #include "containers/SafePath.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 namespace quiver::cli {
@@ -171,14 +171,12 @@ int RunExtract(TCommandContext& context)
             fail("Refused to extract \"" + PrintableName(files.Name(i)) + "\": " + reason);
             continue;
         }
-        std::string target;
         try {
             std::vector<std::string> components = SafeExtractPath(names.Name(i), hasDirs);
-            // Paths in messages as the user gave them: no "./" when no directory was named.
-            target = JoinBelow(given != nullptr ? dir : "", components);
             std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, components, overwrite);
             if (!file) {
-                fail(target + " exists; not overwritten (use --overwrite)");
+                // The path as the user gave it: no "./" when no directory was named.
+                fail(JoinBelow(given != nullptr ? dir : "", components) + " exists; not overwritten (use --overwrite)");
                 continue;
             }
             try {
@@ -187,8 +185,7 @@ int RunExtract(TCommandContext& context)
             } catch (const std::exception&) {
                 // No half-written entry is left to pass for a whole one.
                 file.reset();
-                std::error_code ignored;
-                std::filesystem::remove(target, ignored);
+                platform::RemoveFile(JoinBelow(dir, components));
                 throw;
             }
         } catch (const std::exception& error) {
