@@ -29,7 +29,8 @@ const TOptionSpec JsonOption = {"--json", nullptr, false};
 const std::vector<TCommand>& Commands()
 {
     static const std::vector<TCommand> commands = {
-        {"info", "the kind of a container, its size and what the kind allows",
+        {"info",
+         "the kind of a container, its size and what the kind allows",
          R"(Usage: quiver-cli info [--json] CONTAINER
 
 Prints the container's kind (GOB, LFD, LAB, WAD, GOB 2.0 or PAK), its number of
@@ -47,8 +48,10 @@ renaming in place, directories. Plain output is one "key: value" line per item:
 --json prints one object with the same keys: "kind" (string), "entries", "dirs",
 "size" (numbers), "writable", "can_rename", "has_dirs" (true or false).
 )",
-         {JsonOption}, RunInfo},
-        {"list", "the entries in directory order, with their sizes",
+         {JsonOption},
+         RunInfo},
+        {"list",
+         "the entries in directory order, with their sizes",
          R"(Usage: quiver-cli list [--json] CONTAINER [MASK...]
 
 Lists every entry in directory order with its full name inside the container, whose
@@ -64,8 +67,10 @@ when any mask matches it. Quote masks so the shell leaves them alone.
 directory order), "name", "size", "offset". Each byte of a name above 0x7F is written
 as \u00XX, so decoding the string as Latin-1 gives back its exact bytes.
 )",
-         {JsonOption}, RunList},
-        {"cat", "one entry's bytes to standard output",
+         {JsonOption},
+         RunList},
+        {"cat",
+         "one entry's bytes to standard output",
          R"(Usage: quiver-cli cat CONTAINER NAME
        quiver-cli cat --index N CONTAINER
        quiver-cli cat 'CONTAINER>NAME'
@@ -79,8 +84,10 @@ when names repeat. The one-argument form 'CONTAINER>NAME' opens the entry the wa
 nested paths are opened everywhere: by the file name of its last component, at the
 container's root.
 )",
-         {{"--index", nullptr, true}}, RunCat},
-        {"extract", "entries to files, recreating their directories",
+         {{"--index", nullptr, true}},
+         RunCat},
+        {"extract",
+         "entries to files, recreating their directories",
          R"(Usage: quiver-cli extract CONTAINER [-C DIR] [--overwrite] [MASK...]
 
 Writes the matching entries (all when no MASK is given; masks as in "list") to files
@@ -102,17 +109,21 @@ without directories, or a device name such as CON) is refused with a message; th
 other entries are still extracted, and the exit status is 1. Symbolic links below DIR
 are never followed.
 )",
-         {{"--directory", "-C", true}, {"--overwrite", nullptr, false}}, RunExtract},
-        {"check", "validate a container's structure",
+         {{"--directory", "-C", true}, {"--overwrite", nullptr, false}},
+         RunExtract},
+        {"check",
+         "validate a container's structure",
          R"(Usage: quiver-cli check CONTAINER
 
 Reads the container's header and directory and checks that every entry lies inside
 the file and has a usable name. Prints one line per problem, then a summary line:
-"no problems found", "1 problem found" or "N problems found". Exit status 0 when the container is
-sound, 1 when it is damaged or cannot be read.
+"no problems found", "1 problem found" or "N problems found". Exit status 0 when the
+container is sound, 1 when it is damaged or cannot be read.
 )",
-         {}, RunCheck},
-        {"add", "add files and directories to a container",
+         {},
+         RunCheck},
+        {"add",
+         "add files and directories to a container",
          R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir]
 
 Adds files and whole directories. An entry of the same name is replaced. A directory
@@ -124,33 +135,42 @@ The container is rebuilt into a new file, which then replaces it; the previous
 version is kept as the backup (DARK.GOB becomes DARK.~GO). WAD containers are read
 only.
 )",
-         {{"--no-auto-dir", nullptr, false}}, RunAdd},
-        {"delete", "remove entries from a container",
+         {{"--no-auto-dir", nullptr, false}},
+         RunAdd},
+        {"delete",
+         "remove entries from a container",
          R"(Usage: quiver-cli delete CONTAINER NAME...
 
 Removes every entry whose full name is one of the NAMEs (letter case ignored). A NAME
-that is not in the container is an error, and then nothing is changed. The container is rebuilt and
-the previous version kept as the backup, as for "add".
+that is not in the container is an error, and then nothing is changed. The container
+is rebuilt and the previous version kept as the backup, as for "add".
 )",
-         {}, RunDelete},
-        {"rename", "rename one entry in place",
+         {},
+         RunDelete},
+        {"rename",
+         "rename one entry in place",
          R"(Usage: quiver-cli rename CONTAINER OLD NEW
 
 Gives the entry OLD (full name, letter case ignored, the first of equal names) the
-full name NEW, in place, in
-GOB, GOB 2.0 and PAK containers. When the container refuses (the name exists already,
-or does not fit the kind), its messages go to standard error and the exit status is 1.
+full name NEW, in place, in GOB, GOB 2.0 and PAK containers. When the container
+refuses (the name exists already, or does not fit the kind), its messages go to
+standard error and the exit status is 1.
 )",
-         {}, RunRename},
-        {"move", "move entries into a directory",
+         {},
+         RunRename},
+        {"move",
+         "move entries into a directory",
          R"(Usage: quiver-cli move CONTAINER DIR NAME...
 
 Moves the named entries (full names) into the directory DIR inside the container, in
-place; each keeps its file name, and "" means the root. Only GOB 2.0 and PAK containers have directories. When the
-container refuses an entry, its messages go to standard error and the exit status is 1.
+place; each keeps its file name, and "" means the root. Only GOB 2.0 and PAK
+containers have directories. When the container refuses an entry, its messages go to
+standard error and the exit status is 1.
 )",
-         {}, RunMove},
-        {"new", "create an empty container",
+         {},
+         RunMove},
+        {"new",
+         "create an empty container",
          R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir] [--overwrite]
 
 Creates an empty container of KIND, then adds the PATHs, if any, as "add" does; when
@@ -164,7 +184,8 @@ replaced unless --overwrite is given. KIND is one of:
   goo     GOB 2.0 (Jedi Knight) in a .goo file
   pak     PAK (Quake)
 )",
-         {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}}, RunNew},
+         {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}},
+         RunNew},
     };
     return commands;
 }

@@ -58,14 +58,18 @@ void AddPaths(TCommandContext& context, TContainerFile& container, const std::ve
 
 // The records of every entry with one of names, in directory order; a name that no
 // entry has is an error.
-std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container, const std::vector<std::string>& names)
+std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
+                                           const std::vector<std::string>& names)
 {
     const TFileList& files = container.Files();
     for (const std::string& name : names)
         if (files.IndexOf(name) == TFileList::npos)
             throw EQuiverError("File not found: " + name);
     struct THash {
-        std::size_t operator()(std::string_view text) const { return static_cast<std::size_t>(HashText(text)); }
+        std::size_t operator()(std::string_view text) const
+        {
+            return static_cast<std::size_t>(HashText(text));
+        }
     };
     struct TEqual {
         bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
@@ -139,7 +143,7 @@ int RunMove(TCommandContext& context)
         selected.push_back({slash == std::string::npos ? full : full.substr(slash + 1), files.Info(i)});
     }
     return container->RenameFiles(MakeMoveRenameList(context.Args.Operand(1), selected)) ? esSuccess
-                                                                                        : esFailure;
+                                                                                         : esFailure;
 }
 
 int RunNew(TCommandContext& context)

@@ -176,7 +176,8 @@ int RunExtract(TCommandContext& context)
             std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, components, overwrite);
             if (!file) {
                 // The path as the user gave it: no "./" when no directory was named.
-                fail(JoinBelow(given != nullptr ? dir : "", components) + " exists; not overwritten (use --overwrite)");
+                fail(JoinBelow(given != nullptr ? dir : "", components) +
+                     " exists; not overwritten (use --overwrite)");
                 continue;
             }
             try {

@@ -64,7 +64,8 @@ TEST_F(CliTest, HelpAndVersion)
 {
     TRunResult help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
-    for (const char* command : {"info", "list", "cat", "extract", "check", "add", "delete", "rename", "move", "new"}) {
+    for (const char* command :
+         {"info", "list", "cat", "extract", "check", "add", "delete", "rename", "move", "new"}) {
         EXPECT_TRUE(Contains(help.Out, std::string("  ") + command + " ")) << command;
         TRunResult own = Run({command, "--help"});
         EXPECT_EQ(own.Status, 0) << command;
@@ -97,11 +98,14 @@ std::vector<TKindCase> EveryKind()
     cases.push_back({"olwest.lab", BuildLab(lab), "LAB", true, false, 0, lab});
     std::vector<TFixtureEntry> wad = {{"E1M1", ""}, {"THINGS", Pattern(120)}, {"PLAYPAL", big}};
     cases.push_back({"doom.wad", BuildWad(wad, "IWAD"), "WAD", false, false, 0, wad});
-    std::vector<TFixtureEntry> gob2 = {{"cog\\door.cog", Pattern(10)}, {"3do\\mat\\floor.mat", big}, {"jk.txt", "x"}};
+    std::vector<TFixtureEntry> gob2 = {
+        {"cog\\door.cog", Pattern(10)}, {"3do\\mat\\floor.mat", big}, {"jk.txt", "x"}};
     cases.push_back({"jk.goo", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
     cases.push_back({"res.gob", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
-    std::vector<TFixtureEntry> pakStored = {{"maps/e1m1.bsp", Pattern(64)}, {"progs/grunt.mdl", big}, {"readme.txt", ""}};
-    std::vector<TFixtureEntry> pak = {{"maps\\e1m1.bsp", Pattern(64)}, {"progs\\grunt.mdl", big}, {"readme.txt", ""}};
+    std::vector<TFixtureEntry> pakStored = {
+        {"maps/e1m1.bsp", Pattern(64)}, {"progs/grunt.mdl", big}, {"readme.txt", ""}};
+    std::vector<TFixtureEntry> pak = {
+        {"maps\\e1m1.bsp", Pattern(64)}, {"progs\\grunt.mdl", big}, {"readme.txt", ""}};
     cases.push_back({"pak0.pak", BuildPak(pakStored), "PAK", true, true, 2, pak});
     return cases;
 }
@@ -115,10 +119,11 @@ TEST_F(CliTest, EveryKindIsListedReadAndExtracted)
         TRunResult info = Run({"info", c.File});
         EXPECT_EQ(info.Status, 0) << info.Err;
         auto yesNo = [](bool b) { return b ? "yes" : "no"; };
-        EXPECT_EQ(info.Out, std::string("kind: ") + c.Kind + "\nentries: " + std::to_string(c.Entries.size()) +
-                                "\ndirs: " + std::to_string(c.Dirs) + "\nsize: " + std::to_string(c.Bytes.size()) +
-                                "\nwritable: " + yesNo(c.Writable) + "\ncan_rename: " + yesNo(c.CanRename) +
-                                "\nhas_dirs: " + yesNo(c.Dirs > 0) + "\n");
+        EXPECT_EQ(info.Out,
+                  std::string("kind: ") + c.Kind + "\nentries: " + std::to_string(c.Entries.size()) +
+                      "\ndirs: " + std::to_string(c.Dirs) + "\nsize: " + std::to_string(c.Bytes.size()) +
+                      "\nwritable: " + yesNo(c.Writable) + "\ncan_rename: " + yesNo(c.CanRename) +
+                      "\nhas_dirs: " + yesNo(c.Dirs > 0) + "\n");
         TRunResult json = Run({"info", "--json", c.File});
         auto trueFalse = [](bool b) { return b ? "true" : "false"; };
         EXPECT_EQ(json.Out, std::string("{\"kind\": \"") + c.Kind + "\", \"entries\": " +
@@ -174,7 +179,9 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
 
 TEST_F(CliTest, MasksSelectByFullNameIgnoringCase)
 {
-    Write("pak0.pak", BuildPak({{"maps/e1m1.bsp", "1"}, {"progs/grunt.mdl", "22"}, {"progs/ogre.MDL", "333"},
+    Write("pak0.pak", BuildPak({{"maps/e1m1.bsp", "1"},
+                                {"progs/grunt.mdl", "22"},
+                                {"progs/ogre.MDL", "333"},
                                 {"readme.txt", "4444"}}));
     struct Case {
         std::vector<std::string> Masks;
@@ -207,8 +214,13 @@ TEST_F(CliTest, MasksSelectByFullNameIgnoringCase)
 
 TEST_F(CliTest, SameNamedEntriesAreAllExtractedUnderDistinctNames)
 {
-    Write("e1.wad", BuildWad({{"E1M1", ""}, {"THINGS", "first"}, {"LINEDEFS", "L1"}, {"E1M2", ""},
-                              {"THINGS", "second"}, {"LINEDEFS", "L2"}, {"things", "third"}}));
+    Write("e1.wad", BuildWad({{"E1M1", ""},
+                              {"THINGS", "first"},
+                              {"LINEDEFS", "L1"},
+                              {"E1M2", ""},
+                              {"THINGS", "second"},
+                              {"LINEDEFS", "L2"},
+                              {"things", "third"}}));
     EXPECT_EQ(Run({"cat", "e1.wad", "things"}).Out, "first") << "by name: the first of equal names";
     EXPECT_EQ(Run({"cat", "--index", "4", "e1.wad"}).Out, "second") << "by index: exactly that entry";
     TRunResult extract = Run({"extract", "e1.wad"});
@@ -245,7 +257,9 @@ TEST_F(CliTest, HostileNamesAreRefusedAndNothingIsWrittenOutsideTheTarget)
 {
     fs::create_directories(dir.Path() / "work/out");
     std::string work = dir.File("work");
-    auto extractInto = [&](const std::string& container) { return RunQuiverCli({"extract", container, "-C", "out"}, work); };
+    auto extractInto = [&](const std::string& container) {
+        return RunQuiverCli({"extract", container, "-C", "out"}, work);
+    };
     auto refusals = [](const std::string& err) {
         std::size_t count = 0;
         for (std::size_t at = err.find("Refused to extract"); at != std::string::npos;
@@ -254,15 +268,19 @@ TEST_F(CliTest, HostileNamesAreRefusedAndNothingIsWrittenOutsideTheTarget)
         return count;
     };
 
-    WriteFile(work + "/evil.pak",
-              BuildPak({{"../escaped.txt", "x"}, {"/abs.txt", "x"}, {"ok/../../escaped2.txt", "x"}, {"a//b", "x"},
-                        {"..", "x"}, {"ok/good.txt", "good"}}));
+    WriteFile(work + "/evil.pak", BuildPak({{"../escaped.txt", "x"},
+                                            {"/abs.txt", "x"},
+                                            {"ok/../../escaped2.txt", "x"},
+                                            {"a//b", "x"},
+                                            {"..", "x"},
+                                            {"ok/good.txt", "good"}}));
     TRunResult pak = extractInto("evil.pak");
     EXPECT_EQ(pak.Status, 1);
     EXPECT_EQ(refusals(pak.Err), 5u) << pak.Err;
     EXPECT_EQ(ReadFile(work + "/out/ok/good.txt"), "good");
 
-    WriteFile(work + "/evil.gob", BuildGob({{"../esc.txt", "x"}, {"..", "x"}, {"/etc/x", "x"}, {"GOOD.TXT", "g"}}));
+    WriteFile(work + "/evil.gob",
+              BuildGob({{"../esc.txt", "x"}, {"..", "x"}, {"/etc/x", "x"}, {"GOOD.TXT", "g"}}));
     TRunResult gob = extractInto("evil.gob");
     EXPECT_EQ(gob.Status, 1);
     EXPECT_EQ(refusals(gob.Err), 3u) << gob.Err;
@@ -278,7 +296,8 @@ TEST_F(CliTest, HostileNamesAreRefusedAndNothingIsWrittenOutsideTheTarget)
     // Only the target directory received files.
     for (const auto& item : fs::recursive_directory_iterator(dir.Path())) {
         std::string relative = fs::relative(item.path(), dir.Path()).generic_string();
-        EXPECT_TRUE(relative == "work" || relative.rfind("work/out", 0) == 0 || relative.rfind("work/evil.", 0) == 0)
+        EXPECT_TRUE(relative == "work" || relative.rfind("work/out", 0) == 0 ||
+                    relative.rfind("work/evil.", 0) == 0)
             << relative;
     }
 }
@@ -303,11 +322,13 @@ TEST_F(CliTest, SymbolicLinksInsideTheTargetAreNotFollowed)
 TEST_F(CliTest, ContainersInsideContainersAreReadInPlace)
 {
     std::string inner = BuildGob2({{"cog\\door.cog", "door"}, {"jk.txt", "inner text"}});
-    Write("mods.pak", BuildPak({{"readme.txt", "outer"}, {"level.gob", inner}, {"e1.wad", BuildWad({{"THINGS", "t"}})}}));
+    Write("mods.pak",
+          BuildPak({{"readme.txt", "outer"}, {"level.gob", inner}, {"e1.wad", BuildWad({{"THINGS", "t"}})}}));
 
     TRunResult info = Run({"info", "mods.pak>level.gob"});
     EXPECT_EQ(info.Status, 0) << info.Err;
-    EXPECT_TRUE(Contains(info.Out, "kind: GOB 2.0\nentries: 2\ndirs: 1\nsize: " + std::to_string(inner.size())))
+    EXPECT_TRUE(
+        Contains(info.Out, "kind: GOB 2.0\nentries: 2\ndirs: 1\nsize: " + std::to_string(inner.size())))
         << info.Out;
     EXPECT_EQ(Run({"list", "mods.pak>e1.wad"}).Out, "1\tTHINGS\n");
     EXPECT_EQ(Run({"cat", "mods.pak>level.gob", "cog\\door.cog"}).Out, "door");
@@ -365,7 +386,8 @@ TEST_F(CliTest, CheckReportsEveryProblemAndTheVerdict)
     Write("past.gob", past.Text());
     TRunResult damaged = Run({"check", "past.gob"});
     EXPECT_EQ(damaged.Status, 1);
-    EXPECT_TRUE(Contains(damaged.Out, "entry 1 \"LONG.TXT\": 5000 bytes at offset 8 run past the end of the")) << damaged.Out;
+    EXPECT_TRUE(Contains(damaged.Out, "entry 1 \"LONG.TXT\": 5000 bytes at offset 8 run past the end of the"))
+        << damaged.Out;
     EXPECT_TRUE(Contains(damaged.Out, "entry 2 \"FAR.TXT\": 1 bytes at offset 4000")) << damaged.Out;
     EXPECT_TRUE(Contains(damaged.Out, "2 problems found")) << damaged.Out;
 

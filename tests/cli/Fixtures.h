@@ -41,7 +41,9 @@ inline std::string BuildWad(const std::vector<TFixtureEntry>& entries, const cha
     std::size_t dataSize = 0;
     for (const auto& entry : entries)
         dataSize += entry.Data.size();
-    bytes.Str(signature).LE32(static_cast<std::int32_t>(entries.size())).LE32(static_cast<std::int32_t>(12 + dataSize));
+    bytes.Str(signature)
+        .LE32(static_cast<std::int32_t>(entries.size()))
+        .LE32(static_cast<std::int32_t>(12 + dataSize));
     for (const auto& entry : entries)
         bytes.Str(entry.Data);
     std::int32_t offset = 12;
@@ -59,7 +61,9 @@ inline std::string BuildPak(const std::vector<TFixtureEntry>& entries)
     std::size_t dataSize = 0;
     for (const auto& entry : entries)
         dataSize += entry.Data.size();
-    bytes.Str("PACK").LE32(static_cast<std::int32_t>(12 + dataSize)).LE32(static_cast<std::int32_t>(64 * entries.size()));
+    bytes.Str("PACK")
+        .LE32(static_cast<std::int32_t>(12 + dataSize))
+        .LE32(static_cast<std::int32_t>(64 * entries.size()));
     for (const auto& entry : entries)
         bytes.Str(entry.Data);
     std::int32_t offset = 12;
@@ -121,7 +125,10 @@ inline std::string BuildLfd(const std::vector<TFixtureEntry>& entries)
         headers.LE32(static_cast<std::int32_t>(entry.Data.size()));
     }
     TByteBuilder bytes;
-    bytes.Str("RMAP").Str("resource").LE32(static_cast<std::int32_t>(16 * entries.size())).Str(headers.Text());
+    bytes.Str("RMAP")
+        .Str("resource")
+        .LE32(static_cast<std::int32_t>(16 * entries.size()))
+        .Str(headers.Text());
     for (std::size_t i = 0; i < entries.size(); ++i)
         bytes.Str(headers.Text().substr(16 * i, 16)).Str(entries[i].Data);
     return bytes.Text();

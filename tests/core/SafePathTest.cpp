@@ -1,5 +1,5 @@
-#include "containers/Errors.h"
 #include "containers/SafePath.h"
+#include "containers/Errors.h"
 #include "containers/Streams.h"
 #include "support/TestSupport.h"
 
@@ -121,7 +121,8 @@ TEST(CreateBelow, NeverFollowsASymbolicLink)
                 // Without overwrite an existing link is simply an existing file.
                 EXPECT_FALSE(file) << components.back();
             } catch (const EQuiverError& error) {
-                EXPECT_NE(std::string(error.what()).find("is a symbolic link; it is not followed"), std::string::npos)
+                EXPECT_NE(std::string(error.what()).find("is a symbolic link; it is not followed"),
+                          std::string::npos)
                     << error.what();
             }
         }
