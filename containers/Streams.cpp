@@ -37,6 +37,15 @@ std::unique_ptr<TDiskFile> TDiskFile::OpenReadWrite(const std::string& path)
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, path));
 }
 
+std::unique_ptr<TDiskFile> TDiskFile::CreateBelow(const std::string& dir, const std::vector<std::string>& components,
+                                                  bool overwrite)
+{
+    platform::THandle handle{};
+    if (!platform::CreateBelow(dir, components, overwrite, handle))
+        return nullptr;
+    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, JoinBelow(dir, components)));
+}
+
 TDiskFile::~TDiskFile()
 {
     platform::Close(FHandle);

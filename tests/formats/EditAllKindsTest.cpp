@@ -1,0 +1,154 @@
+// The edits every writable kind goes through: a new empty container, an add, a
+// replacement, a delete, each ending in a container that lists the right bytes and a
+// backup that holds the previous ones.
+
+#include "containers/ContainerKinds.h"
+#include "containers/EditLists.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "containers/NameCompare.h"
+#include "containers/Rebuild.h"
+#include "formats/FormatTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quiver {
+namespace {
+
+using test::ReadFile;
+using test::TTempDir;
+using test::WriteFile;
+
+struct TKindCase {
+    const char* Label;
+    ContainerKind Kind;
+    const char* FileName;
+    bool ReplacesByFileName;  // LFD stores "name.TYPE", so a file name never matches an entry
+};
+
+class EditAllKindsTest : public ::testing::TestWithParam<TKindCase> {
+protected:
+    std::string NewEmptyContainer()
+    {
+        std::string path = dir.File(GetParam().FileName);
+        auto creator = FindContainerKind(GetParam().Kind)->Creator(path);
+        creator->PrepareHeader({});
+        creator->Finish();
+        return path;
+    }
+
+    std::vector<std::string> Contents(TContainerFile& container)
+    {
+        std::vector<std::string> data;
+        for (const TFileEntry& entry : container.Files())
+            data.push_back(test::ReadAll(*container.OpenFilebyFI(entry.Info.get())));
+        return data;
+    }
+
+    TTempDir dir;
+};
+
+TEST_P(EditAllKindsTest, AddReplaceAndDeleteKeepEveryOtherByte)
+{
+    std::string path = NewEmptyContainer();
+    auto container = CreateContainer(path);
+    ASSERT_EQ(container->Files().Count(), 0u);
+
+    std::filesystem::create_directory(dir.Path() / "in");
+    std::string big = test::Pattern(70000, 1), small = "small", other = test::Pattern(32768, 2);
+    WriteFile(dir.File("in/first.txt"), big);
+    WriteFile(dir.File("in/second.txt"), small);
+    WriteFile(dir.File("in/empty.txt"), "");
+    container->AddFiles({dir.File("in/first.txt"), dir.File("in/second.txt"), dir.File("in/empty.txt")});
+    EXPECT_EQ(Contents(*container), (std::vector<std::string>{big, small, ""}));
+
+    std::string beforeReplace = ReadFile(path);
+    WriteFile(dir.File("in/second.txt"), other);
+    container->AddFiles({dir.File("in/second.txt")});
+    if (GetParam().ReplacesByFileName)
+        EXPECT_EQ(Contents(*container), (std::vector<std::string>{big, other, ""}));
+    else
+        EXPECT_EQ(Contents(*container), (std::vector<std::string>{big, small, "", other}));
+    EXPECT_EQ(ReadFile(BackupName(path)), beforeReplace);
+
+    std::string beforeDelete = ReadFile(path);
+    RebuildContainer(*container, MakeDeleteRebuildList(*container, {container->Files().Info(0)}));
+    container = CreateContainer(path);
+    EXPECT_EQ(Contents(*container).front(), GetParam().ReplacesByFileName ? other : small);
+    EXPECT_EQ(container->Files().Count(), GetParam().ReplacesByFileName ? 2u : 3u);
+    EXPECT_EQ(ReadFile(BackupName(path)), beforeDelete);
+
+    for (const auto& file : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(file.path().extension(), ".tmp") << file.path();
+}
+
+TEST_P(EditAllKindsTest, AFailedAddLeavesTheContainerAsItWas)
+{
+    std::string path = NewEmptyContainer();
+    auto container = CreateContainer(path);
+    WriteFile(dir.File("keep.txt"), "keep");
+    container->AddFiles({dir.File("keep.txt")});
+    std::string before = ReadFile(path);
+    EXPECT_THROW(container->AddFiles({dir.File("missing.txt")}), EQuiverError);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(Contents(*CreateContainer(path)), std::vector<std::string>{"keep"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest,
+                         ::testing::Values(TKindCase{"GOB", ckGOB, "dark.gob", true},
+                                           TKindCase{"LFD", ckLFD, "menu.lfd", false},
+                                           TKindCase{"LAB", ckLAB, "olgeo.lab", true},
+                                           TKindCase{"JKGOB", ckGOB2, "jk.gob", true},
+                                           TKindCase{"GOO", ckGOO, "jk.goo", true},
+                                           TKindCase{"PAK", ckPAK, "pak0.pak", true}),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(EditDirectoryKinds, AddedFilesGoToTheirKindsSubdirectory)
+{
+    struct Case {
+        ContainerKind Kind;
+        const char* FileName;
+        const char* Expected;
+    };
+    for (const Case& c : {Case{ckPAK, "pak0.pak", "progs\\grunt.mdl"}, Case{ckGOO, "jk.goo", "cog\\door.cog"}}) {
+        TTempDir dir;
+        std::string path = dir.File(c.FileName);
+        auto creator = FindContainerKind(c.Kind)->Creator(path);
+        creator->PrepareHeader({});
+        creator->Finish();
+        auto container = CreateContainer(path);
+        std::string file = dir.File(std::string(c.Expected).substr(std::string(c.Expected).find('\\') + 1));
+        WriteFile(file, "data");
+        RebuildContainer(*container, MakeAddRebuildList(*container, ExpandAddList({file}, container->Kind())));
+        container = CreateContainer(path);
+        ASSERT_EQ(container->Files().Count(), 1u);
+        EXPECT_TRUE(SameText(container->Files().Name(0), c.Expected)) << container->Files().Name(0);
+        EXPECT_EQ(container->Dirs().Count(), 1u);
+    }
+}
+
+TEST(EditReadOnlyKind, AWadIsNeverRewritten)
+{
+    TTempDir dir;
+    std::string path = dir.File("doom.wad");
+    std::string bytes = test::TByteBuilder().Str("PWAD").LE32(1).LE32(16).Str("abcd").LE32(12).LE32(4).Fixed("LUMP", 8).Text();
+    WriteFile(path, bytes);
+    auto container = CreateContainer(path);
+    WriteFile(dir.File("new.txt"), "new");
+    try {
+        container->AddFiles({dir.File("new.txt")});
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_NE(std::string(error.what()).find("read only"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(RebuildContainer(*container, MakeDeleteRebuildList(*container, {container->Files().Info(0)})),
+                 EQuiverError);
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_FALSE(std::filesystem::exists(BackupName(path)));
+}
+
+}  // namespace
+}  // namespace quiver
