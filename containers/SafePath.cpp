@@ -15,8 +15,9 @@ bool IsWindowsDeviceName(std::string_view component)
     std::string_view base = component.substr(0, component.find('.'));
     while (!base.empty() && base.back() == ' ')
         base.remove_suffix(1);
-    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN",    "AUX",
-                                                              "NUL", "CONIN$", "CONOUT$"};
+    static constexpr std::array<std::string_view, 6> plain = {
+        "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
+    };
     for (std::string_view device : plain)
         if (SameText(base, device))
             return true;

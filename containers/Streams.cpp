@@ -22,15 +22,6 @@ std::unique_ptr<TDiskFile> TDiskFile::CreateNew(const std::string& path)
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, path));
 }
 
-std::unique_ptr<TDiskFile> TDiskFile::CreateBelow(const std::string& dir, const std::vector<std::string>& components,
-                                                  bool overwrite)
-{
-    platform::THandle handle{};
-    if (!platform::CreateBelow(dir, components, overwrite, handle))
-        return nullptr;
-    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, JoinBelow(dir, components)));
-}
-
 std::unique_ptr<TDiskFile> TDiskFile::OpenReadWrite(const std::string& path)
 {
     platform::THandle handle = platform::OpenReadWrite(path);

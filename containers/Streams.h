@@ -30,10 +30,6 @@ public:
     static std::unique_ptr<TDiskFile> Create(const std::string& path);
     // Created or truncated, readable and writable.
     static std::unique_ptr<TDiskFile> CreateNew(const std::string& path);
-    // Created at components below dir without following symbolic links (Platform.h);
-    // null when the file exists and overwrite is not set.
-    static std::unique_ptr<TDiskFile> CreateBelow(const std::string& dir, const std::vector<std::string>& components,
-                                                  bool overwrite);
     // An existing file, readable and writable, left as it is: for patching in place.
     static std::unique_ptr<TDiskFile> OpenReadWrite(const std::string& path);
     // Created at components below dir without following symbolic links (Platform.h);
