@@ -29,6 +29,11 @@ struct TKindCase {
     bool ReplacesByFileName;  // LFD stores "name.TYPE", so a file name never matches an entry
 };
 
+void PrintTo(const TKindCase& kindCase, std::ostream* out)
+{
+    *out << kindCase.Label;
+}
+
 class EditAllKindsTest : public ::testing::TestWithParam<TKindCase> {
 protected:
     std::string NewEmptyContainer()
