@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
+  # For trying the window by hand under Xvfb: keys and clicks from a script.
+  xdotool
 )
 
 missing=()
