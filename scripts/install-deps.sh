@@ -14,6 +14,11 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
+  desktop-file-utils
+  shared-mime-info
+  dpkg-dev
+  groff-base
+  librsvg2-bin
 )
 
 missing=()
