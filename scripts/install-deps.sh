@@ -19,6 +19,7 @@ packages=(
   dpkg-dev
   groff-base
   librsvg2-bin
+  xdg-utils
 )
 
 missing=()
