@@ -13,6 +13,7 @@ fail() {
 PATH="$(cd "$(dirname "$cli")" && pwd):$PATH"
 # compopt only works while readline completes; the options it sets do not change what
 # is offered.
+# shellcheck disable=SC2317 # called by the completion
 compopt() { :; }
 # shellcheck source=/dev/null
 source "$completion"
@@ -33,9 +34,9 @@ expect() {
   got=$(offered "$@")
   if [[ $got != "$wanted" ]]; then
     fail "$what: for [$*] offered"
-    echo "$got" | sed 's/^/    /'
+    echo "    ${got//$'\n'/$'\n'    }"
     echo "  instead of"
-    echo "$wanted" | sed 's/^/    /'
+    echo "    ${wanted//$'\n'/$'\n'    }"
   fi
 }
 
@@ -47,7 +48,7 @@ options_in_help() {
 
 commands=$("$cli" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z]\+\) .*/\1/p')
 [[ -n $commands ]] || fail "no commands in quiver-cli --help"
-expect "commands" "$(printf '%s\n' $commands --help --version)" quiver-cli ""
+expect "commands" "$(printf '%s\n' "$commands" --help --version)" quiver-cli ""
 for command in $commands; do
   options=$({
     options_in_help "$command"
