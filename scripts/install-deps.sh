@@ -14,6 +14,12 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
+  # The benchmark suite (bench/run.sh)
+  hyperfine
+  time
+  libbenchmark-dev
+  gnuplot-nox
+  python3
 )
 
 missing=()
