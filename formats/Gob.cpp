@@ -72,6 +72,7 @@ void TGOBDirectory::Refresh()
     CheckWithinFile(Path(), DirectoryOfEntries(count), directory + 4,
                     static_cast<std::int64_t>(count) * RecordSize, fileSize);
 
+    ReserveEntries(static_cast<std::size_t>(count));
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();

@@ -64,6 +64,7 @@ void TGOB2Directory::Refresh()
     CheckWithinFile(Path(), DirectoryOfEntries(count), HeaderSize,
                     static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
 
+    ReserveEntries(static_cast<std::size_t>(count));
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();

@@ -61,6 +61,7 @@ void TPAKDirectory::Refresh()
     CheckWithinFile(Path(), DirectoryOfEntries(count), directory,
                     static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
     file->Fseek(directory);
+    ReserveEntries(static_cast<std::size_t>(count));
 
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
