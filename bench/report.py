@@ -188,8 +188,7 @@ def main():
         add("")
         add("| container | rows | window | `quiver-cli list` | ratio | one scroll step |")
         add("|---|---:|---:|---:|---:|---:|")
-        for name, label, ref in (("window-flat.txt", "flat PAK", reference[0]),
-                                 ("window-tree.txt", "PAK with directories", reference[1])):
+        for name, label, ref in (("window-flat.txt", "flat PAK", reference[0]),):
             w = window(results, name)
             if "open_until_filled_ms" in w:
                 t, rows = w["open_until_filled_ms"]

@@ -70,7 +70,13 @@ fi
 measure() {
   local name=$1; shift
   echo "== $name"
-  hyperfine -N --style basic --export-json "$results/$name.json" "$@" | grep -E '^ *(Time|Range)|^Benchmark' || true
+  hyperfine -N --style basic --export-json "$results/$name.json" "$@" >"$results/$name.txt"
+  grep -E '^ *Time|^Benchmark' "$results/$name.txt" || true
+}
+
+# The full names of a container's entries, one a line, as list --json gives them.
+entry_names() {
+  "$cli" list --json "$1" | sed -n 's/.*"name": "\(.*\)", "size".*/\1/p' | sed 's/\\\\/\\/g'
 }
 
 echo "Generating containers in $work"
@@ -100,7 +106,7 @@ done
 
 # 2. Extract everything, against tar -xf of the same files into an empty directory.
 printf '%s\n' "rm -rf $work/out && mkdir $work/out" >"$work/fresh-out.sh"
-fresh=(--prepare "bash $work/fresh-out.sh" --conclude "rm -rf $work/out")
+fresh=(--prepare "bash $work/fresh-out.sh")
 measure extract-heavy "${big_runs[@]}" "${fresh[@]}" \
   "$cli extract $work/heavy.pak --directory $work/out" "tar -xf $work/heavy.tar -C $work/out"
 wad=$(dpkg -L freedoom | grep '/freedoom2\.wad$' | head -n 1)
@@ -109,11 +115,13 @@ rm -rf "$work/wad" && mkdir "$work/wad"
 tar -cf "$work/wad.tar" -C "$work/wad" .
 measure extract-wad "${runs[@]}" "${fresh[@]}" \
   "$cli extract $wad --directory $work/out" "tar -xf $work/wad.tar -C $work/out"
+rm -rf "$work/out"
 
 # 3. Add files to and delete one entry from the base PAK, against cp of the container.
 pak="$work/tree$base.pak"
 restore="cp $pak $work/edit.pak"
-first=$("$cli" list --json "$pak" | sed -n 's/.*"name": "\(.*\)", "size".*/\1/p' | head -n 1 | sed 's/\\\\/\\/g')
+entry_names "$pak" >"$work/names.txt"
+first=$(sed -n 1p "$work/names.txt")
 # A rebuild syncs its image before the exchange; cp then sync gives the same durability.
 printf '%s\n' "cp $pak $work/copy.pak && sync $work/copy.pak" >"$work/cp-sync.sh"
 measure edit "${runs[@]}" --prepare "$restore" \
@@ -123,8 +131,9 @@ rm -f "$work/copy.pak" "$work/edit.pak" "$work/edit.~pa"
 
 # 4. Move entries into another directory, and rename one, in place.
 for n in "${move_sizes[@]}"; do
-  "$cli" list --json "$work/tree$n.pak" | sed -n 's/.*"name": "\(.*\)", "size".*/\1/p' | sed 's/\\\\/\\/g' |
-    awk -v step=$((n / move_count)) 'NR % step == 1' | head -n "$move_count" >"$work/move$n.txt"
+  # Every (n / move_count)-th entry, spread over the whole container.
+  entry_names "$work/tree$n.pak" | awk -v step=$((n / move_count)) -v most="$move_count" \
+    'NR % step == 1 && count < most { print; count++ }' >"$work/move$n.txt"
   printf '%s\n' "#!/usr/bin/env bash" "xargs -d '\n' -a $work/move$n.txt $cli move $work/edit.pak moved" \
     >"$work/move$n.sh"
   r=("${runs[@]}"); [ "$n" -ge 1000000 ] && r=("${big_runs[@]}")
@@ -137,17 +146,18 @@ if [ -x "$build/bench/quiver-bench-core" ]; then
   echo "== core-$base"
   "$build/bench/quiver-bench-core" --benchmark_repetitions=$([ "$mode" = smoke ] && echo 1 || echo 5) \
     --benchmark_report_aggregates_only=true --benchmark_out="$results/core.json" \
-    --benchmark_out_format=json "$work/core.pak" | grep -E 'median|^[A-Z][a-zA-Z]+ ' || true
+    --benchmark_out_format=json "$work/core.pak" >"$results/core.txt" 2>&1
+  grep -E '^(Open|Reload|RenameOne)' "$results/core.txt" || true
   rm -f "$work/core.pak"
 fi
 
-# 5. The window: the list of the flat base PAK filled, against quiver-cli list of it.
+# 5. The window: the list of the flat base PAK filled, against quiver-cli list of it. (A
+# PAK with directories shows only its tree at first, with an empty list at its root.)
 if [ -x "$build/bench/quiver-bench-window" ]; then
   echo "== window"
   wruns=$([ "$mode" = smoke ] && echo 1 || echo 5)
-  "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" | tee "$results/window-flat.txt"
-  "$build/bench/quiver-bench-window" "$work/tree$base.pak" "$wruns" | tee "$results/window-tree.txt"
-  measure window-ref "${runs[@]}" "$cli list $work/flat$base.pak" "$cli list $work/tree$base.pak"
+  "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" 2>/dev/null | tee "$results/window-flat.txt"
+  measure window-ref "${runs[@]}" "$cli list $work/flat$base.pak"
 fi
 
 # 6. Peak memory of opening and listing the largest PAK (GNU time, maximum resident set).

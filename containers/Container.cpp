@@ -46,6 +46,21 @@ void TFileList::Add(std::string name, std::unique_ptr<TFileInfo> info)
     FByInfo.InsertFirst(position, HashPointer(raw), [&](std::size_t i) { return FEntries[i].Info.get() == raw; });
 }
 
+void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
+{
+    if (renamed.empty())
+        return;
+    for (const TRenamedEntry& entry : renamed)
+        FEntries[entry.Position].Name = entry.Name;
+    // Rebuilt in directory order, so the first of equal names is still the one found.
+    FByName.Clear();
+    FByName.Reserve(FEntries.size());
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        const std::string& name = FEntries[i].Name;
+        FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); });
+    }
+}
+
 void TFileList::Reserve(std::size_t count)
 {
     FEntries.reserve(count);
@@ -177,6 +192,21 @@ void TContainerFile::Reload()
 {
     fc.SetFile(FPath);
     Refresh();
+}
+
+void TContainerFile::RenamedInPlace(const std::vector<TRenamedEntry>& renamed)
+{
+    fc.SetFile(FPath);
+    FFiles.Rename(renamed);
+    FListingIndexValid = false;
+    tmpflist.clear();
+    tmpdlist.clear();
+    // Directories come from the entries' names, in the order a read meets them.
+    if (FHasDirs) {
+        FDirs.Clear();
+        for (const TFileEntry& entry : FFiles)
+            AddParentDirs(entry.Name);
+    }
 }
 
 void TContainerFile::AddFiles(const std::vector<std::string>& list, const TRebuildProgress& progress)

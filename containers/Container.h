@@ -31,6 +31,12 @@ struct TFileEntry {
     std::unique_ptr<TFileInfo> Info;
 };
 
+// An entry renamed in the file: its position in Files and the name a re-read gives it.
+struct TRenamedEntry {
+    std::size_t Position;
+    std::string Name;
+};
+
 // The container's entries in directory order, owning their TFileInfo objects.
 // Lookups by name (case ignored, first of equal names) and by TFileInfo identity
 // go through hash indexes and cost O(1).
@@ -51,6 +57,8 @@ public:
     std::size_t IndexOfInfo(const TFileInfo* info) const;
 
     void Add(std::string name, std::unique_ptr<TFileInfo> info);
+    // Gives entries new names; the name index is rebuilt once for all of them.
+    void Rename(const std::vector<TRenamedEntry>& renamed);
     void Clear();
     // Room for count entries in all, so a directory read of known size never regrows.
     void Reserve(std::size_t count);
@@ -153,6 +161,10 @@ public:
 
     // A new change snapshot, then a re-read.
     void Reload();
+    // For a kind that rewrote entry names in the file, which was unchanged since it was
+    // last read: gives the lists what a Reload would, without reading the file, and
+    // takes a new change snapshot. Every TFileInfo stays valid.
+    void RenamedInPlace(const std::vector<TRenamedEntry>& renamed);
     void ClearLists();
 
     virtual std::string GetColName(int column) const;

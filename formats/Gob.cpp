@@ -88,6 +88,7 @@ bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
     kind.ListedName = [](const std::string& typed) { return MakeGOBName(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
+    kind.NameOfField = [](const std::string& field) { return field; };
     // The directory may have moved since it was read: take D from the file each time.
     kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
         file.Fseek(0);

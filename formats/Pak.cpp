@@ -81,6 +81,7 @@ bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     kind.ListedName = [](const std::string& typed) { return WithSeparator(typed, '/', '\\'); };
     // Quake looks entries up by "/" paths: a "\" on disk would hide the entry from the game.
     kind.StoredName = [](const std::string& listed) { return WithSeparator(listed, '\\', '/'); };
+    kind.NameOfField = [](const std::string& field) { return WithSeparator(field, '/', '\\'); };
     // The directory may have moved since it was read: take D from the file each time.
     kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
         file.Fseek(0);

@@ -461,8 +461,10 @@ TEST_F(RebuildTest, ManySmallKeptEntriesAreCopiedByteForByte)
     // Entries of many small sizes and a few larger than the reading buffer, so the shared
     // buffer serves many at once, some across its end and some not at all.
     std::vector<TTestEntry> entries;
-    for (unsigned i = 0; i < 3000; ++i)
-        entries.push_back({"E" + std::to_string(i) + ".DAT", Pattern(i % 97 == 0 ? TDiskFile::BufferSize + i : i % 300, i)});
+    for (unsigned i = 0; i < 3000; ++i) {
+        std::size_t size = i % 97 == 0 ? TDiskFile::BufferSize + i : i % 300;
+        entries.push_back({"E" + std::to_string(i) + ".DAT", Pattern(size, i)});
+    }
     WriteFile(Path, BuildTestContainer(entries, false));
     Container->Reload();
     Container->AddFiles({Input("new.txt", "n")});

@@ -139,8 +139,8 @@ TEST(DiskFile, BufferedReadsGiveTheSameBytesAsDirectOnes)
     // Position, length: inside one buffer, across its end, larger than it, backwards,
     // and past the end of the file.
     const std::vector<std::pair<std::int64_t, std::int64_t>> reads = {
-        {0, 10},     {10, 20},        {b - 5, 10},    {b + 5, b + 100}, {3, 2 * b},   {2 * b, 1},
-        {50, 1},     {3 * b + 990, 50}, {3 * b + 1000, 4}, {4 * b, 8}, {-1, 7}, {-1, b}};
+        {0, 10}, {10, 20}, {b - 5, 10}, {b + 5, b + 100}, {3, 2 * b}, {2 * b, 1},
+        {50, 1}, {3 * b + 990, 50}, {3 * b + 1000, 4}, {4 * b, 8}, {-1, 7}, {-1, b}};
     auto direct = TDiskFile::Create(dir.File("a.bin"));
     auto buffered = TDiskFile::Create(dir.File("a.bin"));
     buffered->SetBuffered();
@@ -153,7 +153,9 @@ TEST(DiskFile, BufferedReadsGiveTheSameBytesAsDirectOnes)
         std::int64_t gotDirect = direct->Fread(a.data(), length);
         std::int64_t gotBuffered = buffered->Fread(b2.data(), length);
         ASSERT_EQ(gotBuffered, gotDirect) << position << " " << length;
-        EXPECT_EQ(b2.substr(0, static_cast<std::size_t>(gotBuffered)), a.substr(0, static_cast<std::size_t>(gotDirect)));
+        a.resize(static_cast<std::size_t>(gotDirect));
+        b2.resize(static_cast<std::size_t>(gotBuffered));
+        EXPECT_EQ(b2, a);
         EXPECT_EQ(buffered->Fpos(), direct->Fpos());
     }
 }
