@@ -5,7 +5,7 @@
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
 
-#include <functional>
+#include <cstdint>
 
 namespace quiver {
 
@@ -18,7 +18,7 @@ namespace {
 
 std::uint64_t HashPointer(const void* p)
 {
-    return std::hash<const void*>{}(p) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p));
 }
 
 }  // namespace
@@ -41,12 +41,31 @@ void TFileList::Add(std::string name, std::unique_ptr<TFileInfo> info)
     const TFileInfo* raw = info.get();
     FEntries.push_back({std::move(name), std::move(info)});
     const std::string& stored = FEntries.back().Name;
-    FByName.InsertFirst(
-        position, HashText(stored), [&](std::size_t i) { return SameText(FEntries[i].Name, stored); },
-        [&](std::size_t i) { return HashText(FEntries[i].Name); });
-    FByInfo.InsertFirst(
-        position, HashPointer(raw), [&](std::size_t i) { return FEntries[i].Info.get() == raw; },
-        [&](std::size_t i) { return HashPointer(FEntries[i].Info.get()); });
+    FByName.InsertFirst(position, HashText(stored),
+                        [&](std::size_t i) { return SameText(FEntries[i].Name, stored); });
+    FByInfo.InsertFirst(position, HashPointer(raw), [&](std::size_t i) { return FEntries[i].Info.get() == raw; });
+}
+
+void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
+{
+    if (renamed.empty())
+        return;
+    for (const TRenamedEntry& entry : renamed)
+        FEntries[entry.Position].Name = entry.Name;
+    // Rebuilt in directory order, so the first of equal names is still the one found.
+    FByName.Clear();
+    FByName.Reserve(FEntries.size());
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        const std::string& name = FEntries[i].Name;
+        FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); });
+    }
+}
+
+void TFileList::Reserve(std::size_t count)
+{
+    FEntries.reserve(count);
+    FByName.Reserve(count);
+    FByInfo.Reserve(count);
 }
 
 void TFileList::Clear()
@@ -68,9 +87,7 @@ std::size_t TDirList::Add(std::string dir)
     if (found != npos)
         return found;
     FDirs.push_back(std::move(dir));
-    return FIndex.InsertFirst(
-        FDirs.size() - 1, hash, [](std::size_t) { return false; },
-        [&](std::size_t i) { return HashText(FDirs[i]); });
+    return FIndex.InsertFirst(FDirs.size() - 1, hash, [](std::size_t) { return false; });
 }
 
 void TDirList::Clear()
@@ -125,6 +142,14 @@ std::unique_ptr<TFile> TContainerFile::OpenFilebyFI(const TFileInfo* info)
     return TSubFile::Create(FPath, FFiles.Name(i), info->Offset, info->Size);
 }
 
+std::unique_ptr<TFile> TContainerFile::OpenFilebyFIOn(const TFileInfo* info, TFile& containerFile)
+{
+    std::size_t i = FFiles.IndexOfInfo(info);
+    if (i == TFileList::npos)
+        throw EQuiverError("OpenFileByFI: Cannot find file");
+    return TSubFile::CreateOn(containerFile, FPath, FFiles.Name(i), info->Offset, info->Size);
+}
+
 bool TContainerFile::ChDir(const std::string& dir)
 {
     if (!dir.empty() && FDirs.IndexOf(dir) == TDirList::npos)
@@ -167,6 +192,21 @@ void TContainerFile::Reload()
 {
     fc.SetFile(FPath);
     Refresh();
+}
+
+void TContainerFile::RenamedInPlace(const std::vector<TRenamedEntry>& renamed)
+{
+    fc.SetFile(FPath);
+    FFiles.Rename(renamed);
+    FListingIndexValid = false;
+    tmpflist.clear();
+    tmpdlist.clear();
+    // Directories come from the entries' names, in the order a read meets them.
+    if (FHasDirs) {
+        FDirs.Clear();
+        for (const TFileEntry& entry : FFiles)
+            AddParentDirs(entry.Name);
+    }
 }
 
 void TContainerFile::AddFiles(const std::vector<std::string>& list, const TRebuildProgress& progress)
@@ -300,7 +340,11 @@ int TContainerFile::ColumnCount() const
     return 2;
 }
 
-TContainerCreator::TContainerCreator(const std::string& path) : cf(CreateDiskFile(path)) {}
+TContainerCreator::TContainerCreator(const std::string& path) : cf(CreateDiskFile(path))
+{
+    // Images are written entry by entry, many of them a few bytes long.
+    cf->SetBuffered();
+}
 
 TContainerCreator::~TContainerCreator() = default;
 

@@ -31,6 +31,12 @@ struct TFileEntry {
     std::unique_ptr<TFileInfo> Info;
 };
 
+// An entry renamed in the file: its position in Files and the name a re-read gives it.
+struct TRenamedEntry {
+    std::size_t Position;
+    std::string Name;
+};
+
 // The container's entries in directory order, owning their TFileInfo objects.
 // Lookups by name (case ignored, first of equal names) and by TFileInfo identity
 // go through hash indexes and cost O(1).
@@ -51,8 +57,11 @@ public:
     std::size_t IndexOfInfo(const TFileInfo* info) const;
 
     void Add(std::string name, std::unique_ptr<TFileInfo> info);
+    // Gives entries new names; the name index is rebuilt once for all of them.
+    void Rename(const std::vector<TRenamedEntry>& renamed);
     void Clear();
-    void Reserve(std::size_t count) { FEntries.reserve(count); }
+    // Room for count entries in all, so a directory read of known size never regrows.
+    void Reserve(std::size_t count);
 
 private:
     std::vector<TFileEntry> FEntries;
@@ -127,6 +136,10 @@ public:
     // A new read stream on the entry (name looked up with case ignored); the caller owns it.
     virtual std::unique_ptr<TFile> OpenFile(const std::string& name, bool forWriting = false);
     virtual std::unique_ptr<TFile> OpenFilebyFI(const TFileInfo* info);
+    // The same entry as a window on containerFile, a handle on this container's file
+    // that the caller keeps open meanwhile: no handle is opened and the file is not
+    // checked for changes, which the caller does once for all the entries it reads.
+    std::unique_ptr<TFile> OpenFilebyFIOn(const TFileInfo* info, TFile& containerFile);
     virtual bool ChDir(const std::string& dir);
     virtual void RenameFile(const std::string& oldName, const std::string& newName);
     // Valid until the next listing or re-read.
@@ -148,6 +161,10 @@ public:
 
     // A new change snapshot, then a re-read.
     void Reload();
+    // For a kind that rewrote entry names in the file, which was unchanged since it was
+    // last read: gives the lists what a Reload would, without reading the file, and
+    // takes a new change snapshot. Every TFileInfo stays valid.
+    void RenamedInPlace(const std::vector<TRenamedEntry>& renamed);
     void ClearLists();
 
     virtual std::string GetColName(int column) const;
@@ -168,6 +185,9 @@ public:
 protected:
     explicit TContainerFile(std::string path);
 
+    // For the kinds' Refresh, once the entry count is checked against the file: room
+    // for count entries, so a large directory is indexed without regrowing.
+    void ReserveEntries(std::size_t count) { FFiles.Reserve(count); }
     // For the kinds' Refresh: appends an entry in directory order.
     void AddEntry(std::string name, std::unique_ptr<TFileInfo> info);
     // Appends to Dirs, top down, every ancestor directory of name not there yet.

@@ -13,10 +13,9 @@ namespace quiver {
 
 void TAddList::AddListPair(const std::string& diskPath, const std::string& containerName)
 {
-    std::size_t position = FIndex.InsertFirst(
-        FItems.size(), HashText(containerName),
-        [&](std::size_t i) { return SameText(FItems[i].Name, containerName); },
-        [&](std::size_t i) { return HashText(FItems[i].Name); });
+    std::size_t position = FIndex.InsertFirst(FItems.size(), HashText(containerName), [&](std::size_t i) {
+        return SameText(FItems[i].Name, containerName);
+    });
     if (position == FItems.size())
         FItems.push_back({containerName, diskPath});
     else

@@ -104,19 +104,34 @@ void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list
     }
     if (progress)
         progress(0, list.size());
+    // Kept entries stream through one buffered handle on the container, opened on the
+    // first of them: they mostly lie back to back, so a read serves many of them. Each
+    // new source is closed before the next is opened.
+    std::unique_ptr<TDiskFile> containerFile;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const TRebuildItem& item = list[i];
         if (item.Info == nullptr && item.SourcePath.empty())
             throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
-        // Each source is closed before the next is opened: at most one handle at a time.
-        std::unique_ptr<TFile> source =
-            item.Info != nullptr ? container.OpenFilebyFI(item.Info) : OpenFileByPath(item.SourcePath);
+        std::unique_ptr<TFile> source;
+        if (item.Info != nullptr) {
+            if (!containerFile) {
+                containerFile = TDiskFile::Create(container.Path());
+                containerFile->SetBuffered();
+            }
+            source = container.OpenFilebyFIOn(item.Info, *containerFile);
+        } else {
+            source = OpenFileByPath(item.SourcePath);
+        }
         creator->AddFile(*source);
         source.reset();
         if (progress)
             progress(i + 1, list.size());
     }
     creator->Finish();
+    // Checked once the copy is done rather than per entry: any change while it ran,
+    // even to an entry already copied, leaves the file as it is.
+    if (container.FileChanged())
+        throw EQuiverError("File has be changed! reload.");
 }
 
 }  // namespace

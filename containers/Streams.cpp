@@ -4,6 +4,8 @@
 #include "containers/Opener.h"
 #include "containers/SafePath.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quiver {
@@ -39,6 +41,12 @@ std::unique_ptr<TDiskFile> TDiskFile::CreateBelow(const std::string& dir, const 
 
 TDiskFile::~TDiskFile()
 {
+    // Whoever needs to know that the data arrived flushes or syncs first; a file dropped
+    // without that (an image abandoned on an error) loses nothing anyone reads.
+    try {
+        Flush();
+    } catch (const std::exception&) {
+    }
     platform::Close(FHandle);
 }
 
@@ -52,55 +60,171 @@ std::string TDiskFile::GetShortName() const
     return FileNamePart(FPath);
 }
 
+void TDiskFile::PlaceHandle()
+{
+    if (FHandlePosition == FPosition)
+        return;
+    FHandlePosition = -1;
+    platform::Seek(FHandle, FPosition, FPath);
+    FHandlePosition = FPosition;
+}
+
+std::int64_t TDiskFile::ReadDirect(void* buffer, std::int64_t count)
+{
+    PlaceHandle();
+    FHandlePosition = -1;
+    std::int64_t got = platform::Read(FHandle, buffer, count, FPath);
+    FPosition += got;
+    FHandlePosition = FPosition;
+    return got;
+}
+
+void TDiskFile::WriteDirect(const void* buffer, std::int64_t count)
+{
+    PlaceHandle();
+    FHandlePosition = -1;
+    platform::Write(FHandle, buffer, count, FPath);
+    FPosition += count;
+    FHandlePosition = FPosition;
+}
+
 std::int64_t TDiskFile::Fread(void* buffer, std::int64_t count)
 {
     if (count <= 0)
         return 0;
-    return platform::Read(FHandle, buffer, count, FPath);
+    Flush();
+    if (FBuffer.empty())
+        return ReadDirect(buffer, count);
+
+    auto* out = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        std::int64_t bufferEnd = FBufferStart + static_cast<std::int64_t>(FReadLength);
+        if (FPosition >= FBufferStart && FPosition < bufferEnd) {
+            std::int64_t take = std::min(count - done, bufferEnd - FPosition);
+            std::memcpy(out + done, FBuffer.data() + (FPosition - FBufferStart), static_cast<std::size_t>(take));
+            FPosition += take;
+            done += take;
+            continue;
+        }
+        // A large remainder goes straight to its place; a small one refills the buffer.
+        if (count - done >= static_cast<std::int64_t>(FBuffer.size()))
+            return done + ReadDirect(out + done, count - done);
+        FReadLength = 0;
+        FBufferStart = FPosition;
+        std::int64_t got = ReadDirect(FBuffer.data(), static_cast<std::int64_t>(FBuffer.size()));
+        FPosition = FBufferStart;
+        FReadLength = static_cast<std::size_t>(got);
+        if (got == 0)
+            break;
+    }
+    return done;
 }
 
 std::int64_t TDiskFile::Fwrite(const void* buffer, std::int64_t count)
 {
     if (count <= 0)
         return 0;
-    return platform::Write(FHandle, buffer, count, FPath);
+    if (FBuffer.empty()) {
+        WriteDirect(buffer, count);
+        return count;
+    }
+    FReadLength = 0;
+    // The buffer holds one run of bytes: a write elsewhere sends the run on first.
+    if (FWriteLength > 0 && FPosition != FBufferStart + static_cast<std::int64_t>(FWriteLength))
+        Flush();
+    if (FWriteLength + static_cast<std::size_t>(std::min<std::int64_t>(count, FBuffer.size())) > FBuffer.size())
+        Flush();
+    if (count >= static_cast<std::int64_t>(FBuffer.size())) {
+        WriteDirect(buffer, count);
+        return count;
+    }
+    if (FWriteLength == 0)
+        FBufferStart = FPosition;
+    std::memcpy(FBuffer.data() + FWriteLength, buffer, static_cast<std::size_t>(count));
+    FWriteLength += static_cast<std::size_t>(count);
+    FPosition += count;
+    return count;
+}
+
+void TDiskFile::Flush()
+{
+    if (FWriteLength == 0)
+        return;
+    std::int64_t position = FPosition;
+    std::size_t length = FWriteLength;
+    // Emptied first: a failed write is reported once, not again by the destructor.
+    FWriteLength = 0;
+    FPosition = FBufferStart;
+    WriteDirect(FBuffer.data(), static_cast<std::int64_t>(length));
+    FPosition = position;
+}
+
+void TDiskFile::SetBuffered()
+{
+    if (FBuffer.empty())
+        FBuffer.resize(BufferSize);
 }
 
 std::int64_t TDiskFile::Fsize()
 {
+    Flush();
     return platform::Size(FHandle, FPath);
 }
 
 std::int64_t TDiskFile::Fpos()
 {
-    return platform::Tell(FHandle, FPath);
+    return FPosition;
 }
 
 void TDiskFile::Fseek(std::int64_t position)
 {
-    platform::Seek(FHandle, position, FPath);
+    // Refused at once, as the system would; any other position is taken on the next call.
+    if (position < 0)
+        platform::Seek(FHandle, position, FPath);
+    FPosition = position;
 }
 
 void TDiskFile::Sync()
 {
+    Flush();
     platform::Sync(FHandle, FPath);
 }
 
-TSubFile::TSubFile(std::unique_ptr<TFile> file, std::string fullName, std::int64_t offset, std::int64_t size)
-    : Offset(offset), Size(size), f(std::move(file)), FullName(std::move(fullName))
+TSubFile::TSubFile(std::unique_ptr<TFile> owned, TFile& file, std::string fullName, std::int64_t offset,
+                   std::int64_t size)
+    : Offset(offset), Size(size), FOwned(std::move(owned)), f(file), FullName(std::move(fullName))
 {
 }
 
-std::unique_ptr<TSubFile> TSubFile::Create(const std::string& containerPath, const std::string& entryName,
-                                           std::int64_t offset, std::int64_t size)
+namespace {
+
+std::string EntryFullName(const std::string& containerPath, const std::string& entryName, std::int64_t offset,
+                          std::int64_t size)
 {
     std::string fullName = containerPath + ">" + entryName;
     if (offset < 0 || size < 0)
         throw EQuiverError(fullName + ": the entry's offset " + std::to_string(offset) + " or size " +
                            std::to_string(size) + " is negative; the container is damaged");
+    return fullName;
+}
+
+}  // namespace
+
+std::unique_ptr<TSubFile> TSubFile::Create(const std::string& containerPath, const std::string& entryName,
+                                           std::int64_t offset, std::int64_t size)
+{
+    std::string fullName = EntryFullName(containerPath, entryName, offset, size);
     std::unique_ptr<TFile> file = OpenFileByPath(containerPath);
-    file->Fseek(offset);
-    return std::unique_ptr<TSubFile>(new TSubFile(std::move(file), std::move(fullName), offset, size));
+    TFile& handle = *file;
+    return std::unique_ptr<TSubFile>(new TSubFile(std::move(file), handle, std::move(fullName), offset, size));
+}
+
+std::unique_ptr<TSubFile> TSubFile::CreateOn(TFile& containerFile, const std::string& containerPath,
+                                             const std::string& entryName, std::int64_t offset, std::int64_t size)
+{
+    std::string fullName = EntryFullName(containerPath, entryName, offset, size);
+    return std::unique_ptr<TSubFile>(new TSubFile(nullptr, containerFile, std::move(fullName), offset, size));
 }
 
 std::string TSubFile::GetFullName() const
@@ -115,7 +239,10 @@ std::string TSubFile::GetShortName() const
 
 std::int64_t TSubFile::Fread(void* buffer, std::int64_t count)
 {
-    return f->Fread(buffer, count);
+    f.Fseek(Offset + FPosition);
+    std::int64_t got = f.Fread(buffer, count);
+    FPosition += got;
+    return got;
 }
 
 std::int64_t TSubFile::Fwrite(const void*, std::int64_t)
@@ -130,12 +257,13 @@ std::int64_t TSubFile::Fsize()
 
 std::int64_t TSubFile::Fpos()
 {
-    return f->Fpos() - Offset;
+    return FPosition;
 }
 
 void TSubFile::Fseek(std::int64_t position)
 {
-    f->Fseek(position + Offset);
+    f.Fseek(position + Offset);
+    FPosition = position;
 }
 
 namespace {

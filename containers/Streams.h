@@ -52,20 +52,48 @@ public:
     // Forces what was written onto the disk.
     void Sync();
 
+    // From now on small reads and writes go through a buffer of BufferSize bytes, so a
+    // stream of many small pieces (a container image written or read entry after entry)
+    // costs a system call per buffer rather than per piece. Buffered writes reach the
+    // file at the latest on Flush, Sync, Fsize or a read; their errors surface there.
+    void SetBuffered();
+    void Flush();
+
+    static constexpr std::size_t BufferSize = 128 * 1024;
+
 private:
     TDiskFile(platform::THandle handle, std::string path);
 
+    std::int64_t ReadDirect(void* buffer, std::int64_t count);
+    void WriteDirect(const void* buffer, std::int64_t count);
+    // Moves the handle to FPosition when an earlier call left it elsewhere.
+    void PlaceHandle();
+
     platform::THandle FHandle;
     std::string FPath;
+    // Where the next read or write goes; kept here, so asking costs no system call.
+    std::int64_t FPosition = 0;
+    // Where the handle itself stands, or -1 when a failed call left that unknown.
+    std::int64_t FHandlePosition = 0;
+    std::vector<char> FBuffer;
+    std::int64_t FBufferStart = 0;  // the file offset of FBuffer[0]
+    std::size_t FReadLength = 0;    // bytes of the file's content the buffer holds
+    std::size_t FWriteLength = 0;   // bytes in the buffer waiting to be written
 };
 
-// One container entry as a read-only stream: a window of Size bytes at Offset on a
-// handle of its own on the container file. Reads are not clipped to the window, so
-// callers ask for at most Fsize() - Fpos() bytes.
+// One container entry as a read-only stream: a window of Size bytes at Offset on the
+// container file. Reads are not clipped to the window, so callers ask for at most
+// Fsize() - Fpos() bytes.
 class TSubFile final : public TFile {
 public:
+    // On a handle of its own.
     static std::unique_ptr<TSubFile> Create(const std::string& containerPath, const std::string& entryName,
                                             std::int64_t offset, std::int64_t size);
+    // On containerFile, an open handle on the container that the caller keeps alive for
+    // as long as the window; windows sharing one handle each keep their own position.
+    static std::unique_ptr<TSubFile> CreateOn(TFile& containerFile, const std::string& containerPath,
+                                              const std::string& entryName, std::int64_t offset,
+                                              std::int64_t size);
 
     std::string GetFullName() const override;
     std::string GetShortName() const override;
@@ -79,10 +107,13 @@ public:
     const std::int64_t Size;
 
 private:
-    TSubFile(std::unique_ptr<TFile> file, std::string fullName, std::int64_t offset, std::int64_t size);
+    TSubFile(std::unique_ptr<TFile> owned, TFile& file, std::string fullName, std::int64_t offset,
+             std::int64_t size);
 
-    std::unique_ptr<TFile> f;
+    std::unique_ptr<TFile> FOwned;
+    TFile& f;
     std::string FullName;
+    std::int64_t FPosition = 0;  // relative to Offset
 };
 
 inline constexpr std::int64_t CopyBufferSize = 32768;

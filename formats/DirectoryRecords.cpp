@@ -178,11 +178,18 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
     std::unique_ptr<TDiskFile> file = TDiskFile::OpenReadWrite(container.Path());
     const TRecordLayout& layout = kind.Layout;
     std::string messages;
+    // Re-reading a large directory costs far more than the renames: the lists are
+    // patched instead while they are known to match the file.
+    bool listsMatchFile = !container.FileChanged();
+    std::vector<TRenamedEntry> renamed;
     auto finish = [&] {
         if (!messages.empty())
             Notices().ShowNotice(messages, "Errors");
         file.reset();
-        container.Reload();
+        if (listsMatchFile)
+            container.RenamedInPlace(renamed);
+        else
+            container.Reload();
     };
 
     try {
@@ -224,16 +231,20 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
             }
             if (!intact) {
                 messages += "Can't rename to " + name + ": the file appears to have been altered\r\n";
+                listsMatchFile = false;
                 continue;
             }
             PutNameField(record.data() + layout.NameAt, layout.NameLength, stored);
             file->Fseek(at);
             file->Fwrite(record.data(), recordSize);
             given.insert(Folded(name));
+            std::string field = GetNameField(record.data() + layout.NameAt, layout.NameLength);
+            renamed.push_back({position, kind.NameOfField(field)});
         }
     } catch (...) {
         // The lines collected so far are still shown and the container re-read; the
         // original error is the one worth reporting.
+        listsMatchFile = false;
         try {
             finish();
         } catch (...) {

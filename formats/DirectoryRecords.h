@@ -116,6 +116,8 @@ struct TInPlaceRename {
     std::function<std::string(const std::string& typedName)> ListedName;
     // The bytes that go into the name field.
     std::function<std::string(const std::string& listedName)> StoredName;
+    // The name the kind's directory reader makes of a name field's text.
+    std::function<std::string(const std::string& fieldText)> NameOfField;
     // The position of the record of the entry at position in Files, or -1 when the file
     // no longer has one there.
     std::function<std::int64_t(TFile& file, std::size_t position)> RecordPosition;
@@ -123,8 +125,10 @@ struct TInPlaceRename {
 
 // Renames entries by rewriting the name fields of their records in place. A record is
 // written only while it still holds the entry's offset and size. Problems with single
-// items are collected and shown together in an "Errors" notice; the container is
-// re-read at the end in every case. True when every item got its new name.
+// items are collected and shown together in an "Errors" notice. At the end the lists
+// hold what the file holds: when the file was as last read, the renamed entries take
+// their new names in place, as a re-read would give them; otherwise it is re-read.
+// True when every item got its new name.
 bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list,
                           const TInPlaceRename& kind);
 

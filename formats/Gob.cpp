@@ -72,6 +72,7 @@ void TGOBDirectory::Refresh()
     CheckWithinFile(Path(), DirectoryOfEntries(count), directory + 4,
                     static_cast<std::int64_t>(count) * RecordSize, fileSize);
 
+    ReserveEntries(static_cast<std::size_t>(count));
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
@@ -87,6 +88,7 @@ bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
     kind.ListedName = [](const std::string& typed) { return MakeGOBName(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
+    kind.NameOfField = [](const std::string& field) { return field; };
     // The directory may have moved since it was read: take D from the file each time.
     kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
         file.Fseek(0);

@@ -64,6 +64,7 @@ void TGOB2Directory::Refresh()
     CheckWithinFile(Path(), DirectoryOfEntries(count), HeaderSize,
                     static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
 
+    ReserveEntries(static_cast<std::size_t>(count));
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
@@ -80,6 +81,7 @@ bool TGOB2Directory::RenameFiles(const std::vector<TRenameItem>& list)
     kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
     kind.ListedName = [](const std::string& typed) { return MakeGOB2Name(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
+    kind.NameOfField = [](const std::string& field) { return field; };
     kind.RecordPosition = [](TFile&, std::size_t position) {
         return static_cast<std::int64_t>(HeaderSize + RecordSize * position);
     };

@@ -105,6 +105,7 @@ void TLABDirectory::Refresh()
     ReadExact(*file, names.data(), namesSize, "the names table");
 
     file->Fseek(HeaderSize);
+    ReserveEntries(static_cast<std::size_t>(count));
     std::vector<unsigned char> records;
     for (std::int64_t first = 0; first < count; first += RecordsPerRead) {
         const std::int64_t batch = std::min(RecordsPerRead, count - first);

@@ -61,6 +61,7 @@ void TPAKDirectory::Refresh()
     CheckWithinFile(Path(), DirectoryOfEntries(count), directory,
                     static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
     file->Fseek(directory);
+    ReserveEntries(static_cast<std::size_t>(count));
 
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -80,6 +81,7 @@ bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     kind.ListedName = [](const std::string& typed) { return WithSeparator(typed, '/', '\\'); };
     // Quake looks entries up by "/" paths: a "\" on disk would hide the entry from the game.
     kind.StoredName = [](const std::string& listed) { return WithSeparator(listed, '\\', '/'); };
+    kind.NameOfField = [](const std::string& field) { return WithSeparator(field, '/', '\\'); };
     // The directory may have moved since it was read: take D from the file each time.
     kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
         file.Fseek(0);

@@ -61,6 +61,7 @@ void TWADDirectory::Refresh()
                             "-byte file");
 
     file->Fseek(directory);
+    ReserveEntries(static_cast<std::size_t>(count));
     std::vector<unsigned char> records;
     for (std::int64_t first = 0; first < count; first += RecordsPerRead) {
         const std::int64_t batch = std::min(RecordsPerRead, count - first);

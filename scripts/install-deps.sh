@@ -20,6 +20,12 @@ packages=(
   groff-base
   librsvg2-bin
   xdg-utils
+  # The benchmark suite (bench/run.sh)
+  hyperfine
+  time
+  libbenchmark-dev
+  gnuplot-nox
+  python3
 )
 
 missing=()

@@ -1,4 +1,5 @@
 #include "containers/Errors.h"
+#include "containers/NameCompare.h"
 #include "containers/Opener.h"
 #include "core/TestContainer.h"
 #include "support/TestSupport.h"
@@ -253,6 +254,32 @@ TEST(ContainerIndex, ManyEntriesKeepOrderFirstMatchAndDirectoryListings)
     EXPECT_EQ(listed.front().Name, "f5.dat");
     EXPECT_EQ(listed.back().Name, "F5.DAT");
     EXPECT_EQ(container->ListDirs().size(), 0u);
+}
+
+TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
+{
+    // Every name twice, the second time in other letter case: the first stays the match.
+    auto fill = [](TFileList& list) {
+        for (int i = 0; i < 2 * 30000; ++i) {
+            std::string name = "dir" + std::to_string(i % 30000 % 50) + "\\file" + std::to_string(i % 30000);
+            if (i >= 30000)
+                name = UpperCaseAscii(name);
+            list.Add(name, std::make_unique<TFileInfo>(i, i));
+        }
+    };
+    TFileList grown, reserved;
+    reserved.Reserve(60000);
+    fill(grown);
+    fill(reserved);
+    for (std::size_t i = 0; i < 60000; ++i) {
+        const std::string& name = grown.Name(i);
+        ASSERT_EQ(grown.IndexOf(name), i % 30000) << name;
+        ASSERT_EQ(reserved.IndexOf(name), i % 30000) << name;
+        ASSERT_EQ(grown.IndexOfInfo(grown.Info(i)), i);
+        ASSERT_EQ(reserved.IndexOfInfo(reserved.Info(i)), i);
+        ASSERT_EQ(reserved.IndexOfInfo(grown.Info(i)), TFileList::npos);
+    }
+    EXPECT_EQ(reserved.IndexOf("dir1\\file30000"), TFileList::npos);
 }
 
 }  // namespace

@@ -437,6 +437,46 @@ TEST_F(RebuildTest, AContainerChangedOnDiskIsNotOverwrittenFromItsOldListing)
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
+TEST_F(RebuildTest, AChangeOnDiskWhileTheImageIsWrittenLeavesTheChangedFile)
+{
+    // Early in the copy, and after the last entry was read, when nothing is read again.
+    for (std::size_t when : {std::size_t{1}, std::size_t{4}}) {
+        WriteFile(Path, Original);
+        Container->Reload();
+        std::string other = BuildTestContainer({{"OTHER.TXT", "written by another program"}}, false);
+        std::string error = ErrorOf([&] {
+            Container->AddFiles({Input("new.txt", "n")}, [&](std::size_t done, std::size_t) {
+                if (done == when)
+                    WriteFile(Path, other);
+            });
+        });
+        EXPECT_EQ(error, Path + " was not changed: File has be changed! reload.") << when;
+        EXPECT_EQ(ReadFile(Path), other) << when;
+        EXPECT_FALSE(HasTemporaryFiles(dir.Path())) << when;
+    }
+}
+
+TEST_F(RebuildTest, ManySmallKeptEntriesAreCopiedByteForByte)
+{
+    // Entries of many small sizes and a few larger than the reading buffer, so the shared
+    // buffer serves many at once, some across its end and some not at all.
+    std::vector<TTestEntry> entries;
+    for (unsigned i = 0; i < 3000; ++i) {
+        std::size_t size = i % 97 == 0 ? TDiskFile::BufferSize + i : i % 300;
+        entries.push_back({"E" + std::to_string(i) + ".DAT", Pattern(size, i)});
+    }
+    WriteFile(Path, BuildTestContainer(entries, false));
+    Container->Reload();
+    Container->AddFiles({Input("new.txt", "n")});
+    entries.push_back({"new.txt", "n"});
+    std::vector<TTestEntry> read = ReadTestContainer(Path);
+    ASSERT_EQ(read.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(read[i].Name, entries[i].Name);
+        EXPECT_EQ(read[i].Data, entries[i].Data) << entries[i].Name;
+    }
+}
+
 TEST_F(RebuildTest, AReadOnlyDirectoryRefusesTheTemporaryFile)
 {
     fs::permissions(dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);

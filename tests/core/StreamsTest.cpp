@@ -90,6 +90,110 @@ TEST(DiskFile, NegativeSeekFails)
     EXPECT_THROW(file->Fseek(-1), EInOutError);
 }
 
+// One script of writes, seeks and questions, played on a file with and without the
+// buffer: the bytes on disk and every answer must be the same.
+struct TWriteStep {
+    std::int64_t SeekTo;  // -1: write where the last step ended
+    std::size_t Length;
+};
+
+std::vector<std::int64_t> PlayWrites(TDiskFile& file, const std::vector<TWriteStep>& steps)
+{
+    std::vector<std::int64_t> answers;
+    unsigned seed = 1;
+    for (const TWriteStep& step : steps) {
+        if (step.SeekTo >= 0)
+            file.Fseek(step.SeekTo);
+        std::string data = Pattern(step.Length, seed++);
+        answers.push_back(file.Fwrite(data.data(), static_cast<std::int64_t>(data.size())));
+        answers.push_back(file.Fpos());
+        if (seed % 3 == 0)
+            answers.push_back(file.Fsize());
+    }
+    return answers;
+}
+
+TEST(DiskFile, BufferedWritesLeaveTheSameBytesAndAnswersAsDirectOnes)
+{
+    const std::size_t b = TDiskFile::BufferSize;
+    const std::vector<TWriteStep> steps = {
+        {-1, 12},    {-1, 0},     {-1, 1},         {-1, b - 13}, {-1, 1},  {-1, 5},     {0, 4},
+        {-1, 3},     {-1, b},     {100, 2 * b + 7}, {-1, 9},      {40, 8},  {-1, b - 1}, {3 * b + 50, 6},
+        {-1, 70000}, {-1, 70000}, {5, 1},          {-1, 0},      {7, b + 1}};
+    TTempDir dir;
+    auto direct = TDiskFile::CreateNew(dir.File("direct.bin"));
+    auto buffered = TDiskFile::CreateNew(dir.File("buffered.bin"));
+    buffered->SetBuffered();
+    EXPECT_EQ(PlayWrites(*buffered, steps), PlayWrites(*direct, steps));
+    buffered->Flush();
+    direct.reset();
+    EXPECT_EQ(ReadFile(dir.File("buffered.bin")), ReadFile(dir.File("direct.bin")));
+}
+
+TEST(DiskFile, BufferedReadsGiveTheSameBytesAsDirectOnes)
+{
+    const std::int64_t b = TDiskFile::BufferSize;
+    TTempDir dir;
+    const std::string content = Pattern(static_cast<std::size_t>(3 * b + 1000), 4);
+    WriteFile(dir.File("a.bin"), content);
+    // Position, length: inside one buffer, across its end, larger than it, backwards,
+    // and past the end of the file.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> reads = {
+        {0, 10}, {10, 20}, {b - 5, 10}, {b + 5, b + 100}, {3, 2 * b}, {2 * b, 1},
+        {50, 1}, {3 * b + 990, 50}, {3 * b + 1000, 4}, {4 * b, 8}, {-1, 7}, {-1, b}};
+    auto direct = TDiskFile::Create(dir.File("a.bin"));
+    auto buffered = TDiskFile::Create(dir.File("a.bin"));
+    buffered->SetBuffered();
+    for (auto [position, length] : reads) {
+        std::string a(static_cast<std::size_t>(length), '\0'), b2 = a;
+        if (position >= 0) {
+            direct->Fseek(position);
+            buffered->Fseek(position);
+        }
+        std::int64_t gotDirect = direct->Fread(a.data(), length);
+        std::int64_t gotBuffered = buffered->Fread(b2.data(), length);
+        ASSERT_EQ(gotBuffered, gotDirect) << position << " " << length;
+        a.resize(static_cast<std::size_t>(gotDirect));
+        b2.resize(static_cast<std::size_t>(gotBuffered));
+        EXPECT_EQ(b2, a);
+        EXPECT_EQ(buffered->Fpos(), direct->Fpos());
+    }
+}
+
+TEST(DiskFile, ABufferedFileReadsWhatItWroteAndReportsItsSize)
+{
+    TTempDir dir;
+    WriteFile(dir.File("a.bin"), Pattern(1000, 5));
+    auto file = TDiskFile::OpenReadWrite(dir.File("a.bin"));
+    file->SetBuffered();
+    char first[10];
+    ASSERT_EQ(file->Fread(first, 10), 10);  // fills the read buffer with the old bytes
+    file->Fseek(4);
+    file->Fwrite("XYZ", 3);
+    file->Fseek(998);
+    file->Fwrite("tail", 4);
+    EXPECT_EQ(file->Fsize(), 1002);
+    char back[8];
+    file->Fseek(2);
+    ASSERT_EQ(file->Fread(back, 8), 8);
+    std::string expected = Pattern(1000, 5).substr(0, 998) + "tail";
+    expected.replace(4, 3, "XYZ");
+    EXPECT_EQ(std::string(back, 8), expected.substr(2, 8));
+    file.reset();
+    EXPECT_EQ(ReadFile(dir.File("a.bin")), expected);
+}
+
+TEST(DiskFile, ABufferedFileDroppedWithoutAFlushStillWritesWhatItHeld)
+{
+    TTempDir dir;
+    {
+        auto file = TDiskFile::CreateNew(dir.File("a.bin"));
+        file->SetBuffered();
+        file->Fwrite("abc", 3);
+    }
+    EXPECT_EQ(ReadFile(dir.File("a.bin")), "abc");
+}
+
 TEST(InOutError, TextsFollowTheCode)
 {
     const std::pair<int, const char*> cases[] = {
@@ -164,6 +268,26 @@ TEST_F(SubFileTest, EachHasItsOwnPosition)
     first->Fread(a, 3);
     EXPECT_EQ(std::string(a, 3), Content.substr(3, 3));
     EXPECT_EQ(std::string(b, 3), Content.substr(50, 3));
+}
+
+TEST_F(SubFileTest, WindowsOnOneSharedHandleEachKeepTheirPosition)
+{
+    auto handle = TDiskFile::Create(dir.File("dark.gob"));
+    handle->SetBuffered();
+    auto first = TSubFile::CreateOn(*handle, dir.File("dark.gob"), "A", 0, 10);
+    auto second = TSubFile::CreateOn(*handle, dir.File("dark.gob"), "B", 50, 10);
+    EXPECT_EQ(second->GetFullName(), dir.File("dark.gob") + ">B");
+    char a[3], b[3];
+    first->Fread(a, 3);
+    second->Fread(b, 3);
+    EXPECT_EQ(first->Fpos(), 3);
+    first->Fread(a, 3);
+    EXPECT_EQ(std::string(a, 3), Content.substr(3, 3));
+    EXPECT_EQ(std::string(b, 3), Content.substr(50, 3));
+    second->Fseek(8);
+    EXPECT_EQ(second->Fread(b, 3), 3);  // not clipped: reads on past the window
+    EXPECT_EQ(std::string(b, 3), Content.substr(58, 3));
+    EXPECT_THROW(TSubFile::CreateOn(*handle, dir.File("dark.gob"), "C", -1, 10), EQuiverError);
 }
 
 TEST(SubFileName, ShortNameOfANestedPathIsTheEntryFileName)

@@ -1,7 +1,11 @@
 #include "formats/FormatTestSupport.h"
 
 #include "containers/Errors.h"
+#include "containers/NameCompare.h"
+#include "containers/Opener.h"
 #include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -120,6 +124,31 @@ std::vector<std::string> DirNames(const TContainerFile& container)
 std::int64_t TClaimedSizeFile::Fread(void*, std::int64_t)
 {
     throw EQuiverError("claimed.bin holds no data");
+}
+
+void ExpectListsOfAFreshRead(TContainerFile& container)
+{
+    EXPECT_FALSE(container.FileChanged());
+    auto fresh = CreateContainer(container.Path());
+    ASSERT_EQ(EntryNames(container), EntryNames(*fresh));
+    EXPECT_EQ(DirNames(container), DirNames(*fresh));
+    for (std::size_t i = 0; i < fresh->Files().Count(); ++i) {
+        const std::string& name = fresh->Files().Name(i);
+        EXPECT_EQ(container.Files().IndexOf(UpperCaseAscii(name)), fresh->Files().IndexOf(name)) << name;
+        EXPECT_EQ(container.Files().Info(i)->Offset, fresh->Files().Info(i)->Offset);
+        EXPECT_EQ(container.Files().Info(i)->Size, fresh->Files().Info(i)->Size);
+    }
+    for (const std::string& dir : DirNames(*fresh)) {
+        ASSERT_TRUE(container.ChDir(dir));
+        ASSERT_TRUE(fresh->ChDir(dir));
+        std::vector<std::string> listed, freshListed;
+        for (const TListedFile& file : container.ListFiles())
+            listed.push_back(file.Name);
+        for (const TListedFile& file : fresh->ListFiles())
+            freshListed.push_back(file.Name);
+        EXPECT_EQ(listed, freshListed) << dir;
+        EXPECT_EQ(container.ListDirs(), fresh->ListDirs()) << dir;
+    }
 }
 
 }  // namespace quiver::test

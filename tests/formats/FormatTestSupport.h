@@ -85,6 +85,9 @@ std::string ReadAll(TFile& file);
 
 // The entries' names in Files order, and the directories.
 std::vector<std::string> EntryNames(const TContainerFile& container);
+// Expects the lists a container holds after renaming in place to be those of a fresh
+// read of its file: entries, records, directories, lookups and listings.
+void ExpectListsOfAFreshRead(TContainerFile& container);
 std::vector<std::string> DirNames(const TContainerFile& container);
 
 // A source that claims size bytes but holds none: a writer must refuse it before

@@ -13,6 +13,7 @@ namespace quiver {
 namespace {
 
 using test::EntryNames;
+using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
 using test::TByteBuilder;
@@ -252,6 +253,14 @@ TEST_F(GobRenameTest, RenamesInPlaceUnderTheNameRuleAndReloads)
     EXPECT_EQ(ReadFile(Path), expected);
     auto file = Gob->OpenFilebyFI(Info("longfile.tex"));
     EXPECT_EQ(test::ReadAll(*file), "msg");
+}
+
+TEST_F(GobRenameTest, TheListsAfterARenameAreThoseOfAFreshRead)
+{
+    ASSERT_TRUE(Gob->RenameFiles(
+        {{"longername.texts", Gob->GetFileInfo("a.txt")}, {"C.TXT", Gob->GetFileInfo("b.txt")}}));
+    ExpectListsOfAFreshRead(*Gob);
+    EXPECT_EQ(Gob->Files().Name(0), "longerna.tex");
 }
 
 TEST_F(GobRenameTest, AShorterNameKeepsTheFieldsOtherBytes)

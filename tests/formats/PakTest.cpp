@@ -12,6 +12,7 @@ namespace {
 
 using test::DirNames;
 using test::EntryNames;
+using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
 using test::TByteBuilder;
@@ -221,6 +222,25 @@ TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
     creator->Finish();
     EXPECT_EQ(ReadFile(dir.File("pak0.tmp")),
               BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b2.bsp", "bb"}, {"progs/c.mdl", "c"}}));
+}
+
+TEST_F(PakRenameTest, TheListsAfterARenameAreThoseOfAFreshRead)
+{
+    // A directory emptied, new ones made, a name that uncovers a second entry of its
+    // name, and a name that fills the whole field.
+    WriteFile(Path, BuildPak({{"maps/a.bsp", "aaa"},
+                              {"progs/c.mdl", "c"},
+                              {"MAPS/A.BSP", "dup"},
+                              {"sound/x/y.wav", "y"},
+                              {"maps/b.bsp", "bb"}}));
+    Pak->Reload();
+    std::string fills = "maps\\" + std::string(51, 'Q');
+    ASSERT_TRUE(Pak->RenameFiles({{"new/deep\\c.mdl", Info("progs\\c.mdl")},
+                                  {"maps\\z.bsp", Pak->Files().Info(0)},
+                                  {fills, Info("maps\\b.bsp")}}));
+    ExpectListsOfAFreshRead(*Pak);
+    EXPECT_EQ(Pak->Files().IndexOf("maps\\a.bsp"), 2u);
+    EXPECT_EQ(ReadEntry(*Pak, "new\\deep\\c.mdl"), "c");
 }
 
 TEST_F(PakRenameTest, MovingSeveralEntriesRenamesEachOfThem)

@@ -1,0 +1,264 @@
+#!/usr/bin/env python3
+"""Turns the suite's raw results into a table of figures and ratios, and a log-log plot.
+
+    python3 bench/report.py RESULTS_DIR MODE [--publish docs/BENCHMARKS.md]
+
+With --publish the table replaces the part of the page between its two markers."""
+
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+
+BEGIN = "<!-- results begin -->"
+END = "<!-- results end -->"
+
+
+def load(results, name):
+    path = os.path.join(results, name + ".json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return [r["median"] for r in json.load(f)["results"]]
+
+
+def seconds(value):
+    if value is None:
+        return "-"
+    if value < 1:
+        return "%.1f ms" % (value * 1000)
+    return "%.2f s" % value
+
+
+def ratio(a, b):
+    if a is None or b is None or b == 0:
+        return "-"
+    return "%.2f" % (a / b)
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    memory = 0
+    try:
+        with open("/proc/meminfo") as f:
+            memory = int(re.search(r"MemTotal:\s+(\d+)", f.read()).group(1)) / 1024 / 1024
+    except (OSError, AttributeError):
+        pass
+    system = platform.system()
+    try:
+        with open("/etc/os-release") as f:
+            system = re.search(r'PRETTY_NAME="([^"]*)"', f.read()).group(1)
+    except (OSError, AttributeError):
+        pass
+    return "%s, %d cores, %.0f GiB, %s" % (model, os.cpu_count() or 0, memory, system)
+
+
+def window(results, name):
+    path = os.path.join(results, name)
+    figures = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 3:
+                    figures[parts[0]] = (float(parts[1]) / 1000, int(parts[2]))
+    return figures
+
+
+def core(results):
+    path = os.path.join(results, "core.json")
+    figures = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                name = b["name"]
+                if name.endswith("_median") or b.get("run_type") == "iteration" and name not in figures:
+                    scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
+                    figures[name.replace("_median", "")] = b["real_time"] * scale
+    return figures
+
+
+def max_rss(results, name):
+    path = os.path.join(results, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+    return int(m.group(1)) / 1024 if m else None
+
+
+def sizes(results, prefix):
+    found = []
+    for name in os.listdir(results):
+        m = re.fullmatch(prefix + r"(\d+)\.json", name)
+        if m:
+            found.append(int(m.group(1)))
+    return sorted(found)
+
+
+def main():
+    results, mode = sys.argv[1], sys.argv[2]
+    lines = []
+    add = lines.append
+    add("Measured on: %s. Medians of hyperfine runs (5 to 10 each, after warm-up, files in the page "
+        "cache); each figure was measured next to its reference in the same invocation." % machine())
+    add("")
+    add("### 1. Open and list every entry (`quiver-cli list`, output discarded)")
+    add("")
+    add("| entries | PAK | GOB 2.0 | `tar -tf` | PAK / tar | GOB 2.0 / tar |")
+    add("|---:|---:|---:|---:|---:|---:|")
+    plot_tree, plot_flat, plot_move = [], [], []
+    tree = sizes(results, "list-pak-")
+    for n in tree:
+        pak, gob2, tar = load(results, "list-pak-%d" % n)
+        add("| %d | %s | %s | %s | %s | %s |" % (n, seconds(pak), seconds(gob2), seconds(tar), ratio(pak, tar),
+                                                  ratio(gob2, tar)))
+        plot_tree.append((n, pak, gob2, tar))
+    add("")
+    add("| entries (flat) | GOB | LAB | `tar -tf` | GOB / tar | LAB / tar |")
+    add("|---:|---:|---:|---:|---:|---:|")
+    for n in sizes(results, "list-flat-"):
+        gob, lab, tar = load(results, "list-flat-%d" % n)
+        add("| %d | %s | %s | %s | %s | %s |" % (n, seconds(gob), seconds(lab), seconds(tar), ratio(gob, tar),
+                                                  ratio(lab, tar)))
+        plot_flat.append((n, gob, lab, tar))
+    if len(plot_tree) >= 2 and plot_tree[-1][0] == 10 * plot_tree[-2][0]:
+        big, small = plot_tree[-1], plot_tree[-2]
+        add("")
+        add("Scaling, %d against %d entries: PAK %s, GOB 2.0 %s (target: at most 12)." %
+            (big[0], small[0], ratio(big[1], small[1]), ratio(big[2], small[2])))
+
+    add("")
+    add("### 2. Extract everything into an empty directory")
+    add("")
+    add("| container | `quiver-cli extract` | `tar -xf` | ratio |")
+    add("|---|---:|---:|---:|")
+    for name, label in (("extract-heavy", "data-heavy PAK"), ("extract-wad", "freedoom2.wad")):
+        figures = load(results, name)
+        if figures:
+            add("| %s | %s | %s | %s |" % (label, seconds(figures[0]), seconds(figures[1]),
+                                           ratio(figures[0], figures[1])))
+
+    edit = load(results, "edit")
+    if edit:
+        add("")
+        add("### 3. Rebuilds of the %s-entry PAK, against `cp` of the container" %
+            ("100,000" if mode == "full" else "smallest"))
+        add("")
+        add("| operation | time | `cp` | ratio | `cp` + `sync` | ratio |")
+        add("|---|---:|---:|---:|---:|---:|")
+        for label, t in (("add files", edit[0]), ("delete one entry", edit[1])):
+            add("| %s | %s | %s | %s | %s | %s |" % (label, seconds(t), seconds(edit[2]), ratio(t, edit[2]),
+                                                     seconds(edit[3]), ratio(t, edit[3])))
+
+    add("")
+    add("### 4. In-place moves and renames (`quiver-cli move`, `rename`; `info` is one open)")
+    add("")
+    add("| entries | move entries | rename one | `info` | rename / info |")
+    add("|---:|---:|---:|---:|---:|")
+    for n in sizes(results, "move-"):
+        move, rename, info = load(results, "move-%d" % n)
+        add("| %d | %s | %s | %s | %s |" % (n, seconds(move), seconds(rename), seconds(info), ratio(rename, info)))
+        plot_move.append((n, move))
+    if len(plot_move) >= 2:
+        add("")
+        add("Scaling of the move, %d against %d entries: %s (target: at most 12)." %
+            (plot_move[-1][0], plot_move[-2][0], ratio(plot_move[-1][1], plot_move[-2][1])))
+    figures = core(results)
+    if "RenameOne" in figures and "Reload" in figures:
+        add("")
+        add("In process (Google Benchmark, median): rename one entry %s, one reload %s, ratio %s; "
+            "open %s." % (seconds(figures["RenameOne"]), seconds(figures["Reload"]),
+                          ratio(figures["RenameOne"], figures["Reload"]), seconds(figures.get("Open"))))
+
+    reference = load(results, "window-ref")
+    if reference:
+        add("")
+        add("### 5. The window (offscreen), list filled, against `quiver-cli list` of the same file")
+        add("")
+        add("| container | rows | window | `quiver-cli list` | ratio | one scroll step |")
+        add("|---|---:|---:|---:|---:|---:|")
+        for name, label, ref in (("window-flat.txt", "flat PAK", reference[0]),):
+            w = window(results, name)
+            if "open_until_filled_ms" in w:
+                t, rows = w["open_until_filled_ms"]
+                add("| %s | %d | %s | %s | %s | %s |" % (label, rows, seconds(t), seconds(ref), ratio(t, ref),
+                                                         seconds(w.get("scroll_step_ms", (None,))[0])))
+
+    listed, opened = max_rss(results, "memory-list.txt"), max_rss(results, "memory-info.txt")
+    add("")
+    add("### 6. Peak memory (GNU time, maximum resident set) of the largest PAK (%d entries)" %
+        (tree[-1] if tree else 0))
+    add("")
+    add("`quiver-cli list`: %s MB; `quiver-cli info` (open only): %s MB (target: at most 200 MB)." %
+        ("%.0f" % listed if listed else "-", "%.0f" % opened if opened else "-"))
+
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(results, "results.md"), "w") as f:
+        f.write(text)
+    plot(results, plot_tree, plot_flat, plot_move)
+
+    if "--publish" in sys.argv:
+        page = sys.argv[sys.argv.index("--publish") + 1]
+        with open(page) as f:
+            content = f.read()
+        start, end = content.index(BEGIN) + len(BEGIN), content.index(END)
+        with open(page, "w") as f:
+            f.write(content[:start] + "\n" + text + content[end:])
+    else:
+        sys.stdout.write(text)
+
+
+def plot(results, tree, flat, move):
+    data = os.path.join(results, "plot")
+    os.makedirs(data, exist_ok=True)
+    series = []
+
+    def write(name, title, rows):
+        rows = [r for r in rows if r[1] is not None]
+        if not rows:
+            return
+        with open(os.path.join(data, name), "w") as f:
+            for n, t in rows:
+                f.write("%d %.6f\n" % (n, t))
+        series.append("'%s' using 1:2 with linespoints title '%s'" % (os.path.join(data, name), title))
+
+    write("pak", "list PAK", [(r[0], r[1]) for r in tree])
+    write("gob2", "list GOB 2.0", [(r[0], r[2]) for r in tree])
+    write("tartree", "tar -tf (tree)", [(r[0], r[3]) for r in tree])
+    write("gob", "list GOB", [(r[0], r[1]) for r in flat])
+    write("lab", "list LAB", [(r[0], r[2]) for r in flat])
+    write("tarflat", "tar -tf (flat)", [(r[0], r[3]) for r in flat])
+    write("move", "move entries (PAK)", move)
+    if not series:
+        return
+    script = "\n".join([
+        "set terminal pngcairo size 900,600 noenhanced" if has_cairo() else "set terminal png size 900,600",
+        "set output '%s'" % os.path.join(results, "scaling.png"),
+        "set logscale xy",
+        "set xlabel 'entries'",
+        "set ylabel 'seconds (median)'",
+        "set key top left",
+        "set grid",
+        "plot " + ", ".join(series),
+    ])
+    subprocess.run(["gnuplot"], input=script.encode(), check=True)
+
+
+def has_cairo():
+    out = subprocess.run(["gnuplot", "-e", "set terminal"], capture_output=True, text=True)
+    return "pngcairo" in out.stdout + out.stderr
+
+
+if __name__ == "__main__":
+    main()

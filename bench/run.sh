@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The benchmark suite: builds a Release tree, generates the synthetic containers into a
+# temporary directory, measures every figure next to its reference with hyperfine, GNU
+# time and Google Benchmark, and writes a table and a plot.
+#
+#   bash bench/run.sh            the full suite (about 10 minutes on 2 cores)
+#   bash bench/run.sh --smoke    smallest sizes, one run each: checks that it all works
+#   bash bench/run.sh --publish  the full suite, then docs/BENCHMARKS.md and its plot updated
+# QUIVER_BENCH_BUILD names another Release build directory to measure instead of build-bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+mode=full
+publish=0
+for arg in "$@"; do
+  case "$arg" in
+    --smoke) mode=smoke ;;
+    --publish) publish=1 ;;
+    *) echo "usage: bash bench/run.sh [--smoke] [--publish]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/install-deps.sh
+
+if [ "$mode" = smoke ]; then
+  # The tree scripts/test.sh builds, as it configures it: nothing to rebuild after the tests.
+  build="$root/build"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+else
+  build="${QUIVER_BENCH_BUILD:-$root/build-bench}"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIVER_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "$build"
+cli="$build/cli/quiver-cli"
+gen="$build/bench/quiver-bench-generate"
+
+results="$build/bench-results"
+rm -rf "$results"
+mkdir -p "$results"
+work=$(mktemp -d "${TMPDIR:-/tmp}/quiver-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+# The window keeps its settings in the temporary directory, never the user's.
+export XDG_CONFIG_HOME="$work/config"
+
+if [ "$mode" = smoke ]; then
+  tree_sizes=(1000)
+  flat_sizes=(1000)
+  move_sizes=(1000)
+  heavy_mb=4
+  add_count=100
+  move_count=100
+  base=1000
+  runs=(--runs 1)
+  big_runs=(--runs 1)
+else
+  tree_sizes=(1000 10000 100000 1000000)
+  flat_sizes=(1000 10000 100000)
+  move_sizes=(100000 1000000)
+  heavy_mb=300
+  add_count=10000
+  move_count=10000
+  base=100000
+  runs=(--warmup 2 --runs 10)
+  big_runs=(--warmup 1 --runs 5)
+fi
+
+# hyperfine, one JSON file per comparison; the reference command comes last.
+measure() {
+  local name=$1; shift
+  echo "== $name"
+  hyperfine -N --style basic --export-json "$results/$name.json" "$@" >"$results/$name.txt"
+  grep -E '^ *Time|^Benchmark' "$results/$name.txt" || true
+}
+
+# The full names of a container's entries, one a line, as list --json gives them.
+entry_names() {
+  "$cli" list --json "$1" | sed -n 's/.*"name": "\(.*\)", "size".*/\1/p' | sed 's/\\\\/\\/g'
+}
+
+echo "Generating containers in $work"
+for n in "${tree_sizes[@]}"; do
+  "$gen" pak "$n" "$work/tree$n.pak" --tar "$work/tree$n.tar"
+  "$gen" gob2 "$n" "$work/tree$n.gob"
+done
+for n in "${flat_sizes[@]}"; do
+  "$gen" gob "$n" "$work/flat$n.gob" --tar "$work/flat$n.tar"
+  "$gen" lab "$n" "$work/flat$n.lab"
+done
+"$gen" flatpak "$base" "$work/flat$base.pak"
+"$gen" heavy "$heavy_mb" "$work/heavy.pak" --tar "$work/heavy.tar"
+mkdir -p "$work/new"
+"$gen" files "$add_count" "$work/new"
+
+# 1. Open and list every entry, against tar -tf of the same entries.
+for n in "${tree_sizes[@]}"; do
+  r=("${runs[@]}"); [ "$n" -ge 1000000 ] && r=("${big_runs[@]}")
+  measure "list-pak-$n" "${r[@]}" "$cli list $work/tree$n.pak" "$cli list $work/tree$n.gob" \
+    "tar -tf $work/tree$n.tar"
+done
+for n in "${flat_sizes[@]}"; do
+  measure "list-flat-$n" "${runs[@]}" "$cli list $work/flat$n.gob" "$cli list $work/flat$n.lab" \
+    "tar -tf $work/flat$n.tar"
+done
+
+# 2. Extract everything, against tar -xf of the same files into an empty directory.
+printf '%s\n' "rm -rf $work/out && mkdir $work/out" >"$work/fresh-out.sh"
+fresh=(--prepare "bash $work/fresh-out.sh")
+measure extract-heavy "${big_runs[@]}" "${fresh[@]}" \
+  "$cli extract $work/heavy.pak --directory $work/out" "tar -xf $work/heavy.tar -C $work/out"
+wad=$(dpkg -L freedoom | grep '/freedoom2\.wad$' | head -n 1)
+rm -rf "$work/wad" && mkdir "$work/wad"
+"$cli" extract "$wad" --directory "$work/wad" >/dev/null
+tar -cf "$work/wad.tar" -C "$work/wad" .
+measure extract-wad "${runs[@]}" "${fresh[@]}" \
+  "$cli extract $wad --directory $work/out" "tar -xf $work/wad.tar -C $work/out"
+rm -rf "$work/out"
+
+# 3. Add files to and delete one entry from the base PAK, against cp of the container.
+pak="$work/tree$base.pak"
+restore="cp $pak $work/edit.pak"
+entry_names "$pak" >"$work/names.txt"
+first=$(sed -n 1p "$work/names.txt")
+# A rebuild syncs its image before the exchange; cp then sync gives the same durability.
+printf '%s\n' "cp $pak $work/copy.pak && sync $work/copy.pak" >"$work/cp-sync.sh"
+measure edit "${runs[@]}" --prepare "$restore" \
+  "$cli add $work/edit.pak $work/new" "$cli delete $work/edit.pak '$first'" "cp $pak $work/copy.pak" \
+  "bash $work/cp-sync.sh"
+rm -f "$work/copy.pak" "$work/edit.pak" "$work/edit.~pa"
+
+# 4. Move entries into another directory, and rename one, in place.
+for n in "${move_sizes[@]}"; do
+  # Every (n / move_count)-th entry, spread over the whole container.
+  entry_names "$work/tree$n.pak" | awk -v step=$((n / move_count)) -v most="$move_count" \
+    'NR % step == 1 && count < most { print; count++ }' >"$work/move$n.txt"
+  printf '%s\n' "#!/usr/bin/env bash" "xargs -d '\n' -a $work/move$n.txt $cli move $work/edit.pak moved" \
+    >"$work/move$n.sh"
+  r=("${runs[@]}"); [ "$n" -ge 1000000 ] && r=("${big_runs[@]}")
+  measure "move-$n" "${r[@]}" --prepare "cp $work/tree$n.pak $work/edit.pak" \
+    "bash $work/move$n.sh" "$cli rename $work/edit.pak '$first' renamed.dat" "$cli info $work/edit.pak"
+  rm -f "$work/edit.pak"
+done
+if [ -x "$build/bench/quiver-bench-core" ]; then
+  cp "$pak" "$work/core.pak"
+  echo "== core-$base"
+  "$build/bench/quiver-bench-core" --benchmark_repetitions=$([ "$mode" = smoke ] && echo 1 || echo 5) \
+    --benchmark_report_aggregates_only=true --benchmark_out="$results/core.json" \
+    --benchmark_out_format=json "$work/core.pak" >"$results/core.txt" 2>&1
+  grep -E '^(Open|Reload|RenameOne)' "$results/core.txt" || true
+  rm -f "$work/core.pak"
+fi
+
+# 5. The window: the list of the flat base PAK filled, against quiver-cli list of it. (A
+# PAK with directories shows only its tree at first, with an empty list at its root.)
+if [ -x "$build/bench/quiver-bench-window" ]; then
+  echo "== window"
+  wruns=$([ "$mode" = smoke ] && echo 1 || echo 5)
+  "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" 2>/dev/null | tee "$results/window-flat.txt"
+  measure window-ref "${runs[@]}" "$cli list $work/flat$base.pak"
+fi
+
+# 6. Peak memory of opening and listing the largest PAK (GNU time, maximum resident set).
+largest=${tree_sizes[-1]}
+echo "== memory-$largest"
+/usr/bin/time -v "$cli" list "$work/tree$largest.pak" 2>"$results/memory-list.txt" >/dev/null
+/usr/bin/time -v "$cli" info "$work/tree$largest.pak" 2>"$results/memory-info.txt" >/dev/null
+grep 'Maximum resident' "$results/memory-list.txt"
+
+python3 bench/report.py "$results" "$mode"
+echo "Results: $results/results.md and $results/scaling.png"
+if [ "$publish" = 1 ] && [ "$mode" = full ]; then
+  python3 bench/report.py "$results" "$mode" --publish docs/BENCHMARKS.md
+  cp "$results/scaling.png" docs/benchmarks-scaling.png
+  echo "Published to docs/BENCHMARKS.md"
+fi
