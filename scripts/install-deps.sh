@@ -14,6 +14,8 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()
