@@ -62,13 +62,33 @@ std::string PathName(const std::string& path)
     return FileNamePart(NestedAsPath(path));
 }
 
+namespace {
+
+bool IsNestedPath(const std::string& path)
+{
+    return path.find('>') != std::string::npos;
+}
+
+}  // namespace
+
 ContainerKind GetContainerType(const std::string& path)
 {
-    if (!platform::FileExists(path))
+    // A nested path names an entry: it exists when the entry can be opened, and is judged
+    // by the entry's name and first bytes like a disk file.
+    bool nested = IsNestedPath(path);
+    std::unique_ptr<TFile> file;
+    if (nested) {
+        try {
+            file = OpenFileByPath(path);
+        } catch (const std::exception&) {
+            return ckNotFound;
+        }
+    } else if (!platform::FileExists(path)) {
         return ckNotFound;
+    }
 
     ContainerKind kind = ckNone;
-    std::string ext = UpperCaseAscii(ExtensionOf(path));
+    std::string ext = UpperCaseAscii(nested ? PathExt(path) : ExtensionOf(path));
     for (const TContainerKindInfo& info : ContainerKinds())
         if (info.Extension != nullptr && ext == info.Extension)
             kind = info.Kind;
@@ -78,7 +98,8 @@ ContainerKind GetContainerType(const std::string& path)
     // A ".gob" may hold any kind; other files are known by their signature alone.
     try {
         char signature[4];
-        std::unique_ptr<TFile> file = OpenFileByPath(path);
+        if (!file)
+            file = OpenFileByPath(path);
         if (file->Fread(signature, 4) < 4)
             return kind;
         for (const TContainerKindInfo& info : ContainerKinds()) {
@@ -100,8 +121,12 @@ bool IsContainer(const std::string& path)
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path)
 {
     ContainerKind kind = GetContainerType(path);
-    if (kind == ckNotFound)
+    if (kind == ckNotFound) {
+        // Say why a nested entry could not be reached: a missing entry, a damaged container.
+        if (IsNestedPath(path))
+            OpenFileByPath(path);
         throw EQuiverError(path + " not found");
+    }
     const TContainerKindInfo* info = FindContainerKind(kind);
     if (info == nullptr)
         throw EQuiverError(path + " is not a container");

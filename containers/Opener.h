@@ -22,7 +22,8 @@ enum ContainerKind : int {
 };
 
 // Decides the kind from the extension and, for ".gob" and unknown extensions, the
-// first four bytes. Never fails.
+// first four bytes. A nested "container>entry" path is judged by the entry's name and
+// first bytes, and is ckNotFound when the entry cannot be opened. Never fails.
 ContainerKind GetContainerType(const std::string& path);
 bool IsContainer(const std::string& path);
 // A new container of the right kind with its directory read; the caller owns it.

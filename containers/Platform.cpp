@@ -1,6 +1,7 @@
 #include "containers/Platform.h"
 
 #include "containers/Errors.h"
+#include "containers/SafePath.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -107,6 +108,41 @@ THandle OpenReadWrite(const std::string& path)
 void Close(THandle handle) noexcept
 {
     CloseHandle(handle);
+}
+
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
+                 THandle& handle)
+{
+    if (components.empty())
+        throw EInOutError(ioInvalidFilename, dir);
+    // Directory junctions and symbolic links are reparse points; none is entered or opened.
+    std::vector<std::string> walked;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        walked.push_back(components[i]);
+        std::string path = JoinBelow(dir, walked);
+        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            throw EQuiverError(path + " is a symbolic link or junction; it is not followed");
+        if (i + 1 == components.size())
+            break;
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                Fail(path);
+        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            throw EInOutError(ioInvalidFilename, path);
+        }
+    }
+    std::string path = JoinBelow(dir, components);
+    HANDLE created = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 overwrite ? CREATE_ALWAYS : CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        if (!overwrite && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
+            return false;
+        Fail(path);
+    }
+    handle = created;
+    return true;
 }
 
 std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path)
@@ -311,6 +347,75 @@ THandle OpenReadWrite(const std::string& path)
 void Close(THandle handle) noexcept
 {
     ::close(handle);
+}
+
+namespace {
+
+int OpenAt(int dirFd, const std::string& name, int flags)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+class TFdCloser {
+public:
+    explicit TFdCloser(int fd) : Fd(fd) {}
+    ~TFdCloser() { ::close(Fd); }
+    TFdCloser(const TFdCloser&) = delete;
+    TFdCloser& operator=(const TFdCloser&) = delete;
+    int Fd;
+};
+
+[[noreturn]] void FailBelow(int dirFd, const std::string& name, const std::string& path, int error)
+{
+    // O_NOFOLLOW reports a link as ELOOP, or as ENOTDIR with O_DIRECTORY: say what it is.
+    struct stat info;
+    if ((error == ELOOP || error == ENOTDIR) && ::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode))
+        throw EQuiverError(path + " is a symbolic link; it is not followed");
+    throw EInOutError(CodeFromErrno(error), path);
+}
+
+}  // namespace
+
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
+                 THandle& handle)
+{
+    if (components.empty())
+        throw EInOutError(ioInvalidFilename, dir);
+    TFdCloser current(OpenAt(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.Fd < 0)
+        Fail(dir);
+    // Each step is taken relative to the directory already opened, so a link swapped in
+    // meanwhile cannot redirect the walk.
+    std::vector<std::string> walked;
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        walked.push_back(components[i]);
+        if (::mkdirat(current.Fd, components[i].c_str(), 0777) != 0 && errno != EEXIST) {
+            int error = errno;
+            FailBelow(current.Fd, components[i], JoinBelow(dir, walked), error);
+        }
+        int next = OpenAt(current.Fd, components[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int error = errno;
+            FailBelow(current.Fd, components[i], JoinBelow(dir, walked), error);
+        }
+        ::close(current.Fd);
+        current.Fd = next;
+    }
+    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    int fd = OpenAt(current.Fd, components.back(), flags);
+    if (fd < 0) {
+        int error = errno;
+        if (!overwrite && error == EEXIST)
+            return false;
+        FailBelow(current.Fd, components.back(), JoinBelow(dir, components), error);
+    }
+    handle = fd;
+    return true;
 }
 
 std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path)

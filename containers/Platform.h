@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quiver::platform {
 
@@ -21,6 +22,11 @@ THandle CreateTruncate(const std::string& path);
 // Opens an existing file for reading and writing, as it is; others may read it meanwhile.
 THandle OpenReadWrite(const std::string& path);
 void Close(THandle handle) noexcept;
+// Creates the file at components below dir, making directories on the way, without
+// following a symbolic link below dir. An existing file is truncated when overwrite is
+// set; otherwise it is left alone and the result is false.
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
+                 THandle& handle);
 
 // Both return the number of bytes moved; fewer than asked only at the end of the file.
 std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path);

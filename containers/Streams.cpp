@@ -2,6 +2,7 @@
 
 #include "containers/Errors.h"
 #include "containers/Opener.h"
+#include "containers/SafePath.h"
 
 #include <vector>
 
@@ -25,6 +26,15 @@ std::unique_ptr<TDiskFile> TDiskFile::OpenReadWrite(const std::string& path)
 {
     platform::THandle handle = platform::OpenReadWrite(path);
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, path));
+}
+
+std::unique_ptr<TDiskFile> TDiskFile::CreateBelow(const std::string& dir, const std::vector<std::string>& components,
+                                                  bool overwrite)
+{
+    platform::THandle handle{};
+    if (!platform::CreateBelow(dir, components, overwrite, handle))
+        return nullptr;
+    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, JoinBelow(dir, components)));
 }
 
 TDiskFile::~TDiskFile()

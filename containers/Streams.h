@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quiver {
 
@@ -31,6 +32,10 @@ public:
     static std::unique_ptr<TDiskFile> CreateNew(const std::string& path);
     // An existing file, readable and writable, left as it is: for patching in place.
     static std::unique_ptr<TDiskFile> OpenReadWrite(const std::string& path);
+    // Created at components below dir without following symbolic links (Platform.h);
+    // null when the file exists and overwrite is not set.
+    static std::unique_ptr<TDiskFile> CreateBelow(const std::string& dir, const std::vector<std::string>& components,
+                                                  bool overwrite);
 
     ~TDiskFile() override;
     TDiskFile(const TDiskFile&) = delete;

@@ -218,6 +218,60 @@ TEST_F(NestedPathTest, AMissingContainerFailsWithItsPath)
     EXPECT_EQ(OpenContainersCount(), 0u);
 }
 
+TEST_F(NestedPathTest, ANestedEntryIsJudgedByItsNameAndFirstBytes)
+{
+    struct Case {
+        const char* Name;
+        std::string Content;
+        ContainerKind Kind;
+    };
+    const Case cases[] = {
+        {"level.pak", "TEST", ckPAK},
+        {"level.lab", "PACK", ckLAB},
+        {"level.gob", "GOB ", ckGOB2},
+        {"other.gob", "PACK", ckPAK},
+        {"level.dat", "RMAP", ckLFD},
+        {"noext", "IWAD", ckWAD},
+        {"notes.txt", "hello", ckNone},
+        {"tiny.gob", "GO", ckGOB},
+    };
+    std::vector<test::TTestEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back({c.Name, c.Content});
+    WriteFile(dir.File("mods.pak"), BuildTestContainer(entries, false));
+    for (const Case& c : cases)
+        EXPECT_EQ(GetContainerType(dir.File("mods.pak") + ">" + c.Name), c.Kind) << c.Name;
+    EXPECT_EQ(GetContainerType(dir.File("mods.pak") + ">missing.pak"), ckNotFound);
+    EXPECT_EQ(GetContainerType(dir.File("none.pak") + ">level.pak"), ckNotFound);
+}
+
+TEST_F(NestedPathTest, AContainerInsideAContainerOpensInPlace)
+{
+    std::string inner = BuildTestContainer({{"a.txt", "first"}, {"b.txt", test::Pattern(40000)}}, false);
+    WriteFile(dir.File("mods.pak"), BuildTestContainer({{"readme", "R"}, {"level.pak", inner}}, false));
+    auto container = CreateContainer(dir.File("mods.pak") + ">level.pak");
+    ASSERT_EQ(container->Files().Count(), 2u);
+    EXPECT_EQ(ReadAll(*container->OpenFile("a.txt")), "first");
+    EXPECT_EQ(ReadAll(*container->OpenFilebyFI(container->Files().Info(1))), test::Pattern(40000));
+}
+
+TEST_F(NestedPathTest, AMissingNestedEntrySaysWhatIsMissing)
+{
+    WriteFile(dir.File("mods.pak"), BuildTestContainer({{"level.pak", "TEST"}}, false));
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.File("mods.pak") + ">gone.pak", "File not found: gone.pak"},
+        {dir.File("none.pak") + ">level.pak", dir.File("none.pak") + " not found"},
+    };
+    for (const auto& [path, message] : cases) {
+        try {
+            CreateContainer(path);
+            ADD_FAILURE() << path;
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
 TEST(CreateDiskFile, CreatesOrTruncates)
 {
     TTempDir dir;

@@ -1,0 +1,157 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace quiver {
+
+namespace {
+
+QPointer<QWidget> Owner;
+
+QWidget* OwnerWindow()
+{
+    if (Owner)
+        return Owner;
+    return QApplication::activeWindow();
+}
+
+class TQtDialogs final : public TDialogs {
+public:
+    int MsgBox(const QString& text, const QString& caption, int flags) override
+    {
+        QMessageBox box(OwnerWindow());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (flags & 0xF0) {
+        case mbIconStop: box.setIcon(QMessageBox::Critical); break;
+        case mbIconQuestion: box.setIcon(QMessageBox::Question); break;
+        case mbIconWarning: box.setIcon(QMessageBox::Warning); break;
+        case mbIconInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        if ((flags & 0x0F) == mbYesNo) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? idYes : idNo;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return idOK;
+    }
+
+    void ShowMessage(const QString& text) override
+    {
+        QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, OwnerWindow());
+        box.setWindowModality(Qt::ApplicationModal);
+        box.exec();
+    }
+
+    QStringList RunFileDialog(const TFileDialogRequest& request) override
+    {
+        QFileDialog dialog(OwnerWindow(), request.Title, request.InitialDir);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        QStringList filters = QtNameFilters(request.Filter);
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+                dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+        }
+        switch (request.Mode) {
+        case TFileDialogRequest::fmOpen:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            break;
+        case TFileDialogRequest::fmOpenMany:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            break;
+        case TFileDialogRequest::fmSave:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            break;
+        }
+        if (!request.DefaultExt.isEmpty())
+            dialog.setDefaultSuffix(request.DefaultExt);
+        if (!request.FileName.isEmpty())
+            dialog.selectFile(request.FileName);
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        return dialog.selectedFiles();
+    }
+};
+
+TQtDialogs QtDialogs;
+TDialogs* Installed = nullptr;
+
+}  // namespace
+
+TDialogs& Dialogs()
+{
+    return Installed ? *Installed : QtDialogs;
+}
+
+TDialogs* SetDialogs(TDialogs* dialogs)
+{
+    TDialogs* previous = Installed;
+    Installed = dialogs;
+    return previous;
+}
+
+void SetDialogOwner(QWidget* owner)
+{
+    Owner = owner;
+}
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("Quiver");
+}
+
+int MsgBox(const QString& text, const QString& caption, int flags)
+{
+    return Dialogs().MsgBox(text, caption, flags);
+}
+
+void ShowMessage(const QString& text)
+{
+    Dialogs().ShowMessage(text);
+}
+
+void ShowException(const QString& text)
+{
+    Dialogs().MsgBox(text, ApplicationTitle(), mbOK | mbIconStop);
+}
+
+QStringList QtNameFilters(const QString& filter)
+{
+    QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QString trimmed = pattern.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            if (trimmed == QLatin1String("*.*")) {
+                patterns << QStringLiteral("*");
+                continue;
+            }
+            // Some platform dialogs match patterns with letter case significant, and
+            // container files come in either case.
+            patterns << trimmed.toLower();
+            if (trimmed.toUpper() != trimmed.toLower())
+                patterns << trimmed.toUpper();
+        }
+        // The patterns in parentheses are what Qt filters by; with the details
+        // hidden the user still reads the designed description.
+        filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    }
+    return filters;
+}
+
+}  // namespace quiver

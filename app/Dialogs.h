@@ -1,0 +1,70 @@
+#pragma once
+
+// Every dialog the window opens goes through TDialogs, so a test can install its own
+// answers. The default shows the real Qt dialogs.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quiver {
+
+// MsgBox flags and results keep the Windows values the callers compare against.
+enum : int {
+    mbOK = 0,
+    mbYesNo = 4,
+    mbIconStop = 0x10,
+    mbIconQuestion = 0x20,
+    mbIconWarning = 0x30,
+    mbIconInformation = 0x40,
+};
+enum : int {
+    idOK = 1,
+    idCancel = 2,
+    idYes = 6,
+    idNo = 7,
+};
+
+struct TFileDialogRequest {
+    enum TMode { fmOpen, fmOpenMany, fmSave };
+
+    TMode Mode = fmOpen;
+    QString Title;
+    // As designed: "Description|patterns|Description|patterns", patterns split by ";".
+    QString Filter;
+    int FilterIndex = 1;  // 1-based
+    QString FileName;
+    QString InitialDir;
+    QString DefaultExt;
+};
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    virtual int MsgBox(const QString& text, const QString& caption, int flags) = 0;
+    // The simple message dialog: the text, one OK button, the application's title.
+    virtual void ShowMessage(const QString& text) = 0;
+    // The chosen paths, or none when the user cancelled.
+    virtual QStringList RunFileDialog(const TFileDialogRequest& request) = 0;
+};
+
+TDialogs& Dialogs();
+// Installs dialogs (nullptr restores the real ones); returns the previous ones.
+TDialogs* SetDialogs(TDialogs* dialogs);
+// The window that owns the dialogs; they are modal to the application.
+void SetDialogOwner(QWidget* owner);
+
+// The application's title, the caption of the simple message dialog.
+QString ApplicationTitle();
+
+int MsgBox(const QString& text, const QString& caption, int flags);
+void ShowMessage(const QString& text);
+// The application's report of an error that left a command.
+void ShowException(const QString& text);
+
+// The Qt name filters for a designed filter string: "*.*" means every file, and the
+// designed description stays what the user reads.
+QStringList QtNameFilters(const QString& filter);
+
+}  // namespace quiver

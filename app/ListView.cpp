@@ -1,0 +1,397 @@
+#include "ListView.h"
+
+#include "NameCodec.h"
+#include "containers/Container.h"
+#include "containers/NameCompare.h"
+
+#include <QCollator>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+#include <algorithm>
+#include <numeric>
+
+namespace quiver {
+
+namespace {
+
+// Every item of the icon and list styles takes one cell of the grid; measuring each
+// name would cost a text layout per entry.
+class TCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return FCell.isValid() ? FCell : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+    QSize FCell;
+};
+
+}  // namespace
+
+std::string TypeKey(std::string_view name)
+{
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.find_first_of("\\:", dot) != std::string_view::npos)
+        return {};
+    return UpperCaseAscii(std::string(name.substr(dot)));
+}
+
+int CompareByType(const TListItem& a, const TListItem& b)
+{
+    // std::string compares its bytes as unsigned, a shorter prefix first.
+    int order = TypeKey(a.Name).compare(TypeKey(b.Name));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int CompareBySize(const TListItem& a, const TListItem& b)
+{
+    if (a.Info->Size > b.Info->Size)
+        return 1;
+    return a.Info->Size == b.Info->Size ? 0 : -1;
+}
+
+int TDirListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FItems.size());
+}
+
+int TDirListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FColumns.size());
+}
+
+QVariant TDirListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= FItems.size())
+        return {};
+    const TListItem& item = FItems[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (index.column() == 0)
+            return DecodeName(item.Name);
+        if (index.column() == 1)
+            return QString::number(item.Info->Size);
+        return QString();
+    case Qt::DecorationRole:
+        return index.column() == 0 ? QVariant(FIcon) : QVariant();
+    case Qt::ToolTipRole:
+        // The icon styles elide long names.
+        return index.column() == 0 ? QVariant(DecodeName(item.Name)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant TDirListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        static_cast<std::size_t>(section) >= FColumns.size())
+        return {};
+    return FColumns[static_cast<std::size_t>(section)].Caption;
+}
+
+Qt::ItemFlags TDirListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (FEditable && index.column() == 0)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TDirListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != 0 || !OnEdited)
+        return false;
+    if (!OnEdited(static_cast<std::size_t>(index.row()), value.toString()))
+        return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+void TDirListModel::SetColumns(std::vector<TListColumn> columns)
+{
+    beginResetModel();
+    FColumns = std::move(columns);
+    endResetModel();
+}
+
+void TDirListModel::Clear()
+{
+    beginResetModel();
+    FItems.clear();
+    FItems.shrink_to_fit();
+    endResetModel();
+}
+
+void TDirListModel::BeginFill(std::size_t expected)
+{
+    FPending.clear();
+    FPending.reserve(expected);
+}
+
+void TDirListModel::Append(std::string name, TFileInfo* info)
+{
+    FPending.push_back({std::move(name), info});
+}
+
+void TDirListModel::EndFill()
+{
+    beginResetModel();
+    if (FItems.empty()) {
+        FItems.swap(FPending);
+    } else {
+        FItems.reserve(FItems.size() + FPending.size());
+        std::move(FPending.begin(), FPending.end(), std::back_inserter(FItems));
+    }
+    FPending = {};
+    endResetModel();
+}
+
+void TDirListModel::Reorder(const std::vector<std::size_t>& rows)
+{
+    emit layoutAboutToBeChanged();
+    std::vector<int> newRowOf(FItems.size());
+    std::vector<TListItem> items;
+    items.reserve(FItems.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        newRowOf[rows[i]] = static_cast<int>(i);
+        items.push_back(std::move(FItems[rows[i]]));
+    }
+    FItems.swap(items);
+    QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to << this->index(newRowOf[static_cast<std::size_t>(index.row())], index.column());
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
+}
+
+TListView::TListView(QWidget* parent) : QWidget(parent), FModel(new TDirListModel(this))
+{
+    FStack = new QStackedLayout(this);
+    FStack->setContentsMargins(0, 0, 0, 0);
+
+    FReport = new QTreeView(this);
+    FReport->setObjectName(QStringLiteral("LVDirReport"));
+    FReport->setRootIsDecorated(false);
+    FReport->setItemsExpandable(false);
+    FReport->setUniformRowHeights(true);
+    FReport->setAllColumnsShowFocus(true);
+    FReport->setSortingEnabled(false);
+    FReport->setModel(FModel);
+    FReport->header()->setSectionsClickable(true);
+    FReport->header()->setSortIndicatorShown(false);
+    FReport->header()->setStretchLastSection(false);
+    FReport->header()->setSectionsMovable(false);
+    FReport->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(FReport->header(), &QHeaderView::sectionClicked, this, &TListView::ColumnClick);
+
+    FIcons = new QListView(this);
+    FIcons->setObjectName(QStringLiteral("LVDirIcons"));
+    FIcons->setModel(FModel);
+    FIcons->setSelectionModel(FReport->selectionModel());
+    FIcons->setUniformItemSizes(true);
+    FIcons->setMovement(QListView::Static);
+    FIcons->setResizeMode(QListView::Adjust);
+    FIcons->setLayoutMode(QListView::Batched);
+    FIcons->setBatchSize(2000);
+    FIcons->setTextElideMode(Qt::ElideRight);
+    FIcons->setItemDelegate(new TCellDelegate(FIcons));
+
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)}) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& position) {
+            ShowPopup(view->viewport()->mapToGlobal(position));
+        });
+        FStack->addWidget(view);
+    }
+    setFocusProxy(FReport);
+    SetViewStyle(vsReport);
+}
+
+QItemSelectionModel* TListView::Selection() const
+{
+    return FReport->selectionModel();
+}
+
+void TListView::SetViewStyle(TViewStyle style)
+{
+    FViewStyle = style;
+    if (style == vsReport) {
+        FReport->setIconSize(QSize(16, 16));
+        FStack->setCurrentWidget(FReport);
+        setFocusProxy(FReport);
+        return;
+    }
+    const QFontMetrics metrics = FIcons->fontMetrics();
+    QSize grid;
+    if (style == vsIcon) {
+        FIcons->setViewMode(QListView::IconMode);
+        FIcons->setIconSize(QSize(32, 32));
+        FIcons->setWordWrap(true);
+        grid = QSize(std::max(76, metrics.averageCharWidth() * 15 + 12), 32 + 2 * metrics.lineSpacing() + 10);
+    } else {
+        FIcons->setViewMode(QListView::ListMode);
+        FIcons->setIconSize(QSize(16, 16));
+        FIcons->setWordWrap(false);
+        FIcons->setFlow(style == vsSmallIcon ? QListView::LeftToRight : QListView::TopToBottom);
+        FIcons->setWrapping(true);
+        grid = QSize(16 + 8 + metrics.averageCharWidth() * 22, std::max(18, metrics.height() + 2));
+    }
+    // Uniform cells keep a million items cheap to lay out; longer names are elided.
+    FIcons->setGridSize(grid);
+    static_cast<TCellDelegate*>(FIcons->itemDelegate())->FCell = grid - QSize(4, 2);
+    FStack->setCurrentWidget(FIcons);
+    setFocusProxy(FIcons);
+}
+
+void TListView::SetReadOnly(bool readOnly)
+{
+    FModel->SetEditable(!readOnly);
+    QAbstractItemView::EditTriggers triggers =
+        readOnly ? QAbstractItemView::NoEditTriggers
+                 : QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked |
+                                                   QAbstractItemView::EditKeyPressed);
+    FReport->setEditTriggers(triggers);
+    FIcons->setEditTriggers(triggers);
+}
+
+void TListView::SetColumns(std::vector<TListColumn> columns)
+{
+    FModel->SetColumns(columns);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        FReport->header()->resizeSection(static_cast<int>(i), columns[i].Width);
+}
+
+int TListView::ColumnWidth(int column) const
+{
+    return FReport->header()->sectionSize(column);
+}
+
+void TListView::BeginUpdate()
+{
+    if (FUpdateDepth++ == 0) {
+        FReport->setUpdatesEnabled(false);
+        FIcons->setUpdatesEnabled(false);
+    }
+}
+
+void TListView::EndUpdate()
+{
+    if (FUpdateDepth > 0 && --FUpdateDepth == 0) {
+        FReport->setUpdatesEnabled(true);
+        FIcons->setUpdatesEnabled(true);
+    }
+}
+
+void TListView::Clear()
+{
+    BeginUpdate();
+    FModel->Clear();
+    EndUpdate();
+}
+
+void TListView::SelectAll()
+{
+    if (FModel->Count() == 0 || FModel->columnCount() == 0)
+        return;
+    BeginUpdate();
+    Selection()->select(QItemSelection(FModel->index(0, 0), FModel->index(Count() - 1, FModel->columnCount() - 1)),
+                        QItemSelectionModel::Select);
+    EndUpdate();
+}
+
+std::vector<bool> TListView::SelectedRowMap() const
+{
+    std::vector<bool> selected(FModel->Count(), false);
+    for (const QItemSelectionRange& range : Selection()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected[static_cast<std::size_t>(row)] = true;
+    return selected;
+}
+
+void TListView::InvertSelection()
+{
+    if (FModel->Count() == 0 || FModel->columnCount() == 0)
+        return;
+    std::vector<bool> selected = SelectedRowMap();
+    QItemSelection inverted;
+    const int lastColumn = FModel->columnCount() - 1;
+    const int count = Count();
+    for (int row = 0; row < count;) {
+        if (selected[static_cast<std::size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        int first = row;
+        while (row < count && !selected[static_cast<std::size_t>(row)])
+            ++row;
+        inverted.append(QItemSelectionRange(FModel->index(first, 0), FModel->index(row - 1, lastColumn)));
+    }
+    BeginUpdate();
+    Selection()->select(inverted, QItemSelectionModel::ClearAndSelect);
+    EndUpdate();
+}
+
+std::vector<std::size_t> TListView::SelectedRows() const
+{
+    std::vector<bool> selected = SelectedRowMap();
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < selected.size(); ++row)
+        if (selected[row])
+            rows.push_back(row);
+    return rows;
+}
+
+bool TListView::IsSelected(std::size_t row) const
+{
+    return Selection()->isSelected(FModel->index(static_cast<int>(row), 0));
+}
+
+void TListView::AlphaSort()
+{
+    // The locale's order, letter case significant, as file browsers sort names.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseSensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(FModel->Count());
+    for (std::size_t row = 0; row < FModel->Count(); ++row)
+        keys.push_back(collator.sortKey(DecodeName(FModel->Item(row).Name)));
+    std::vector<std::size_t> order(FModel->Count());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+    FModel->Reorder(order);
+}
+
+void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&))
+{
+    std::vector<std::size_t> order(FModel->Count());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return compare(FModel->Item(a), FModel->Item(b)) < 0;
+    });
+    FModel->Reorder(order);
+}
+
+void TListView::ShowPopup(const QPoint& position)
+{
+    if (FPopupMenu)
+        FPopupMenu->popup(position);
+}
+
+}  // namespace quiver

@@ -1,0 +1,87 @@
+#include "MaskedDirectoryControl.h"
+
+#include "ProgressDialog.h"
+#include "containers/Container.h"
+#include "containers/Wildcard.h"
+
+#include <cmath>
+
+namespace quiver {
+
+TMaskedDirectoryControl::TMaskedDirectoryControl(TListView* listView) : LVDir(listView) {}
+
+void TMaskedDirectoryControl::SetDir(TContainerFile* container)
+{
+    Dir = container;
+    if (Dir == nullptr)
+        return;
+    // Column widths are given in characters; the list's font turns them into pixels.
+    QFont font = LVDir->font();
+    int fontSize = font.pointSize() > 0 ? font.pointSize()
+                                        : static_cast<int>(std::lround(font.pixelSize() * 72.0 / LVDir->logicalDpiY()));
+    std::vector<TListColumn> columns;
+    for (int i = 0; i < Dir->ColumnCount(); ++i)
+        columns.push_back({QString::fromStdString(Dir->GetColName(i)), Dir->GetColWidth(i) * fontSize});
+    LVDir->SetColumns(std::move(columns));
+}
+
+void TMaskedDirectoryControl::SetMask(const std::string& text)
+{
+    if (Dir == nullptr)
+        return;
+    ClearView();
+    TWildCardMask mask;
+    mask.SetMasks(text);
+    const std::vector<TListedFile>& entries = Dir->ListFiles();
+
+    // Ends the fill and the progress run also when an error leaves the loop.
+    struct TFillBracket {
+        TMaskedDirectoryControl& Control;
+        ~TFillBracket()
+        {
+            if (Progress)
+                Progress->Hide();
+            Control.EndFill();
+        }
+    };
+    BeginFill(entries.size());
+    TFillBracket bracket{*this};
+    if (Progress)
+        Progress->Begin(static_cast<std::int32_t>(entries.size()));
+    for (const TListedFile& entry : entries) {
+        if (mask.Matches(entry.Name))
+            AddEntry(entry.Name, entry.Info);
+        if (Progress)
+            Progress->Advance();
+    }
+}
+
+void TMaskedDirectoryControl::ClearView()
+{
+    LVDir->Clear();
+}
+
+void TMaskedDirectoryControl::BeginFill(std::size_t expected)
+{
+    // Redrawing stays off for the whole loop. The model publishes the items at once,
+    // so unlike a widget list nothing gains from switching to report style meanwhile;
+    // the style is only kept.
+    SavedViewStyle = LVDir->ViewStyle();
+    LVDir->BeginUpdate();
+    LVDir->Model()->BeginFill(expected);
+}
+
+void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info)
+{
+    LVDir->Model()->Append(std::move(name), info);
+}
+
+void TMaskedDirectoryControl::EndFill()
+{
+    LVDir->Model()->EndFill();
+    if (LVDir->ViewStyle() != SavedViewStyle)
+        LVDir->SetViewStyle(SavedViewStyle);
+    LVDir->EndUpdate();
+}
+
+}  // namespace quiver

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ListView.h"
+
+#include <string>
+
+namespace quiver {
+
+class TContainerFile;
+
+// Fills LVDir with the entries of Dir's current directory that match a mask. Each
+// item carries its entry's TFileInfo, which dies when the container re-reads its
+// directory: after any change of the container the list is filled again.
+class TMaskedDirectoryControl {
+public:
+    explicit TMaskedDirectoryControl(TListView* listView);
+
+    // Binds a container, or none, and makes the columns; the items stay as they are.
+    void SetDir(TContainerFile* container);
+    // Lists Dir's current directory through the ";"-separated masks in text.
+    void SetMask(const std::string& text);
+
+    TContainerFile* Dir = nullptr;
+    TListView* LVDir;
+    TListView::TViewStyle SavedViewStyle = TListView::vsReport;
+
+private:
+    void ClearView();
+    void BeginFill(std::size_t expected);
+    void AddEntry(std::string name, TFileInfo* info);
+    void EndFill();
+};
+
+}  // namespace quiver

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+namespace quiver {
+
+// The one progress dialog of long operations. It appears only when an operation has
+// already run for more than two seconds, so quick ones never flash a window, and it
+// offers no way to stop: it only shows how far the work has got.
+//
+// Operations run on the UI thread, so nothing repaints by itself. Once shown, Advance
+// lets paint and window-system events through (never user input, which waits until
+// the operation is over) so the bar really moves and no other command can start.
+class TProgress : public QDialog {
+    Q_OBJECT
+public:
+    explicit TProgress(QWidget* parent = nullptr);
+    ~TProgress() override;
+
+    void SetMessage(const QString& text);
+    void Begin(std::int32_t steps);
+    void Advance();
+    // The caller's end of an operation: hides the dialog and resets its caption.
+    void Hide();
+
+    QProgressBar* ProgressBar;
+    QLabel* Pmsg;
+
+    // Milliseconds of a monotonic clock; tests replace it.
+    std::function<std::int64_t()> Clock;
+
+    bool Shown() const { return FShown; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void FormHide();
+    bool DelayPassed() const;
+    void LetPaint();
+
+    std::int64_t FStartTime = 0;
+    bool FShown = false;
+    bool FScaled = false;
+    std::int32_t FTotal = 0;
+    std::int32_t FDone = 0;
+    std::int64_t FLastPaint = 0;
+};
+
+// The instance every operation reports to: the first one created, for as long as it
+// lives.
+extern TProgress* Progress;
+
+}  // namespace quiver

@@ -1,0 +1,571 @@
+#include "Quiver.h"
+
+#include "Dialogs.h"
+#include "NameCodec.h"
+#include "Settings.h"
+#include "containers/Container.h"
+#include "containers/Opener.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QShowEvent>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+// The icons live in this library; a static library's resources are registered by hand.
+static void InitQuiverResources()
+{
+    Q_INIT_RESOURCE(quiver);
+}
+
+namespace quiver {
+
+namespace {
+
+// The bytes of a tree node's directory name, kept so a path is built from what the
+// container stores rather than from the decoded text.
+constexpr int NodeNameRole = Qt::UserRole + 1;
+
+const char* const OpenDialogFilter =
+    "All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
+    "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
+    "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
+    "Quake containers (*.pak)|*.pak";
+
+QString FileSystemName(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString ErrorText(const std::exception& error)
+{
+    return DecodeName(error.what());
+}
+
+}  // namespace
+
+TSizeBar::TSizeBar(QWidget* parent) : QWidget(parent)
+{
+    setFixedWidth(4);
+    setCursor(Qt::SplitHCursor);
+}
+
+void TSizeBar::mouseMoveEvent(QMouseEvent* event)
+{
+    QPoint position = event->position().toPoint();
+    emit MouseMove(event->buttons(), position.x(), position.y());
+}
+
+QRect DefaultWindowPlacement()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+    QSize size(std::max(480, available.width() * 3 / 5), std::max(360, available.height() * 3 / 5));
+    size = size.boundedTo(available.size());
+    QRect placement(QPoint(0, 0), size);
+    placement.moveCenter(available.center());
+    return placement;
+}
+
+TQuiverForm::TQuiverForm(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent), FArguments(std::move(arguments))
+{
+    InitQuiverResources();
+    setObjectName(QStringLiteral("QuiverForm"));
+    setWindowTitle(QStringLiteral("Quiver"));
+    resize(DefaultWindowPlacement().size());
+    CreateComponents();
+    CreateMenus();
+    FormCreate();
+    RebuildReopenMenu();
+}
+
+TQuiverForm::~TQuiverForm()
+{
+    FormDestroy();
+}
+
+void TQuiverForm::CreateComponents()
+{
+    auto* client = new QWidget(this);
+    auto* layout = new QHBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    TVDirs = new QTreeWidget(client);
+    TVDirs->setObjectName(QStringLiteral("TVDirs"));
+    TVDirs->setHeaderHidden(true);
+    TVDirs->setIndentation(19);
+    TVDirs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TVDirs->setSelectionMode(QAbstractItemView::SingleSelection);
+    TVDirs->setFixedWidth(105);
+    TVDirs->hide();
+    connect(TVDirs, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QList<QTreeWidgetItem*> selected = TVDirs->selectedItems();
+        if (!selected.isEmpty())
+            RunCommand([this, node = selected.first()] { TVDirsChange(node); });
+    });
+
+    PNResizeTVDirs = new TSizeBar(client);
+    PNResizeTVDirs->setObjectName(QStringLiteral("PNResizeTVDirs"));
+    PNResizeTVDirs->hide();
+    connect(PNResizeTVDirs, &TSizeBar::MouseMove, this, &TQuiverForm::PNResizeTVDirsMouseMove);
+
+    LVDir = new TListView(client);
+    LVDir->setObjectName(QStringLiteral("LVDir"));
+    QIcon entryIcon;
+    entryIcon.addFile(QStringLiteral(":/icons/entry16.xpm"), QSize(16, 16));
+    entryIcon.addFile(QStringLiteral(":/icons/entry32.xpm"), QSize(32, 32));
+    LVDir->Model()->SetIcon(entryIcon);
+    connect(LVDir, &TListView::ColumnClick, this,
+            [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
+
+    layout->addWidget(TVDirs);
+    layout->addWidget(PNResizeTVDirs);
+    layout->addWidget(LVDir, 1);
+    setCentralWidget(client);
+
+    StatusPanel = new QLabel(this);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    // One panel, 150 pixels at least; being the last, it runs on to the right edge
+    // so the longer count text is not cut.
+    StatusPanel->setMinimumWidth(150);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setFixedHeight(21);
+    statusBar()->addWidget(StatusPanel, 1);
+    LVDir->setFocus();
+}
+
+QAction* TQuiverForm::Command(QAction* action, void (TQuiverForm::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+void TQuiverForm::CreateMenus()
+{
+    auto entry = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut = {}) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        return action;
+    };
+    auto submenu = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* menu = new QMenu(caption, parent);
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->menuAction()->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+
+    File1 = submenu(this, "File1", QStringLiteral("&File"));
+    menuBar()->addMenu(File1);
+    NewContainer1 = submenu(File1, "NewContainer1", QStringLiteral("&New Container"));
+    File1->addMenu(NewContainer1);
+    // Shown as a reminder only: the entry is a submenu and has no command of its own.
+    NewContainer1->menuAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    LAB1 = entry(NewContainer1, "LAB1", QStringLiteral("LA&B"));
+    GOB1 = entry(NewContainer1, "GOB1", QStringLiteral("&GOB"));
+    GOO1 = entry(NewContainer1, "GOO1", QStringLiteral("GO&O"));
+    JKGOB1 = entry(NewContainer1, "JKGOB1", QStringLiteral("&JK GOB"));
+    LFD1 = entry(NewContainer1, "LFD1", QStringLiteral("LF&D"));
+    PAK1 = entry(NewContainer1, "PAK1", QStringLiteral("&PAK"));
+    Openanothercontainer1 = Command(entry(File1, "Openanothercontainer1", QStringLiteral("&Open container..."),
+                                          QKeySequence(Qt::CTRL | Qt::Key_O)),
+                                    &TQuiverForm::Openanothercontainer1Click);
+    ReopenContainer = submenu(File1, "ReopenContainer", QStringLiteral("&Reopen Container"));
+    File1->addMenu(ReopenContainer);
+    ReopenContainer->menuAction()->setEnabled(false);
+    File1->addSeparator();
+    OpenFiles = entry(File1, "OpenFiles", QStringLiteral("Open Files(s)"));
+    MoveFiles = entry(File1, "MoveFiles", QStringLiteral("&Move Files"));
+    AddFiles = entry(File1, "AddFiles", QStringLiteral("&Add Files..."), QKeySequence(Qt::Key_Insert));
+    Extractfiles = entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+    DeleteFiles = entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete));
+    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles})
+        action->setEnabled(false);
+    File1->addSeparator();
+    Close1 = Command(entry(File1, "Close1", QStringLiteral("&Close")), &TQuiverForm::Close1Click);
+
+    Edit1 = submenu(this, "Edit1", QStringLiteral("&Edit"));
+    menuBar()->addMenu(Edit1);
+    Copy1 = entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    Paste1 = entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    SelectAll1 = Command(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
+                         &TQuiverForm::SelectAll1Click);
+    InvertSelection1 =
+        Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")), &TQuiverForm::InvertSelection1Click);
+
+    T1 = submenu(this, "T1", QStringLiteral("&View"));
+    menuBar()->addMenu(T1);
+    ViewStyles = new QActionGroup(this);
+    ViewStyles->setExclusive(true);
+    LargeIcons = entry(T1, "LargeIcons", QStringLiteral("Lar&ge Icons"));
+    SmallIcons = entry(T1, "SmallIcons", QStringLiteral("S&mall Icons"));
+    List = entry(T1, "List", QStringLiteral("&List"));
+    Details = entry(T1, "Details", QStringLiteral("&Details"));
+    for (QAction* action : {LargeIcons, SmallIcons, List, Details}) {
+        action->setCheckable(true);
+        ViewStyles->addAction(action);
+        connect(action, &QAction::triggered, this, [this, action] { RunCommand([this, action] { IconArrage(action); }); });
+    }
+    Details->setChecked(true);
+    T1->addSeparator();
+    ArrageIcons1 = submenu(T1, "ArrageIcons1", QStringLiteral("Arrange &Icons"));
+    T1->addMenu(ArrageIcons1);
+    ByName1 = Command(entry(ArrageIcons1, "ByName1", QStringLiteral("By &Name")), &TQuiverForm::ByName1Click);
+    ByType1 = Command(entry(ArrageIcons1, "ByType1", QStringLiteral("By &Type")), &TQuiverForm::ByType1Click);
+    BySize1 = Command(entry(ArrageIcons1, "BySize1", QStringLiteral("By Si&ze")), &TQuiverForm::BySize1Click);
+    T1->addSeparator();
+    Refresh1 = Command(entry(T1, "Refresh1", QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5)),
+                       &TQuiverForm::Refresh1Click);
+
+    Help1 = submenu(this, "Help1", QStringLiteral("&Help"));
+    menuBar()->addMenu(Help1);
+    AssociatecontainerswithQuiver1 =
+        entry(Help1, "AssociatecontainerswithQuiver1", QStringLiteral("Associate containers with Quiver"));
+    HelpTopics1 = entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1));
+    Help1->addSeparator();
+    AboutQuiver1 = entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver"));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    OpenFiles1 = entry(PopupMenu1, "OpenFiles1", QStringLiteral("Open File(s)"));
+    PopupMenu1->setDefaultAction(OpenFiles1);
+    MoveFiles1 = entry(PopupMenu1, "MoveFiles1", QStringLiteral("Move File(s)"));
+    AddFiles1 = entry(PopupMenu1, "AddFiles1", QStringLiteral("Add File(s)..."));
+    ExtractFiles1 = entry(PopupMenu1, "ExtractFiles1", QStringLiteral("Extract File(s)"));
+    DeleteFiles1 = entry(PopupMenu1, "DeleteFiles1", QStringLiteral("Delete File(s)"));
+    for (QAction* action : {OpenFiles1, MoveFiles1, AddFiles1, ExtractFiles1, DeleteFiles1})
+        action->setEnabled(false);
+    LVDir->SetPopupMenu(PopupMenu1);
+}
+
+void TQuiverForm::FormCreate()
+{
+    // Each axis is restored only when its stored edge lies on the primary screen with
+    // room to grab the window; its size comes with it or not at all.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    QSize screenSize = screen ? screen->geometry().size() : QSize(800, 600);
+    QRect placement = DefaultWindowPlacement();
+    int left = placement.left();
+    int top = placement.top();
+    QSize client = size();
+    bool placed = false;
+    if (Settings.WinPosX >= 0 && Settings.WinPosX < screenSize.width() - 40) {
+        left = Settings.WinPosX;
+        client.setWidth(Settings.WinPosW);
+        placed = true;
+    }
+    if (Settings.WinPosY >= 0 && Settings.WinPosY < screenSize.height() - 40) {
+        top = Settings.WinPosY;
+        client.setHeight(Settings.WinPosH);
+        placed = true;
+    }
+    if (placed) {
+        move(left, top);
+        resize(client);
+    }
+    if (Settings.WinPosMaxed == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40)
+        SetTreeWidth(Settings.SizeBarPos);
+    DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
+    TempFiles.clear();
+}
+
+void TQuiverForm::FormHide()
+{
+    Settings.WinPosX = pos().x();
+    Settings.WinPosY = pos().y();
+    Settings.WinPosW = width();
+    Settings.WinPosH = height();
+    Settings.WinPosMaxed = isMaximized() ? 1 : 0;
+    Settings.SizeBarPos = TreeWidth();
+}
+
+void TQuiverForm::FormDestroy()
+{
+    DirControl.reset();
+    // The list's items point into the container; they go first.
+    LVDir->Clear();
+    Container.reset();
+    for (const QString& file : TempFiles)
+        QFile::remove(file);
+}
+
+void TQuiverForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    // After the window is on screen, so an error box has a window to stand on.
+    QTimer::singleShot(0, this, [this] { RunCommand([this] { FormShow(); }); });
+}
+
+void TQuiverForm::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // Minimising hides the window too, but only a real hide ends its life.
+    if (!event->spontaneous())
+        FormHide();
+}
+
+void TQuiverForm::RunCommand(const std::function<void()>& handler)
+{
+    // Commands run to their end on the one thread; none starts inside another.
+    if (FInCommand)
+        return;
+    FInCommand = true;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(ErrorText(error));
+    } catch (...) {
+        ShowException(QStringLiteral("Unknown error"));
+    }
+    FInCommand = false;
+}
+
+void TQuiverForm::FormShow()
+{
+    if (!FArguments.isEmpty())
+        OpenContainer(FArguments.first());
+}
+
+void TQuiverForm::OpenContainer(const QString& path)
+{
+    // The list's items point into the old container, so they go before it does.
+    LVDir->Clear();
+    {
+        QSignalBlocker blocker(TVDirs);
+        TVDirs->clear();
+    }
+    DirControl->SetDir(nullptr);
+    Container.reset();
+    PNResizeTVDirs->hide();
+    TVDirs->hide();
+    try {
+        Container = CreateContainer(QFile::encodeName(path).toStdString());
+        BuildDirTree();
+        DirControl->SetDir(Container.get());
+        DirControl->SetMask("*");
+        UpdateStatusBar();
+        setWindowTitle(QStringLiteral("Quiver - ") + path);
+        for (QAction* action :
+             {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1, OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1})
+            action->setEnabled(true);
+        bool canMove = Container->CanRename() && Container->HasDirs();
+        MoveFiles->setEnabled(canMove);
+        MoveFiles1->setEnabled(canMove);
+        LVDir->SetReadOnly(!Container->CanRename());
+        AddToRecent(path);
+    } catch (const std::exception& error) {
+        ShowMessage(ErrorText(error));
+    }
+}
+
+void TQuiverForm::Openanothercontainer1Click()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpen;
+    request.Title = QStringLiteral("Open Container");
+    request.Filter = QString::fromLatin1(OpenDialogFilter);
+    request.FilterIndex = 2;
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (!chosen.isEmpty())
+        OpenContainer(chosen.first());
+}
+
+void TQuiverForm::AddToRecent(const QString& path)
+{
+    QStringList& recent = Settings.RecentList;
+    for (qsizetype i = 0; i < recent.size(); ++i)
+        if (recent[i].compare(path, Qt::CaseInsensitive) == 0) {
+            recent.removeAt(i);
+            break;
+        }
+    recent.prepend(path);
+    if (recent.size() > MaxRecent)
+        recent.removeAt(MaxRecent);
+    RebuildReopenMenu();
+}
+
+void TQuiverForm::RebuildReopenMenu()
+{
+    // The entry that asked for a re-open may be the sender still on the stack, so old
+    // entries are deleted later, not now.
+    for (QAction* old : ReopenContainer->actions()) {
+        ReopenContainer->removeAction(old);
+        old->deleteLater();
+    }
+    for (const QString& path : Settings.RecentList) {
+        if (path.isEmpty())
+            continue;
+        // The path is the command's argument; in the caption "&" would be a mnemonic.
+        QAction* action = ReopenContainer->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setData(path);
+        connect(action, &QAction::triggered, this,
+                [this, action] { RunCommand([this, action] { ReopencontainerClick(action); }); });
+    }
+    ReopenContainer->menuAction()->setEnabled(!ReopenContainer->actions().isEmpty());
+}
+
+void TQuiverForm::ReopencontainerClick(QAction* sender)
+{
+    OpenContainer(sender->data().toString());
+}
+
+void TQuiverForm::BuildDirTree()
+{
+    // Built detached and added at once, so the view takes the whole tree in one go.
+    auto* root = new QTreeWidgetItem(QStringList(FileSystemName(PathName(Container->GetFullName()))));
+    AddDirNodes(root, std::string());
+    {
+        QSignalBlocker blocker(TVDirs);
+        TVDirs->addTopLevelItem(root);
+    }
+    PNResizeTVDirs->setVisible(Container->HasDirs());
+    TVDirs->setVisible(Container->HasDirs());
+    Container->ChDir(std::string());
+    TVDirs->expandAll();
+}
+
+void TQuiverForm::AddDirNodes(QTreeWidgetItem* node, const std::string& path)
+{
+    if (!Container->ChDir(path))
+        return;
+    // A copy: the recursion changes the current directory and the listing with it.
+    std::vector<std::string> names = Container->ListDirs();
+    for (const std::string& name : names) {
+        auto* child = new QTreeWidgetItem(node, QStringList(DecodeName(name)));
+        child->setData(0, NodeNameRole, QByteArray::fromStdString(name));
+        AddDirNodes(child, path.empty() ? name : path + "\\" + name);
+    }
+}
+
+std::string TQuiverForm::NodePath(const QTreeWidgetItem* node) const
+{
+    if (node->parent() == nullptr)
+        return {};
+    std::string path = node->data(0, NodeNameRole).toByteArray().toStdString();
+    for (const QTreeWidgetItem* ancestor = node->parent(); ancestor->parent() != nullptr; ancestor = ancestor->parent())
+        path = ancestor->data(0, NodeNameRole).toByteArray().toStdString() + "\\" + path;
+    return path;
+}
+
+void TQuiverForm::TVDirsChange(QTreeWidgetItem* node)
+{
+    if (!Container)
+        return;
+    Container->ChDir(NodePath(node));
+    DirControl->SetMask("*");
+    UpdateStatusBar();
+}
+
+bool TQuiverForm::TreeShown() const
+{
+    return !TVDirs->isHidden();
+}
+
+void TQuiverForm::UpdateStatusBar()
+{
+    if (TreeShown())
+        StatusPanel->setText(QStringLiteral("%1 File(s) in directory (%2 in file)")
+                                 .arg(LVDir->Count())
+                                 .arg(Container ? Container->Files().Count() : 0));
+    else
+        StatusPanel->setText(QStringLiteral("%1 File(s)").arg(Container ? Container->Files().Count() : 0));
+}
+
+void TQuiverForm::IconArrage(QAction* sender)
+{
+    if (sender == LargeIcons)
+        LVDir->SetViewStyle(TListView::vsIcon);
+    else if (sender == SmallIcons)
+        LVDir->SetViewStyle(TListView::vsSmallIcon);
+    else if (sender == List)
+        LVDir->SetViewStyle(TListView::vsList);
+    else
+        LVDir->SetViewStyle(TListView::vsReport);
+    sender->setChecked(true);
+}
+
+void TQuiverForm::ByName1Click()
+{
+    LVDir->AlphaSort();
+}
+
+void TQuiverForm::ByType1Click()
+{
+    LVDir->CustomSort(CompareByType);
+}
+
+void TQuiverForm::BySize1Click()
+{
+    LVDir->CustomSort(CompareBySize);
+}
+
+void TQuiverForm::LVDirColumnClick(int column)
+{
+    if (column == 0)
+        ByName1Click();
+    else if (column == 1)
+        BySize1Click();
+}
+
+void TQuiverForm::Refresh1Click()
+{
+    if (Container)
+        OpenContainer(FileSystemName(Container->GetFullName()));
+}
+
+void TQuiverForm::SelectAll1Click()
+{
+    LVDir->SelectAll();
+}
+
+void TQuiverForm::InvertSelection1Click()
+{
+    LVDir->InvertSelection();
+}
+
+void TQuiverForm::Close1Click()
+{
+    close();
+}
+
+int TQuiverForm::TreeWidth() const
+{
+    return TVDirs->width();
+}
+
+void TQuiverForm::SetTreeWidth(int width)
+{
+    TVDirs->setFixedWidth(width);
+}
+
+void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y)
+{
+    if (!(buttons & Qt::LeftButton))
+        return;
+    int newWidth = PNResizeTVDirs->mapTo(this, QPoint(x, y)).x() - PNResizeTVDirs->width() / 2;
+    if (newWidth == TreeWidth())
+        return;
+    if (newWidth < width() - 40 && newWidth > 40)
+        SetTreeWidth(newWidth);
+}
+
+}  // namespace quiver

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "ListView.h"
+#include "MaskedDirectoryControl.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quiver {
+
+class TContainerFile;
+
+// PNResizeTVDirs: the 4-pixel bar between the tree and the list that resizes the tree.
+class TSizeBar final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSizeBar(QWidget* parent = nullptr);
+
+signals:
+    void MouseMove(Qt::MouseButtons buttons, int x, int y);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// The main window: one container at a time, its directory tree, the list of the
+// current directory and the status bar.
+class TQuiverForm final : public QMainWindow {
+    Q_OBJECT
+public:
+    // arguments: the command line without the program; the first names a container.
+    explicit TQuiverForm(QStringList arguments = {}, QWidget* parent = nullptr);
+    ~TQuiverForm() override;
+
+    std::unique_ptr<TContainerFile> Container;
+    std::unique_ptr<TMaskedDirectoryControl> DirControl;
+    QStringList TempFiles;
+
+    QMenu* PopupMenu1;
+    QLabel* StatusPanel;
+    QTreeWidget* TVDirs;
+    TSizeBar* PNResizeTVDirs;
+    TListView* LVDir;
+
+    QMenu* File1;
+    QMenu* NewContainer1;
+    QAction *LAB1, *GOB1, *GOO1, *JKGOB1, *LFD1, *PAK1;
+    QAction* Openanothercontainer1;
+    QMenu* ReopenContainer;
+    QAction *OpenFiles, *MoveFiles, *AddFiles, *Extractfiles, *DeleteFiles;
+    QAction* Close1;
+    QMenu* Edit1;
+    QAction *Copy1, *Paste1, *SelectAll1, *InvertSelection1;
+    QMenu* T1;
+    QAction *LargeIcons, *SmallIcons, *List, *Details;
+    QActionGroup* ViewStyles;
+    QMenu* ArrageIcons1;
+    QAction *ByName1, *ByType1, *BySize1;
+    QAction* Refresh1;
+    QMenu* Help1;
+    QAction *AssociatecontainerswithQuiver1, *HelpTopics1, *AboutQuiver1;
+    QAction *OpenFiles1, *MoveFiles1, *AddFiles1, *ExtractFiles1, *DeleteFiles1;
+
+    // The one way to open or re-open a container into the window. A failure is shown
+    // and leaves the window without a container.
+    void OpenContainer(const QString& path);
+
+    void FormShow();
+    void AddToRecent(const QString& path);
+    void RebuildReopenMenu();
+    void BuildDirTree();
+    void AddDirNodes(QTreeWidgetItem* node, const std::string& path);
+    std::string NodePath(const QTreeWidgetItem* node) const;
+    void TVDirsChange(QTreeWidgetItem* node);
+    void UpdateStatusBar();
+
+    void Openanothercontainer1Click();
+    void ReopencontainerClick(QAction* sender);
+    void Close1Click();
+    void IconArrage(QAction* sender);
+    void ByName1Click();
+    void ByType1Click();
+    void BySize1Click();
+    void LVDirColumnClick(int column);
+    void Refresh1Click();
+    void SelectAll1Click();
+    void InvertSelection1Click();
+    void PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y);
+
+    // Runs a command handler: one at a time, and an error that leaves it is shown in a
+    // message box, after which the program goes on.
+    void RunCommand(const std::function<void()>& handler);
+
+    int TreeWidth() const;
+    void SetTreeWidth(int width);
+    bool TreeShown() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void CreateComponents();
+    void CreateMenus();
+    void FormCreate();
+    void FormHide();
+    void FormDestroy();
+    QAction* Command(QAction* action, void (TQuiverForm::*handler)());
+
+    QStringList FArguments;
+    bool FShownOnce = false;
+    bool FInCommand = false;
+};
+
+// Where the window sits when no stored placement applies.
+QRect DefaultWindowPlacement();
+
+}  // namespace quiver

@@ -1,0 +1,66 @@
+#include "Settings.h"
+
+#include <QSettings>
+
+namespace quiver {
+
+TSettings Settings;
+
+namespace {
+
+QString RecentName(int i)
+{
+    return QStringLiteral("Recent%1").arg(i + 1);
+}
+
+}  // namespace
+
+bool ReadIntSetting(QSettings& store, const QString& name, int& value)
+{
+    QVariant stored = store.value(name);
+    if (!stored.isValid())
+        return false;
+    bool ok = false;
+    int read = stored.toInt(&ok);
+    if (!ok)
+        return false;
+    value = read;
+    return true;
+}
+
+void LoadSettings()
+{
+    Settings.RecentList.clear();
+    QSettings store(QStringLiteral("Fernhollow"), QStringLiteral("Quiver"));
+    // Nothing stored yet: every setting keeps its default and the list stays empty.
+    if (store.allKeys().isEmpty())
+        return;
+    for (int i = 0; i < MaxRecent; ++i) {
+        QVariant stored = store.value(RecentName(i));
+        int type = stored.typeId();
+        bool isText = type == QMetaType::QString || type == QMetaType::QByteArray;
+        Settings.RecentList << (isText ? stored.toString() : QString());
+    }
+    ReadIntSetting(store, QStringLiteral("WinPos.X"), Settings.WinPosX);
+    ReadIntSetting(store, QStringLiteral("WinPos.Y"), Settings.WinPosY);
+    ReadIntSetting(store, QStringLiteral("WinPos.W"), Settings.WinPosW);
+    ReadIntSetting(store, QStringLiteral("WinPos.H"), Settings.WinPosH);
+    ReadIntSetting(store, QStringLiteral("WinPos.Maxed"), Settings.WinPosMaxed);
+    ReadIntSetting(store, QStringLiteral("SizeBarPos"), Settings.SizeBarPos);
+}
+
+void SaveSettings()
+{
+    QSettings store(QStringLiteral("Fernhollow"), QStringLiteral("Quiver"));
+    for (int i = 0; i < MaxRecent; ++i)
+        store.setValue(RecentName(i), i < Settings.RecentList.size() ? Settings.RecentList[i] : QString());
+    store.setValue(QStringLiteral("WinPos.X"), Settings.WinPosX);
+    store.setValue(QStringLiteral("WinPos.Y"), Settings.WinPosY);
+    store.setValue(QStringLiteral("WinPos.W"), Settings.WinPosW);
+    store.setValue(QStringLiteral("WinPos.H"), Settings.WinPosH);
+    store.setValue(QStringLiteral("WinPos.Maxed"), Settings.WinPosMaxed);
+    store.setValue(QStringLiteral("SizeBarPos"), Settings.SizeBarPos);
+    store.sync();
+}
+
+}  // namespace quiver

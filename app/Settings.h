@@ -1,0 +1,33 @@
+#pragma once
+
+// The settings that persist between runs: window placement, tree width and the recent
+// containers. Read once before any window exists, written once after the last one is
+// gone; nothing touches the store in between.
+
+#include <QStringList>
+
+class QSettings;
+
+namespace quiver {
+
+struct TSettings {
+    QStringList RecentList;  // most recent first, at most 4
+    int WinPosX = -1;
+    int WinPosY = -1;
+    int WinPosW = -1;  // client width
+    int WinPosH = -1;  // client height
+    int WinPosMaxed = 0;
+    int SizeBarPos = -1;  // width of the directory tree
+};
+
+extern TSettings Settings;
+
+inline constexpr int MaxRecent = 4;
+
+// QSettings("Fernhollow", "Quiver"), where the values live.
+void LoadSettings();
+void SaveSettings();
+// Leaves value as it was and gives false when the setting is missing or no integer.
+bool ReadIntSetting(QSettings& store, const QString& name, int& value);
+
+}  // namespace quiver

@@ -1,0 +1,85 @@
+#include "AppFixture.h"
+
+#include "containers/ByteIO.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "support/TestSupport.h"
+
+#include <cstdio>
+
+namespace quiver::test {
+
+namespace {
+
+class TKindDirectory final : public TContainerFile {
+public:
+    TKindDirectory(std::string path, ContainerKind kind) : TContainerFile(std::move(path)), FKind(kind) {}
+
+    void Refresh() override
+    {
+        const TContainerKindInfo* info = FindContainerKind(FKind);
+        ClearLists();
+        std::unique_ptr<TFile> file = OpenFileByPath(Path());
+        unsigned char header[8];
+        ReadExact(*file, header, 8, "the header");
+        std::int32_t count = GetLE32(header + 4);
+        for (std::int32_t i = 0; i < count; ++i) {
+            unsigned char field[4];
+            ReadExact(*file, field, 4, "a name length");
+            std::string name(static_cast<std::size_t>(GetLE32(field)), '\0');
+            ReadExact(*file, name.data(), static_cast<std::int64_t>(name.size()), "a name");
+            unsigned char place[8];
+            ReadExact(*file, place, 8, "a record");
+            if (info->HasDirs)
+                AddParentDirs(name);
+            AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(place + 4), GetLE32(place)));
+        }
+        FHasDirs = info->HasDirs;
+        FCanRename = info->CanRename;
+    }
+
+private:
+    ContainerKind FKind;
+};
+
+template <ContainerKind Kind>
+std::unique_ptr<TContainerFile> OpenAs(const std::string& path)
+{
+    auto container = std::make_unique<TKindDirectory>(path, Kind);
+    container->Refresh();
+    return container;
+}
+
+}  // namespace
+
+std::string BuildKindContainer(ContainerKind kind, const std::vector<TTestEntry>& entries)
+{
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    std::string signature = info && info->Signature ? info->Signature : "TEST";
+    return signature + BuildTestContainer(entries, false).substr(4);
+}
+
+std::vector<TTestEntry> ManyEntries(std::size_t count)
+{
+    std::vector<TTestEntry> entries;
+    entries.reserve(count);
+    char name[32];
+    for (std::size_t i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "file%06zu.dat", i);
+        entries.push_back({name, ""});
+    }
+    return entries;
+}
+
+TFixtureReaders::TFixtureReaders()
+{
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckGOB, OpenAs<ckGOB>));
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckGOB2, OpenAs<ckGOB2>));
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckWAD, OpenAs<ckWAD>));
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckLAB, OpenAs<ckLAB>));
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckLFD, OpenAs<ckLFD>));
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckGOO, OpenAs<ckGOO>));
+    FOverrides.push_back(std::make_unique<TReaderOverride>(ckPAK, OpenAs<ckPAK>));
+}
+
+}  // namespace quiver::test

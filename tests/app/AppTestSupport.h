@@ -1,0 +1,57 @@
+#pragma once
+
+// Answers for the window's dialogs, so tests run without anyone at the screen.
+
+#include "Dialogs.h"
+
+#include <deque>
+#include <vector>
+
+namespace quiver::test {
+
+class TScriptedDialogs final : public TDialogs {
+public:
+    struct TBox {
+        QString Text;
+        QString Caption;
+        int Flags;
+    };
+
+    TScriptedDialogs() : FPrevious(SetDialogs(this)) {}
+    ~TScriptedDialogs() override { SetDialogs(FPrevious); }
+    TScriptedDialogs(const TScriptedDialogs&) = delete;
+    TScriptedDialogs& operator=(const TScriptedDialogs&) = delete;
+
+    int MsgBox(const QString& text, const QString& caption, int flags) override
+    {
+        Boxes.push_back({text, caption, flags});
+        if (BoxAnswers.empty())
+            return (flags & 0x0F) == mbYesNo ? idNo : idOK;
+        int answer = BoxAnswers.front();
+        BoxAnswers.pop_front();
+        return answer;
+    }
+
+    void ShowMessage(const QString& text) override { Messages << text; }
+
+    QStringList RunFileDialog(const TFileDialogRequest& request) override
+    {
+        FileDialogs.push_back(request);
+        if (FileAnswers.empty())
+            return {};
+        QStringList answer = FileAnswers.front();
+        FileAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<TBox> Boxes;
+    QStringList Messages;
+    std::vector<TFileDialogRequest> FileDialogs;
+    std::deque<int> BoxAnswers;
+    std::deque<QStringList> FileAnswers;
+
+private:
+    TDialogs* FPrevious;
+};
+
+}  // namespace quiver::test
