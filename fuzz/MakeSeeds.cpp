@@ -163,6 +163,16 @@ int main(int argc, char** argv)
             }
         }
     }
+    // Containers inside containers, reached by a nested path, with data after them.
+    const TContainerKindInfo& outerKind = *FindContainerKind(ckGOB);
+    for (const TTarget& target : targets) {
+        const TContainerKindInfo& kind = *FindContainerKind(target.Kind);
+        std::string name = std::string("inner") + target.Extension;
+        std::string inner = Written(kind, EntryLists()[2], fuzz::ScratchDir() + "/" + name);
+        std::string outer = Written(outerKind, {{"readme.txt", "R"}, {name, inner}, {"after.dat", Pattern(50, 7)}},
+                                    fuzz::ScratchDir() + "/outer.gob");
+        corpus.Add("fuzz_open_nested", '\0' + Short(name) + outer);
+    }
     for (const std::vector<TEntry>& entries : EntryLists()) {
         std::vector<TEntry> lumps = entries;
         lumps.push_back({"MAP01", ""});
