@@ -179,5 +179,15 @@ int main(int argc, char** argv)
         corpus.Add("fuzz_read_wad", Wad(lumps));
         corpus.Add("fuzz_open_nested", std::string(1, '\x04') + Short("MAP01") + Wad(lumps));
     }
+
+    for (const auto& [mask, name] : std::vector<std::pair<std::string, std::string>>{
+             {"*.gob;*.GOO", "DARK.GOB"}, {"t?xt.*", "text.msg"}, {"", "anything"}, {"*a*b", "xxaxxb"},
+             {"*;", "x"}, {"?", ""}, {"a*?c", "abbc"}})
+        corpus.Add("fuzz_wildcard", Short(mask) + name);
+    // A flag byte (bit 0: the kind has directories), then the entry name.
+    for (const auto& [hasDirs, name] : std::vector<std::pair<char, std::string>>{
+             {1, "maps\\one.bsp"}, {0, ".."}, {1, "a\\..\\b"}, {0, "CON.txt"}, {1, "\\abs"}, {0, "a/b"},
+             {1, "a\\\\b"}, {0, "a:b"}, {1, "dir.\\x "}})
+        corpus.Add("fuzz_safe_path", hasDirs + name);
     return 0;
 }
