@@ -1,10 +1,14 @@
 #include "Dialogs.h"
 
+#include "MoveForm.h"
+
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 
 namespace quiver {
 
@@ -72,6 +76,7 @@ public:
         case TFileDialogRequest::fmSave:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.OverwritePrompt);
             break;
         }
         if (!request.DefaultExt.isEmpty())
@@ -81,6 +86,19 @@ public:
         if (dialog.exec() != QDialog::Accepted)
             return {};
         return dialog.selectedFiles();
+    }
+
+    bool ChooseSubdirectory(const QStringList& dirs, QString& directory) override
+    {
+        if (MoveForm)
+            return MoveForm->ChooseSubdirectory(dirs, directory);
+        TMoveForm form(OwnerWindow());
+        return form.ChooseSubdirectory(dirs, directory);
+    }
+
+    bool ShellOpen(const QString& path) override
+    {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
 };
 

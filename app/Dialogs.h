@@ -1,7 +1,8 @@
 #pragma once
 
-// Every dialog the window opens goes through TDialogs, so a test can install its own
-// answers. The default shows the real Qt dialogs.
+// Every dialog the window opens, and every file it hands to the desktop, goes through
+// TDialogs, so a test can install its own answers. The default shows the real Qt
+// dialogs.
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,8 @@ struct TFileDialogRequest {
     QString FileName;
     QString InitialDir;
     QString DefaultExt;
+    // Save dialogs only: whether the dialog itself asks before an existing file is chosen.
+    bool OverwritePrompt = true;
 };
 
 class TDialogs {
@@ -47,6 +50,12 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // The chosen paths, or none when the user cancelled.
     virtual QStringList RunFileDialog(const TFileDialogRequest& request) = 0;
+    // The move dialog: offers dirs, starts from directory and on OK hands back the
+    // text as the user left it. False when cancelled; directory is then unchanged.
+    virtual bool ChooseSubdirectory(const QStringList& dirs, QString& directory) = 0;
+    // Hands a file to the program the desktop associates with it; false when none
+    // could be started.
+    virtual bool ShellOpen(const QString& path) = 0;
 };
 
 TDialogs& Dialogs();

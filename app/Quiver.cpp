@@ -2,13 +2,25 @@
 
 #include "Dialogs.h"
 #include "NameCodec.h"
+#include "ProgressDialog.h"
 #include "Settings.h"
+#include "TempDir.h"
+#include "containers/ContainerKinds.h"
 #include "containers/Container.h"
+#include "containers/EditLists.h"
+#include "containers/Errors.h"
 #include "containers/Opener.h"
+#include "containers/Platform.h"
+#include "containers/Rebuild.h"
+#include "containers/SafePath.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -16,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QScreen>
@@ -23,6 +36,11 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 // The icons live in this library; a static library's resources are registered by hand.
 static void InitQuiverResources()
@@ -44,17 +62,150 @@ const char* const OpenDialogFilter =
     "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
     "Quake containers (*.pak)|*.pak";
 
+// Paths reach the core as bytes in the encoding its file calls expect: UTF-8 on
+// Windows, the file system's own elsewhere.
+std::string DiskPath(const QString& path)
+{
+#ifdef _WIN32
+    return path.toUtf8().toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
 QString FileSystemName(const std::string& path)
 {
+#ifdef _WIN32
+    return QString::fromUtf8(path);
+#else
     return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
+}
+
+// The file name an entry gets on disk: the name as the list shows it, so that a name
+// in the old code page becomes the same letters in the desktop's encoding.
+std::string DiskName(const std::string& entryName)
+{
+    return DiskPath(DecodeName(entryName));
 }
 
 QString ErrorText(const std::exception& error)
 {
+    // The fixed text of a file error does not say which file it was.
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
+        return FileSystemName(io->FileName) + QStringLiteral(": ") + DecodeName(error.what());
     return DecodeName(error.what());
 }
 
+QString ShownPath(const std::string& path)
+{
+    return QDir::toNativeSeparators(FileSystemName(path));
+}
+
+// One run of the progress dialog; it is hidden however the run ends.
+class TProgressRun {
+public:
+    explicit TProgressRun(std::size_t steps, const QString& message = {})
+    {
+        if (Progress == nullptr)
+            return;
+        constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
+        Progress->Begin(static_cast<std::int32_t>(std::min(steps, most)));
+        if (!message.isEmpty())
+            Progress->SetMessage(message);
+    }
+    ~TProgressRun()
+    {
+        if (Progress)
+            Progress->Hide();
+    }
+    TProgressRun(const TProgressRun&) = delete;
+    TProgressRun& operator=(const TProgressRun&) = delete;
+
+    void Advance()
+    {
+        if (Progress)
+            Progress->Advance();
+    }
+};
+
+// Entries whose names cannot be files are left out of an extraction and listed
+// together at its end, however many there are.
+class TRefusedNames {
+public:
+    void Add(const std::exception& error) { FLines << ErrorText(error); }
+
+    void Show() const
+    {
+        if (FLines.isEmpty())
+            return;
+        constexpr qsizetype shown = 10;
+        QStringList text = FLines.mid(0, shown);
+        if (FLines.size() > shown)
+            text << QStringLiteral("... and %1 more").arg(FLines.size() - shown);
+        MsgBox(text.join(QLatin1Char('\n')), QStringLiteral("Warning"), mbOK | mbIconWarning);
+    }
+
+private:
+    QStringList FLines;
+};
+
+const char* const SelectFirstText = "Select some files first";
+const char* const SelectFirstCaption = "No, no, no!";
+
+struct TNewContainerKind {
+    const char* Action;
+    ContainerKind Kind;
+    const char* DefaultExt;
+    const char* FileName;
+    const char* Filter;
+};
+
+// GO&O and &JK GOB write the same format; only the dialog's defaults differ.
+constexpr TNewContainerKind NewContainerKinds[] = {
+    {"LAB1", ckLAB, "lab", "Untitled.lab", "LAB files|*.lab"},
+    {"GOB1", ckGOB, "gob", "Untitled.gob", "GOB files|*.gob"},
+    {"GOO1", ckGOO, "goo", "Untitled.goo", "GOO files|*.goo"},
+    {"JKGOB1", ckGOB2, "gob", "Untitled.gob", "JK GOB files|*.gob"},
+    {"LFD1", ckLFD, "lfd", "Untitled.lfd", "LFD files|*.lfd"},
+    {"PAK1", ckPAK, "pak", "Untitled.pak", "Quake PAK files|*.pak"},
+};
+
+// The local files of a drag, in the order given.
+QStringList LocalPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
 }  // namespace
+
+QString ShellErrorText(unsigned int code)
+{
+    switch (code) {
+    case 0: return QString();
+    case 2: return QStringLiteral("The specified file was not found.");
+    case 3: return QStringLiteral("The specified path was not found.");
+    case 5: return QStringLiteral("The operating system denied access to the specified file.");
+    case 8: return QStringLiteral("There was not enough memory to complete the operation.");
+    case 11: return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image).");
+    case 26: return QStringLiteral("A sharing violation occurred.");
+    case 27: return QStringLiteral("The filename association is incomplete or invalid.");
+    case 28: return QStringLiteral("The DDE transaction could not be completed because the request timed out.");
+    case 29: return QStringLiteral("The DDE transaction failed.");
+    case 30:
+        return QStringLiteral(
+            "The DDE transaction could not be completed because other DDE transactions were being processed.");
+    case 31: return QStringLiteral("There is no application associated with the given filename extension.");
+    case 32: return QStringLiteral("The specified dynamic-link library was not found.");
+    default: return QStringLiteral("Unknown error");
+    }
+}
 
 TSizeBar::TSizeBar(QWidget* parent) : QWidget(parent)
 {
@@ -131,6 +282,12 @@ void TQuiverForm::CreateComponents()
     LVDir->Model()->SetIcon(entryIcon);
     connect(LVDir, &TListView::ColumnClick, this,
             [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
+    // After the view has finished with the click: a box shown meanwhile would let its
+    // pending label edit start.
+    connect(LVDir, &TListView::DblClick, this, [this] {
+        QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); });
+    });
+    LVDir->Model()->OnEdited = [this](std::size_t row, const QString& text) { return LVDirEdited(row, text); };
 
     layout->addWidget(TVDirs);
     layout->addWidget(PNResizeTVDirs);
@@ -181,6 +338,9 @@ void TQuiverForm::CreateMenus()
     JKGOB1 = entry(NewContainer1, "JKGOB1", QStringLiteral("&JK GOB"));
     LFD1 = entry(NewContainer1, "LFD1", QStringLiteral("LF&D"));
     PAK1 = entry(NewContainer1, "PAK1", QStringLiteral("&PAK"));
+    for (QAction* action : {LAB1, GOB1, GOO1, JKGOB1, LFD1, PAK1})
+        connect(action, &QAction::triggered, this,
+                [this, action] { RunCommand([this, action] { NewContainerClick(action); }); });
     Openanothercontainer1 = Command(entry(File1, "Openanothercontainer1", QStringLiteral("&Open container..."),
                                           QKeySequence(Qt::CTRL | Qt::Key_O)),
                                     &TQuiverForm::Openanothercontainer1Click);
@@ -188,11 +348,15 @@ void TQuiverForm::CreateMenus()
     File1->addMenu(ReopenContainer);
     ReopenContainer->menuAction()->setEnabled(false);
     File1->addSeparator();
-    OpenFiles = entry(File1, "OpenFiles", QStringLiteral("Open Files(s)"));
-    MoveFiles = entry(File1, "MoveFiles", QStringLiteral("&Move Files"));
-    AddFiles = entry(File1, "AddFiles", QStringLiteral("&Add Files..."), QKeySequence(Qt::Key_Insert));
-    Extractfiles = entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E));
-    DeleteFiles = entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete));
+    OpenFiles = Command(entry(File1, "OpenFiles", QStringLiteral("Open Files(s)")), &TQuiverForm::LVDirDblClick);
+    MoveFiles = Command(entry(File1, "MoveFiles", QStringLiteral("&Move Files")), &TQuiverForm::MoveFilesClick);
+    AddFiles = Command(entry(File1, "AddFiles", QStringLiteral("&Add Files..."), QKeySequence(Qt::Key_Insert)),
+                       &TQuiverForm::AddFilesClick);
+    Extractfiles = Command(
+        entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E)),
+        &TQuiverForm::ExtractfilesClick);
+    DeleteFiles = Command(entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete)),
+                          &TQuiverForm::DeleteFilesClick);
     for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles})
         action->setEnabled(false);
     File1->addSeparator();
@@ -241,12 +405,14 @@ void TQuiverForm::CreateMenus()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    OpenFiles1 = entry(PopupMenu1, "OpenFiles1", QStringLiteral("Open File(s)"));
+    OpenFiles1 = Command(entry(PopupMenu1, "OpenFiles1", QStringLiteral("Open File(s)")), &TQuiverForm::LVDirDblClick);
     PopupMenu1->setDefaultAction(OpenFiles1);
-    MoveFiles1 = entry(PopupMenu1, "MoveFiles1", QStringLiteral("Move File(s)"));
-    AddFiles1 = entry(PopupMenu1, "AddFiles1", QStringLiteral("Add File(s)..."));
-    ExtractFiles1 = entry(PopupMenu1, "ExtractFiles1", QStringLiteral("Extract File(s)"));
-    DeleteFiles1 = entry(PopupMenu1, "DeleteFiles1", QStringLiteral("Delete File(s)"));
+    MoveFiles1 = Command(entry(PopupMenu1, "MoveFiles1", QStringLiteral("Move File(s)")), &TQuiverForm::MoveFilesClick);
+    AddFiles1 = Command(entry(PopupMenu1, "AddFiles1", QStringLiteral("Add File(s)...")), &TQuiverForm::AddFilesClick);
+    ExtractFiles1 =
+        Command(entry(PopupMenu1, "ExtractFiles1", QStringLiteral("Extract File(s)")), &TQuiverForm::ExtractfilesClick);
+    DeleteFiles1 =
+        Command(entry(PopupMenu1, "DeleteFiles1", QStringLiteral("Delete File(s)")), &TQuiverForm::DeleteFilesClick);
     for (QAction* action : {OpenFiles1, MoveFiles1, AddFiles1, ExtractFiles1, DeleteFiles1})
         action->setEnabled(false);
     LVDir->SetPopupMenu(PopupMenu1);
@@ -283,6 +449,7 @@ void TQuiverForm::FormCreate()
         SetTreeWidth(Settings.SizeBarPos);
     DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
     TempFiles.clear();
+    setAcceptDrops(true);
 }
 
 void TQuiverForm::FormHide()
@@ -358,7 +525,7 @@ void TQuiverForm::OpenContainer(const QString& path)
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
-        Container = CreateContainer(QFile::encodeName(path).toStdString());
+        Container = CreateContainer(DiskPath(path));
         BuildDirTree();
         DirControl->SetDir(Container.get());
         DirControl->SetMask("*");
@@ -566,6 +733,322 @@ void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y
         return;
     if (newWidth < width() - 40 && newWidth > 40)
         SetTreeWidth(newWidth);
+}
+
+void TQuiverForm::ExtractfilesClick()
+{
+    std::vector<std::size_t> rows = LVDir->SelectedRows();
+    if (rows.empty()) {
+        MsgBox(QString::fromLatin1(SelectFirstText), QString::fromLatin1(SelectFirstCaption), mbOK);
+        return;
+    }
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmSave;
+    request.Title = QStringLiteral("Select Directory to save file(s)");
+    request.Filter = QStringLiteral("All Files|*.*");
+    request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).Name);
+    // Each entry gets its own question in ExtractSelected.
+    request.OverwritePrompt = false;
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (chosen.isEmpty())
+        return;
+    // Only the directory counts: every entry keeps its own name.
+    ExtractSelected(QFileInfo(chosen.first()).absolutePath());
+}
+
+void TQuiverForm::ExtractSelected(const QString& dir)
+{
+    if (!Container)
+        return;
+    std::string directory = DiskPath(dir);
+    std::vector<std::size_t> rows = LVDir->SelectedRows();
+    TProgressRun progress(rows.size(), QStringLiteral("Extracting files..."));
+    TRefusedNames refused;
+    try {
+        for (std::size_t row : rows) {
+            const TListItem& item = LVDir->Model()->Item(row);
+            std::string name = DiskName(item.Name);
+            try {
+                SafeExtractPath(name, false);
+            } catch (const EQuiverError& error) {
+                refused.Add(error);
+                progress.Advance();
+                continue;
+            }
+            std::string target = JoinBelow(directory, {name});
+            if (platform::FileExists(target) &&
+                MsgBox(QStringLiteral("File ") + ShownPath(target) + QStringLiteral(" already exists. Overwrite?"),
+                       QStringLiteral("Warning"), mbYesNo) != idYes) {
+                progress.Advance();
+                continue;
+            }
+            CopyEntryToDisk(Container->OpenFilebyFI(item.Info), directory, name);
+            progress.Advance();
+        }
+    } catch (...) {
+        refused.Show();
+        throw;
+    }
+    refused.Show();
+}
+
+void TQuiverForm::LVDirDblClick()
+{
+    if (!Container)
+        return;
+    std::vector<std::size_t> rows = LVDir->SelectedRows();
+    if (rows.empty())
+        return;
+    std::string directory = DiskPath(TempDir());
+    TProgressRun progress(rows.size(), QStringLiteral("Extracting files..."));
+    TRefusedNames refused;
+    try {
+        for (std::size_t row : rows) {
+            progress.Advance();
+            const TListItem& item = LVDir->Model()->Item(row);
+            std::string name = DiskName(item.Name);
+            try {
+                SafeExtractPath(name, false);
+            } catch (const EQuiverError& error) {
+                refused.Add(error);
+                continue;
+            }
+            // The directory is this run's own, so a copy of the same name simply replaces
+            // the earlier one.
+            CopyEntryToDisk(Container->OpenFilebyFI(item.Info), directory, name);
+            QString path = FileSystemName(JoinBelow(directory, {name}));
+            TempFiles << path;
+            // The desktop starts the program on its own; all it can tell is whether
+            // there is one to start.
+            if (!Dialogs().ShellOpen(path))
+                ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) +
+                            QLatin1Char(' ') + ShellErrorText(31));
+        }
+    } catch (...) {
+        refused.Show();
+        throw;
+    }
+    refused.Show();
+}
+
+void TQuiverForm::CopyEntryToDisk(std::unique_ptr<TFile> entry, const std::string& dir, const std::string& name)
+{
+    std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, {name}, true);
+    try {
+        CopyFileData(*entry, *file, entry->Fsize());
+    } catch (...) {
+        file.reset();
+        platform::RemoveFile(JoinBelow(dir, {name}));
+        throw;
+    }
+}
+
+void TQuiverForm::AddFilesClick()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpenMany;
+    request.Title = QStringLiteral("Add Files to Container");
+    request.Filter = QStringLiteral("All Files(*.*)|*.*");
+    request.FilterIndex = 2;
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (!chosen.isEmpty())
+        AddFileList(chosen);
+}
+
+void TQuiverForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction) || LocalPaths(event->mimeData()).isEmpty())
+        return;
+    // Always a copy: a source offering a move must not delete what it gave.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TQuiverForm::dropEvent(QDropEvent* event)
+{
+    QStringList paths = LocalPaths(event->mimeData());
+    if (paths.isEmpty() || !(event->possibleActions() & Qt::CopyAction))
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The source waits for the drop to end; questions and the rebuild come after it.
+    QTimer::singleShot(0, this, [this, paths] { RunCommand([this, paths] { AddDroppedFiles(paths); }); });
+}
+
+void TQuiverForm::AddDroppedFiles(const QStringList& paths)
+{
+    if (paths.size() == 1) {
+        std::string path = DiskPath(paths.first());
+        // A directory is never a container, whatever the opener makes of the path.
+        if (!DirectoryExists(path) && IsContainer(path)) {
+            if (!Container) {
+                OpenContainer(paths.first());
+                return;
+            }
+            if (MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(paths.first()) +
+                           QStringLiteral(" is a container. Would you like to open it rather then add it?"),
+                       QStringLiteral("Question"), mbYesNo) == idYes) {
+                OpenContainer(paths.first());
+                return;
+            }
+        }
+    }
+    AddFileList(paths);
+}
+
+void TQuiverForm::AddFileList(const QStringList& paths)
+{
+    if (!Container)
+        return;
+    std::vector<std::string> diskPaths;
+    diskPaths.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        diskPaths.push_back(DiskPath(path));
+    RebuildAndReopen(MakeAddRebuildList(*Container, ExpandAddList(diskPaths, Container->Kind())));
+}
+
+void TQuiverForm::DeleteFilesClick()
+{
+    std::vector<std::size_t> rows = LVDir->SelectedRows();
+    if (rows.empty()) {
+        MsgBox(QString::fromLatin1(SelectFirstText), QString::fromLatin1(SelectFirstCaption), mbOK);
+        return;
+    }
+    if (!Container)
+        return;
+    // No question: the previous file stays as the backup.
+    std::vector<const TFileInfo*> removed;
+    removed.reserve(rows.size());
+    for (std::size_t row : rows)
+        removed.push_back(LVDir->Model()->Item(row).Info);
+    RebuildAndReopen(MakeDeleteRebuildList(*Container, removed));
+}
+
+void TQuiverForm::RebuildAndReopen(const std::vector<TRebuildItem>& list)
+{
+    QString path = FileSystemName(Container->Path());
+    try {
+        TProgressRun progress(list.size());
+        RebuildContainer(*Container, list, [&progress](std::size_t done, std::size_t) {
+            if (done > 0)
+                progress.Advance();
+        });
+    } catch (...) {
+        // Most failures leave the file as it was and the view with it; one that comes
+        // after the exchange leaves new content, which the view must not pretend to show.
+        if (Container && Container->FileChanged())
+            OpenContainer(path);
+        throw;
+    }
+    OpenContainer(path);
+}
+
+void TQuiverForm::NewContainerClick(QAction* sender)
+{
+    const TNewContainerKind* kind = nullptr;
+    for (const TNewContainerKind& candidate : NewContainerKinds)
+        if (sender->objectName() == QLatin1String(candidate.Action))
+            kind = &candidate;
+    if (kind == nullptr)
+        return;
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmSave;
+    request.Title = QStringLiteral("Create new Container");
+    request.DefaultExt = QString::fromLatin1(kind->DefaultExt);
+    request.FileName = QString::fromLatin1(kind->FileName);
+    request.Filter = QString::fromLatin1(kind->Filter);
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (chosen.isEmpty())
+        return;
+    std::string path = DiskPath(chosen.first());
+    std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind->Kind)->Creator(path);
+    try {
+        creator->PrepareHeader({});
+        creator->Finish();
+    } catch (...) {
+        // Half a header is no container; nothing is better than a file that fails to open.
+        creator.reset();
+        platform::RemoveFile(path);
+        throw;
+    }
+    creator.reset();
+    OpenContainer(chosen.first());
+}
+
+void TQuiverForm::MoveFilesClick()
+{
+    if (!Container)
+        return;
+    QStringList dirs;
+    dirs.reserve(static_cast<qsizetype>(Container->Dirs().Count()));
+    for (const std::string& dir : Container->Dirs())
+        dirs << DecodeName(dir);
+    QString text = DecodeName(Container->CurDir());
+    if (!Dialogs().ChooseSubdirectory(dirs, text))
+        return;
+    // A directory picked from the list keeps the bytes the container stores; a typed
+    // one is encoded like a typed name.
+    std::string directory;
+    qsizetype picked = dirs.indexOf(text);
+    if (picked >= 0)
+        directory = Container->Dirs()[static_cast<std::size_t>(picked)];
+    else
+        directory = EncodeName(text, Container->CurDir());
+
+    std::vector<TListedFile> selected;
+    for (std::size_t row : LVDir->SelectedRows()) {
+        const TListItem& item = LVDir->Model()->Item(row);
+        selected.push_back({item.Name, item.Info});
+    }
+    QString path = FileSystemName(Container->Path());
+    try {
+        Container->RenameFiles(MakeMoveRenameList(directory, selected));
+    } catch (...) {
+        OpenContainer(path);
+        throw;
+    }
+    OpenContainer(path);
+}
+
+bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
+{
+    if (!Container || row >= LVDir->Model()->Count())
+        return false;
+    const TListItem& item = LVDir->Model()->Item(row);
+    std::string name = EncodeName(text, item.Name);
+    // Closing the editor on an untouched label is no request to rename.
+    if (name == item.Name)
+        return false;
+    TFileInfo* info = item.Info;
+    std::string newName = PathJoin(Container->CurDir(), name);
+    QTimer::singleShot(0, this, [this, info, newName] { RunCommand([&] { RenameEntry(info, newName); }); });
+    return false;
+}
+
+void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
+{
+    // Something may have re-read the container since the edit; its records are then gone.
+    if (!Container || Container->Files().IndexOfInfo(info) == TFileList::npos)
+        return;
+    // The rename re-reads the listing, so no item may outlive it, also when it fails.
+    try {
+        Container->RenameFiles({{newName, info}});
+    } catch (...) {
+        LVDir->Clear();
+        try {
+            RebuildList();
+        } catch (...) {
+        }
+        throw;
+    }
+    RebuildList();
+}
+
+void TQuiverForm::RebuildList()
+{
+    LVDir->Clear();
+    DirControl->SetMask("*");
+    UpdateStatusBar();
 }
 
 }  // namespace quiver

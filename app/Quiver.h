@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -20,6 +21,12 @@ class QTreeWidgetItem;
 namespace quiver {
 
 class TContainerFile;
+class TFile;
+class TFileInfo;
+struct TRebuildItem;
+
+// The text for a shell-execute result code of 32 or less; "" for 0.
+QString ShellErrorText(unsigned int code);
 
 // PNResizeTVDirs: the 4-pixel bar between the tree and the list that resizes the tree.
 class TSizeBar final : public QWidget {
@@ -98,6 +105,31 @@ public:
     void InvertSelection1Click();
     void PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y);
 
+    // Extract and open.
+    void ExtractfilesClick();
+    // Copies the selected entries into the directory dir, asking before it replaces a file.
+    void ExtractSelected(const QString& dir);
+    void LVDirDblClick();
+    // Copies the whole entry to the file name below dir, never through a link; a file
+    // left incomplete by a failure is removed.
+    void CopyEntryToDisk(std::unique_ptr<TFile> entry, const std::string& dir, const std::string& name);
+
+    // Add, delete and new container.
+    void AddFilesClick();
+    // Files and directories dropped onto the window (or pasted): one container is
+    // offered to be opened instead.
+    void AddDroppedFiles(const QStringList& paths);
+    void AddFileList(const QStringList& paths);
+    void DeleteFilesClick();
+    void NewContainerClick(QAction* sender);
+
+    // Move and rename.
+    void MoveFilesClick();
+    // The end of a label edit in LVDir: the rename runs once the view has closed its
+    // editor, and the list is rebuilt from the container. Gives false: the label
+    // shows the stored name only after the rebuild.
+    bool LVDirEdited(std::size_t row, const QString& text);
+
     // Runs a command handler: one at a time, and an error that leaves it is shown in a
     // message box, after which the program goes on.
     void RunCommand(const std::function<void()>& handler);
@@ -109,8 +141,14 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void RenameEntry(TFileInfo* info, const std::string& newName);
+    // Lists the current directory afresh from the container.
+    void RebuildList();
+    void RebuildAndReopen(const std::vector<TRebuildItem>& list);
     void CreateComponents();
     void CreateMenus();
     void FormCreate();

@@ -2,6 +2,7 @@
 // settings before any window, windows gone before the settings are written.
 
 #include "Dialogs.h"
+#include "MoveForm.h"
 #include "NameCodec.h"
 #include "ProgressDialog.h"
 #include "Quiver.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(icon);
         quiver::SetDialogOwner(form.get());
         new quiver::TProgress(form.get());
+        new quiver::TMoveForm(form.get());
         form->show();
         result = QApplication::exec();
     }

@@ -129,7 +129,7 @@ bool CreateBelow(const std::string& dir, const std::vector<std::string>& compone
             if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
                 Fail(path);
         } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            throw EInOutError(ioInvalidFilename, path);
+            throw EQuiverError(path + " is a file, not a directory");
         }
     }
     std::string path = JoinBelow(dir, components);
@@ -373,9 +373,12 @@ public:
 {
     // O_NOFOLLOW reports a link as ELOOP, or as ENOTDIR with O_DIRECTORY: say what it is.
     struct stat info;
-    if ((error == ELOOP || error == ENOTDIR) && ::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISLNK(info.st_mode))
-        throw EQuiverError(path + " is a symbolic link; it is not followed");
+    if ((error == ELOOP || error == ENOTDIR) && ::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            throw EQuiverError(path + " is a symbolic link; it is not followed");
+        if (error == ENOTDIR)
+            throw EQuiverError(path + " is a file, not a directory");
+    }
     throw EInOutError(CodeFromErrno(error), path);
 }
 

@@ -1,5 +1,6 @@
 #include "containers/Rebuild.h"
 
+#include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 
@@ -132,6 +133,11 @@ std::string RebuildContainer(TContainerFile& container, const std::vector<TRebui
 {
     const std::string& path = container.Path();
     auto unchanged = [&](const std::string& why) { return EQuiverError(path + " was not changed: " + why); };
+
+    // Before any file is made: a read-only container may lie where nothing can be
+    // written, and that is not what the user needs to hear.
+    if (const TContainerKindInfo* kind = FindContainerKind(container.Kind()); kind && kind->Creator == nullptr)
+        throw unchanged(std::string(kind->Name) + " containers are read only");
 
     // A link stays a link: the file it points to is the one replaced.
     std::string target;

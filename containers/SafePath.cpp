@@ -15,7 +15,9 @@ bool IsWindowsDeviceName(std::string_view component)
     std::string_view base = component.substr(0, component.find('.'));
     while (!base.empty() && base.back() == ' ')
         base.remove_suffix(1);
-    static constexpr std::array<std::string_view, 6> plain = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static constexpr std::array<std::string_view, 6> plain = {
+        "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$",
+    };
     for (std::string_view device : plain)
         if (SameText(base, device))
             return true;
@@ -114,8 +116,8 @@ std::string JoinBelow(const std::string& dir, const std::vector<std::string>& co
 {
     std::string path = dir;
     for (const std::string& component : components) {
-        bool separated = !path.empty() && (path.back() == '/' || (HostPathRules == TPathRules::Windows &&
-                                                                   path.back() == '\\'));
+        bool separated = !path.empty() && (path.back() == '/' ||
+                                           (HostPathRules == TPathRules::Windows && path.back() == '\\'));
         if (!path.empty() && !separated)
             path += HostPathRules == TPathRules::Windows ? '\\' : '/';
         path += component;

@@ -4,6 +4,7 @@
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
 #include "containers/Notices.h"
+#include "containers/SafePath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -191,6 +192,12 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
         std::vector<unsigned char> record(layout.RecordSize);
         for (const TRenameItem& item : list) {
             std::string name = kind.ListedName(item.NewName);
+            // An emptied label or a name no extraction could write is no name to give.
+            if (std::string unusable = UnsafeEntryNameReason(name, container.HasDirs(), TPathRules::Posix);
+                !unusable.empty()) {
+                messages += "Can't rename to \"" + PrintableName(name) + "\": " + unusable + "\r\n";
+                continue;
+            }
             std::string stored = kind.StoredName(name);
             if (stored.size() > layout.NameLength) {
                 messages += "Can't rename to " + name + ": the name is longer than " +

@@ -14,6 +14,9 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
+  # For trying the window by hand under Xvfb: keys and clicks from a script.
+  xdotool
+  # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
   clang
   libclang-rt-14-dev
 )

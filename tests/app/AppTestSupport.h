@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace quiver::test {
@@ -44,11 +45,40 @@ public:
         return answer;
     }
 
+    bool ChooseSubdirectory(const QStringList& dirs, QString& directory) override
+    {
+        MoveDialogs.push_back({dirs, directory});
+        if (MoveAnswers.empty())
+            return false;
+        std::optional<QString> answer = MoveAnswers.front();
+        MoveAnswers.pop_front();
+        if (!answer)
+            return false;
+        directory = *answer;
+        return true;
+    }
+
+    bool ShellOpen(const QString& path) override
+    {
+        Opened << path;
+        return ShellStarts;
+    }
+
+    struct TMoveDialog {
+        QStringList Dirs;
+        QString Proposal;
+    };
+
     std::vector<TBox> Boxes;
     QStringList Messages;
     std::vector<TFileDialogRequest> FileDialogs;
     std::deque<int> BoxAnswers;
     std::deque<QStringList> FileAnswers;
+    std::vector<TMoveDialog> MoveDialogs;
+    // A text confirms the move dialog with it; nullopt (or none left) cancels.
+    std::deque<std::optional<QString>> MoveAnswers;
+    QStringList Opened;
+    bool ShellStarts = true;
 
 private:
     TDialogs* FPrevious;

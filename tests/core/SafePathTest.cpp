@@ -1,5 +1,5 @@
-#include "containers/Errors.h"
 #include "containers/SafePath.h"
+#include "containers/Errors.h"
 #include "containers/Streams.h"
 #include "support/TestSupport.h"
 
@@ -108,6 +108,12 @@ TEST(CreateBelow, MakesTheDirectoriesAndRespectsExistingFiles)
     EXPECT_EQ(ReadFile(dir.File("a/b/c.txt")), "new") << "an existing file is left alone";
     EXPECT_TRUE(TDiskFile::CreateBelow(dir.Path().string(), {"a", "b", "c.txt"}, true));
     EXPECT_EQ(ReadFile(dir.File("a/b/c.txt")), "") << "overwrite truncates";
+    try {
+        TDiskFile::CreateBelow(dir.Path().string(), {"a", "b", "c.txt", "d"}, true);
+        FAIL() << "a file stands where a directory should";
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), (dir.Path() / "a/b/c.txt").string() + " is a file, not a directory");
+    }
 }
 
 #ifndef _WIN32
@@ -126,7 +132,8 @@ TEST(CreateBelow, NeverFollowsASymbolicLink)
                 // Without overwrite an existing link is simply an existing file.
                 EXPECT_FALSE(file) << components.back();
             } catch (const EQuiverError& error) {
-                EXPECT_NE(std::string(error.what()).find("is a symbolic link; it is not followed"), std::string::npos)
+                EXPECT_NE(std::string(error.what()).find("is a symbolic link; it is not followed"),
+                          std::string::npos)
                     << error.what();
             }
         }

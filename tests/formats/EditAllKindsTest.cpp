@@ -29,6 +29,11 @@ struct TKindCase {
     bool ReplacesByFileName;  // LFD stores "name.TYPE", so a file name never matches an entry
 };
 
+void PrintTo(const TKindCase& kindCase, std::ostream* out)
+{
+    *out << kindCase.Label;
+}
+
 class EditAllKindsTest : public ::testing::TestWithParam<TKindCase> {
 protected:
     std::string NewEmptyContainer()
@@ -144,8 +149,16 @@ TEST(EditReadOnlyKind, AWadIsNeverRewritten)
     } catch (const EQuiverError& error) {
         EXPECT_NE(std::string(error.what()).find("read only"), std::string::npos) << error.what();
     }
-    EXPECT_THROW(RebuildContainer(*container, MakeDeleteRebuildList(*container, {container->Files().Info(0)})),
-                 EQuiverError);
+    // Also where no temporary file could be made, the refusal is the one the user needs.
+    struct TUnwritableDirectory : TRebuildFileSystem {
+        bool CreateNewFile(const std::string& path) override { throw EInOutError(ioAccessDenied, path); }
+    } unwritable;
+    try {
+        RebuildContainer(*container, MakeDeleteRebuildList(*container, {container->Files().Info(0)}), {}, unwritable);
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_NE(std::string(error.what()).find("WAD containers are read only"), std::string::npos) << error.what();
+    }
     EXPECT_EQ(ReadFile(path), bytes);
     EXPECT_FALSE(std::filesystem::exists(BackupName(path)));
 }

@@ -243,6 +243,21 @@ TEST_F(PakRenameTest, ANameThatExistsIsReportedWhicheverSeparatorWasTyped)
     EXPECT_EQ(ReadFile(Path), before);
 }
 
+TEST_F(PakRenameTest, ANameWithoutAFileNameOrWithADotDirectoryIsRefused)
+{
+    std::string before = ReadFile(Path);
+    EXPECT_FALSE(Pak->RenameFiles({{"", Info("maps\\a.bsp")},
+                                   {"maps\\", Info("maps\\a.bsp")},
+                                   {"..\\x.bsp", Info("maps\\b.bsp")},
+                                   {"maps//b.bsp", Info("maps\\b.bsp")}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to \"\": the name is empty\r\n"
+                                       "Can't rename to \"maps\\\": the name has an empty component\r\n"
+                                       "Can't rename to \"..\\x.bsp\": the name has a \"..\" component\r\n"
+                                       "Can't rename to \"maps\\\\b.bsp\": the name has an empty component\r\n");
+    EXPECT_EQ(ReadFile(Path), before);
+}
+
 TEST_F(PakRenameTest, ANameOf56CharactersFillsTheFieldAndKeepsTheOffset)
 {
     std::string fills = "maps\\" + std::string(51, 'Q');

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace quiver {
+
+// The program's own directory for the copies it hands to other programs: made on first
+// use inside the system's temporary directory, readable by this user only, under a
+// name nobody can guess, and removed with its contents when the program ends. Nothing
+// is ever written to the shared temporary directory itself.
+QString TempDir();
+
+}  // namespace quiver

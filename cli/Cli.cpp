@@ -1,0 +1,340 @@
+#include "cli/Cli.h"
+
+#include "cli/Commands.h"
+#include "containers/Errors.h"
+#include "containers/Notices.h"
+#include "containers/Opener.h"
+
+#include <cstring>
+#include <exception>
+
+#ifndef QUIVER_VERSION
+#define QUIVER_VERSION "unknown"
+#endif
+
+namespace quiver::cli {
+
+namespace {
+
+struct TCommand {
+    const char* Name;
+    const char* Summary;
+    const char* Help;
+    std::vector<TOptionSpec> Options;
+    int (*Run)(TCommandContext&);
+};
+
+const TOptionSpec JsonOption = {"--json", nullptr, false};
+
+const std::vector<TCommand>& Commands()
+{
+    static const std::vector<TCommand> commands = {
+        {"info",
+         "the kind of a container, its size and what the kind allows",
+         R"(Usage: quiver-cli info [--json] CONTAINER
+
+Prints the container's kind (GOB, LFD, LAB, WAD, GOB 2.0 or PAK), its number of
+entries and directories, its size in bytes, and what its kind allows: writing,
+renaming in place, directories. Plain output is one "key: value" line per item:
+
+  kind: GOB 2.0
+  entries: 412
+  dirs: 23
+  size: 10483921
+  writable: yes
+  can_rename: yes
+  has_dirs: yes
+
+--json prints one object with the same keys: "kind" (string), "entries", "dirs",
+"size" (numbers), "writable", "can_rename", "has_dirs" (true or false).
+)",
+         {JsonOption},
+         RunInfo},
+        {"list",
+         "the entries in directory order, with their sizes",
+         R"(Usage: quiver-cli list [--json] CONTAINER [MASK...]
+
+Lists every entry in directory order with its full name inside the container, whose
+directories are separated by "\". Plain output is one line per entry: the size in
+bytes, a tab, the name. Control characters in a name are shown as "?"; --json gives
+names exactly.
+
+MASK selects entries by their full name: "*" stands for any run of characters, "?"
+for one character, ";" separates masks; letter case is ignored. An entry is listed
+when any mask matches it. Quote masks so the shell leaves them alone.
+
+--json prints an array with one object per entry: "index" (0-based position in
+directory order), "name", "size", "offset". Each byte of a name above 0x7F is written
+as \u00XX, so decoding the string as Latin-1 gives back its exact bytes.
+)",
+         {JsonOption},
+         RunList},
+        {"cat",
+         "one entry's bytes to standard output",
+         R"(Usage: quiver-cli cat CONTAINER NAME
+       quiver-cli cat --index N CONTAINER
+       quiver-cli cat 'CONTAINER>NAME'
+
+Writes the bytes of one entry to standard output.
+
+By NAME, the full name inside the container is looked up ignoring case, and the first
+of several equal names is taken. --index N takes exactly the entry at 0-based position
+N in directory order (as "list --json" gives it), so every entry is reachable even
+when names repeat. The one-argument form 'CONTAINER>NAME' opens the entry the way
+nested paths are opened everywhere: by the file name of its last component, at the
+container's root.
+)",
+         {{"--index", nullptr, true}},
+         RunCat},
+        {"extract",
+         "entries to files, recreating their directories",
+         R"(Usage: quiver-cli extract CONTAINER [-C DIR] [--overwrite] [MASK...]
+
+Writes the matching entries (all when no MASK is given; masks as in "list") to files
+below DIR, the current directory by default, and recreates their directories.
+
+  -C DIR, --directory DIR   extract below DIR, which must exist
+  --overwrite               replace existing files
+
+An existing file is not replaced without --overwrite: it is reported and the exit
+status is 1. Entries whose full names repeat (ignoring case), as is common in WAD
+files, are all written: the first under its own name, each later one with "~N"
+before the extension of its last component (THINGS, THINGS~1, THINGS~2; a.txt,
+a~1.txt), N being the smallest number from 1 up that no entry of the container
+already uses. The names depend on the whole container, not on the masks.
+
+Nothing is written outside DIR. An entry whose name is empty, ".", "..", absolute, or
+has a ".." component, a "/" or a NUL byte (on Windows also a ":", a "\" in a name
+without directories, or a device name such as CON) is refused with a message; the
+other entries are still extracted, and the exit status is 1. Symbolic links below DIR
+are never followed.
+)",
+         {{"--directory", "-C", true}, {"--overwrite", nullptr, false}},
+         RunExtract},
+        {"check",
+         "validate a container's structure",
+         R"(Usage: quiver-cli check CONTAINER
+
+Reads the container's header and directory and checks that every entry lies inside
+the file and has a usable name. Prints one line per problem, then a summary line:
+"no problems found", "1 problem found" or "N problems found". Exit status 0 when the
+container is sound, 1 when it is damaged or cannot be read.
+)",
+         {},
+         RunCheck},
+        {"add",
+         "add files and directories to a container",
+         R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir]
+
+Adds files and whole directories. An entry of the same name is replaced. A directory
+is added with its own name as the top directory of its entries. Files added directly
+to a GOB 2.0 or PAK container go to the usual subdirectory for their extension
+(for example "cog\" or "maps\") unless --no-auto-dir is given.
+
+The container is rebuilt into a new file, which then replaces it; the previous
+version is kept as the backup (DARK.GOB becomes DARK.~GO). WAD containers are read
+only.
+)",
+         {{"--no-auto-dir", nullptr, false}},
+         RunAdd},
+        {"delete",
+         "remove entries from a container",
+         R"(Usage: quiver-cli delete CONTAINER NAME...
+
+Removes every entry whose full name is one of the NAMEs (letter case ignored). A NAME
+that is not in the container is an error, and then nothing is changed. The container
+is rebuilt and the previous version kept as the backup, as for "add".
+)",
+         {},
+         RunDelete},
+        {"rename",
+         "rename one entry in place",
+         R"(Usage: quiver-cli rename CONTAINER OLD NEW
+
+Gives the entry OLD (full name, letter case ignored, the first of equal names) the
+full name NEW, in place, in GOB, GOB 2.0 and PAK containers. When the container
+refuses (the name exists already, or does not fit the kind), its messages go to
+standard error and the exit status is 1.
+)",
+         {},
+         RunRename},
+        {"move",
+         "move entries into a directory",
+         R"(Usage: quiver-cli move CONTAINER DIR NAME...
+
+Moves the named entries (full names) into the directory DIR inside the container, in
+place; each keeps its file name, and "" means the root. Only GOB 2.0 and PAK
+containers have directories. When the container refuses an entry, its messages go to
+standard error and the exit status is 1.
+)",
+         {},
+         RunMove},
+        {"new",
+         "create an empty container",
+         R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir] [--overwrite]
+
+Creates an empty container of KIND, then adds the PATHs, if any, as "add" does; when
+that fails, the new container is removed again. An existing file at CONTAINER is not
+replaced unless --overwrite is given. KIND is one of:
+
+  gob     GOB (Dark Forces)
+  lfd     LFD (Dark Forces)
+  lab     LAB (Outlaws)
+  jkgob   GOB 2.0 (Jedi Knight) in a .gob file
+  goo     GOB 2.0 (Jedi Knight) in a .goo file
+  pak     PAK (Quake)
+)",
+         {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}},
+         RunNew},
+    };
+    return commands;
+}
+
+const char* const ToolHelpHead = R"(Usage: quiver-cli COMMAND [OPTION...] [ARGUMENT...]
+       quiver-cli --help | --version
+
+Looks into and changes the resource containers of classic games: GOB and LFD
+(Dark Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD
+(Doom, read only) and PAK (Quake).
+
+Commands:
+)";
+
+const char* const ToolHelpTail = R"(
+Wherever a command reads a container, CONTAINER may also name a container stored
+inside another one, such as 'mods.gob>level.gob'; commands that change a container
+need a file on disk. Names inside containers separate directories with "\".
+
+Options may stand anywhere after the command; "--" ends them. Run
+"quiver-cli COMMAND --help" for a command's options and output.
+
+Exit status: 0 on success, 1 when the operation failed, 2 for wrong usage.
+)";
+
+void PrintToolHelp(TOutput& out)
+{
+    out << ToolHelpHead;
+    for (const TCommand& command : Commands()) {
+        std::string name = command.Name;
+        out << "  " << name << std::string(10 - name.size(), ' ') << command.Summary << '\n';
+    }
+    out << ToolHelpTail;
+}
+
+const TCommand* FindCommand(const std::string& name)
+{
+    for (const TCommand& command : Commands())
+        if (name == command.Name)
+            return &command;
+    return nullptr;
+}
+
+// The core's notices, such as the entries a rename could not apply, go to standard
+// error as plain lines.
+class TStandardErrorNotices final : public TNoticeSink {
+public:
+    explicit TStandardErrorNotices(std::FILE* err) : FErr(err) {}
+    void ShowNotice(const std::string& text, const std::string&) override
+    {
+        std::fputs(text.c_str(), FErr);
+        if (text.empty() || text.back() != '\n')
+            std::fputc('\n', FErr);
+    }
+
+private:
+    std::FILE* FErr;
+};
+
+class TNoticeBinding {
+public:
+    explicit TNoticeBinding(TNoticeSink* sink) : FPrevious(SetNoticeSink(sink)) {}
+    ~TNoticeBinding() { SetNoticeSink(FPrevious); }
+    TNoticeBinding(const TNoticeBinding&) = delete;
+    TNoticeBinding& operator=(const TNoticeBinding&) = delete;
+
+private:
+    TNoticeSink* FPrevious;
+};
+
+void PrintUsageError(std::FILE* err, const std::string& message, const char* command)
+{
+    std::fprintf(err, "quiver-cli: %s\n", message.c_str());
+    if (command != nullptr)
+        std::fprintf(err, "Try 'quiver-cli %s --help'.\n", command);
+    else
+        std::fputs("Try 'quiver-cli --help'.\n", err);
+}
+
+}  // namespace
+
+void TCommandContext::Report(const std::string& message) const
+{
+    Progress.Hide();
+    std::fputs(message.c_str(), Err);
+    std::fputc('\n', Err);
+}
+
+std::string ErrorText(const std::exception& error)
+{
+    std::string text = error.what();
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
+        text += ": " + io->FileName;
+    return text;
+}
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
+{
+    TOutput output(out);
+    if (args.empty()) {
+        PrintUsageError(err, "no command given", nullptr);
+        return esUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        PrintToolHelp(output);
+        output.Flush();
+        return esSuccess;
+    }
+    if (args[0] == "--version") {
+        output << "quiver-cli " << QUIVER_VERSION << '\n';
+        output.Flush();
+        return esSuccess;
+    }
+    const TCommand* command = FindCommand(args[0]);
+    if (command == nullptr) {
+        PrintUsageError(err, "unknown command '" + args[0] + "'", nullptr);
+        return esUsage;
+    }
+
+    TStandardErrorNotices notices(err);
+    TNoticeBinding binding(&notices);
+    int status = esFailure;
+    try {
+        TArguments arguments(std::vector<std::string>(args.begin() + 1, args.end()), command->Options);
+        if (arguments.HelpAsked()) {
+            output << command->Help;
+            output.Flush();
+            return esSuccess;
+        }
+        TProgress progress(err, TProgress::StandardErrorIsTerminal());
+        TCommandContext context{arguments, output, err, progress};
+        status = command->Run(context);
+        progress.End();
+        output.Flush();
+    } catch (const EUsageError& error) {
+        PrintUsageError(err, error.what(), command->Name);
+        status = esUsage;
+    } catch (const std::exception& error) {
+        // What was printed before the failure still belongs to the output.
+        try {
+            output.Flush();
+        } catch (const std::exception&) {
+        }
+        std::fprintf(err, "%s\n", ErrorText(error).c_str());
+        status = esFailure;
+    }
+    // Containers opened for nested paths hold files open; close them before leaving.
+    ClearOpenContainers();
+    return status;
+}
+
+}  // namespace quiver::cli

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cli/Arguments.h"
+#include "cli/Output.h"
+#include "cli/Progress.h"
+
+#include <cstdio>
+#include <string>
+
+namespace quiver::cli {
+
+// What a command works with: its arguments, standard output, standard error and the
+// progress line.
+struct TCommandContext {
+    const TArguments& Args;
+    TOutput& Out;
+    std::FILE* Err;
+    TProgress& Progress;
+
+    // A problem that does not stop the command, on standard error.
+    void Report(const std::string& message) const;
+};
+
+int RunInfo(TCommandContext& context);
+int RunList(TCommandContext& context);
+int RunCat(TCommandContext& context);
+int RunExtract(TCommandContext& context);
+int RunCheck(TCommandContext& context);
+int RunAdd(TCommandContext& context);
+int RunDelete(TCommandContext& context);
+int RunRename(TCommandContext& context);
+int RunMove(TCommandContext& context);
+int RunNew(TCommandContext& context);
+
+// The text of an error as the user reads it: the message, and for an I/O error the
+// file it concerned.
+std::string ErrorText(const std::exception& error);
+
+}  // namespace quiver::cli

@@ -1,0 +1,194 @@
+// The commands that change a container: add, delete, rename, move, new. The edit
+// lists and the safe rebuild are the core's; these only gather what the user named.
+
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "containers/ContainerKinds.h"
+#include "containers/EditLists.h"
+#include "containers/Errors.h"
+#include "containers/NameCompare.h"
+#include "containers/Opener.h"
+#include "containers/Platform.h"
+#include "containers/Rebuild.h"
+
+#include <unordered_set>
+
+namespace quiver::cli {
+
+namespace {
+
+std::vector<std::string> OperandsFrom(const TArguments& args, std::size_t first)
+{
+    return {args.Operands().begin() + static_cast<std::ptrdiff_t>(first), args.Operands().end()};
+}
+
+// Opens a container that is to be changed: a file on disk of a kind that can be written.
+std::unique_ptr<TContainerFile> OpenForChange(const std::string& path)
+{
+    if (path.find('>') != std::string::npos)
+        throw EQuiverError(path + " is stored inside another container; extract it to change it");
+    std::unique_ptr<TContainerFile> container = CreateContainer(path);
+    const TContainerKindInfo* kind = FindContainerKind(container->Kind());
+    if (kind != nullptr && kind->Creator == nullptr)
+        throw EQuiverError(path + " is a " + kind->Name + " container, which is read only");
+    return container;
+}
+
+TRebuildProgress ProgressFor(TCommandContext& context)
+{
+    return [&context](std::size_t done, std::size_t total) {
+        if (done == 0)
+            context.Progress.Begin("Writing container...", static_cast<std::int64_t>(total));
+        else
+            context.Progress.Advance();
+    };
+}
+
+void AddPaths(TCommandContext& context, TContainerFile& container, const std::vector<std::string>& paths)
+{
+    // Every path is checked before anything is written.
+    for (const std::string& path : paths)
+        if (!platform::FileExists(path) && !DirectoryExists(path))
+            throw EQuiverError(path + " not found");
+    ContainerKind kind = context.Args.Has("--no-auto-dir") ? ckNone : container.Kind();
+    std::vector<TAddItem> added = ExpandAddList(paths, kind);
+    RebuildContainer(container, MakeAddRebuildList(container, added), ProgressFor(context));
+    context.Progress.End();
+}
+
+// The records of every entry with one of names, in directory order; a name that no
+// entry has is an error.
+std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
+                                           const std::vector<std::string>& names)
+{
+    const TFileList& files = container.Files();
+    for (const std::string& name : names)
+        if (files.IndexOf(name) == TFileList::npos)
+            throw EQuiverError("File not found: " + name);
+    struct THash {
+        std::size_t operator()(std::string_view text) const
+        {
+            return static_cast<std::size_t>(HashText(text));
+        }
+    };
+    struct TEqual {
+        bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+    };
+    std::unordered_set<std::string_view, THash, TEqual> wanted(names.begin(), names.end());
+    std::vector<const TFileInfo*> found;
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (wanted.count(files.Name(i)) != 0)
+            found.push_back(files.Info(i));
+    return found;
+}
+
+struct TNewKind {
+    const char* Name;
+    ContainerKind Kind;
+};
+
+const TNewKind NewKinds[] = {
+    {"gob", ckGOB}, {"lfd", ckLFD}, {"lab", ckLAB}, {"jkgob", ckGOB2}, {"goo", ckGOO}, {"pak", ckPAK},
+};
+
+}  // namespace
+
+int RunAdd(TCommandContext& context)
+{
+    context.Args.RequireOperands(2);
+    std::unique_ptr<TContainerFile> container = OpenForChange(context.Args.Operand(0));
+    AddPaths(context, *container, OperandsFrom(context.Args, 1));
+    return esSuccess;
+}
+
+int RunDelete(TCommandContext& context)
+{
+    context.Args.RequireOperands(2);
+    std::unique_ptr<TContainerFile> container = OpenForChange(context.Args.Operand(0));
+    std::vector<const TFileInfo*> removed = EntriesNamed(*container, OperandsFrom(context.Args, 1));
+    RebuildContainer(*container, MakeDeleteRebuildList(*container, removed), ProgressFor(context));
+    context.Progress.End();
+    return esSuccess;
+}
+
+int RunRename(TCommandContext& context)
+{
+    context.Args.RequireOperands(3, 3);
+    std::unique_ptr<TContainerFile> container = OpenForChange(context.Args.Operand(0));
+    const std::string& oldName = context.Args.Operand(1);
+    TFileInfo* info = container->GetFileInfo(oldName);
+    if (info == nullptr)
+        throw EQuiverError("File not found: " + oldName);
+    // The kind reports what it refused through the notices, which go to standard error.
+    return container->RenameFiles({{context.Args.Operand(2), info}}) ? esSuccess : esFailure;
+}
+
+int RunMove(TCommandContext& context)
+{
+    context.Args.RequireOperands(3);
+    const std::string& path = context.Args.Operand(0);
+    std::unique_ptr<TContainerFile> container = OpenForChange(path);
+    if (!container->HasDirs() || !container->CanRename())
+        throw EQuiverError(path + " has no directories to move entries into");
+    std::vector<std::string> names = OperandsFrom(context.Args, 2);
+    const TFileList& files = container->Files();
+    std::vector<TListedFile> selected;
+    for (const std::string& name : names) {
+        std::size_t i = files.IndexOf(name);
+        if (i == TFileList::npos)
+            throw EQuiverError("File not found: " + name);
+        // Each entry keeps its file name; only its directory changes.
+        const std::string& full = files.Name(i);
+        std::size_t slash = full.rfind('\\');
+        selected.push_back({slash == std::string::npos ? full : full.substr(slash + 1), files.Info(i)});
+    }
+    return container->RenameFiles(MakeMoveRenameList(context.Args.Operand(1), selected)) ? esSuccess
+                                                                                         : esFailure;
+}
+
+int RunNew(TCommandContext& context)
+{
+    context.Args.RequireOperands(2);
+    const std::string& kindName = context.Args.Operand(0);
+    const TNewKind* chosen = nullptr;
+    for (const TNewKind& kind : NewKinds)
+        if (SameText(kindName, kind.Name))
+            chosen = &kind;
+    if (chosen == nullptr)
+        throw EUsageError("unknown KIND '" + kindName + "'; use gob, lfd, lab, jkgob, goo or pak");
+    const std::string& path = context.Args.Operand(1);
+    if (path.find('>') != std::string::npos)
+        throw EQuiverError(path + ": a container is created as a file on disk, not inside another container");
+    if (platform::FileExists(path) && !context.Args.Has("--overwrite"))
+        throw EQuiverError(path + " exists; not replaced (use --overwrite)");
+
+    const TContainerKindInfo* kind = FindContainerKind(chosen->Kind);
+    if (kind == nullptr || kind->Creator == nullptr)
+        throw EQuiverError("This version cannot write " + std::string(kind ? kind->Name : kindName.c_str()) +
+                           " containers");
+    {
+        std::unique_ptr<TContainerCreator> creator = kind->Creator(path);
+        creator->PrepareHeader({});
+        creator->Finish();
+    }
+    std::vector<std::string> paths = OperandsFrom(context.Args, 2);
+    if (paths.empty())
+        return esSuccess;
+    // The add keeps the empty container as its backup; that file is ours to remove, an
+    // older backup of the same name was the user's and stays replaced as any add does.
+    std::string backup = BackupName(path);
+    bool backupExisted = platform::FileExists(backup);
+    try {
+        std::unique_ptr<TContainerFile> container = CreateContainer(path);
+        AddPaths(context, *container, paths);
+    } catch (const std::exception&) {
+        // A new container that did not get its files is not left behind half made.
+        platform::RemoveFile(path);
+        throw;
+    }
+    if (!backupExisted)
+        platform::RemoveFile(backup);
+    return esSuccess;
+}
+
+}  // namespace quiver::cli

@@ -1,0 +1,57 @@
+#include "cli/ExtractNames.h"
+
+#include "containers/NameCompare.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace quiver::cli {
+
+namespace {
+
+struct TFoldedHash {
+    std::size_t operator()(std::string_view text) const { return static_cast<std::size_t>(HashText(text)); }
+};
+
+struct TFoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
+
+std::string WithNumber(const std::string& name, bool hasDirs, std::size_t number)
+{
+    std::size_t component = hasDirs ? name.rfind('\\') : std::string::npos;
+    component = component == std::string::npos ? 0 : component + 1;
+    std::size_t dot = name.rfind('.');
+    std::size_t at = dot != std::string::npos && dot > component ? dot : name.size();
+    return name.substr(0, at) + "~" + std::to_string(number) + name.substr(at);
+}
+
+}  // namespace
+
+TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(files)
+{
+    // The container's own name index tells a repeat (its first holder is an earlier
+    // entry) and whether a candidate is taken; only the names given out are kept here.
+    std::unordered_set<std::string, TFoldedHash, TFoldedEqual> given;
+    std::unordered_map<std::string_view, std::size_t, TFoldedHash, TFoldedEqual> nextNumber;
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string& name = files.Name(i);
+        if (files.IndexOf(name) == i)
+            continue;
+        std::size_t& number = nextNumber.try_emplace(name, 1).first->second;
+        std::string candidate = WithNumber(name, hasDirs, number);
+        while (files.IndexOf(candidate) != TFileList::npos || given.count(candidate) != 0)
+            candidate = WithNumber(name, hasDirs, ++number);
+        ++number;
+        given.insert(candidate);
+        FRenamed.emplace(i, std::move(candidate));
+    }
+}
+
+const std::string& TExtractNames::Name(std::size_t index) const
+{
+    auto renamed = FRenamed.find(index);
+    return renamed != FRenamed.end() ? renamed->second : FFiles.Name(index);
+}
+
+}  // namespace quiver::cli

@@ -1,0 +1,123 @@
+#include "cli/Output.h"
+
+#include "containers/Errors.h"
+
+#include <charconv>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace quiver::cli {
+
+namespace {
+
+constexpr std::size_t FlushThreshold = 64 * 1024;
+
+[[noreturn]] void FailWrite()
+{
+    throw EQuiverError("Cannot write to standard output");
+}
+
+}  // namespace
+
+TOutput::~TOutput()
+{
+    if (!FBuffer.empty())
+        std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile);
+}
+
+TOutput& TOutput::operator<<(std::string_view text)
+{
+    FBuffer.append(text);
+    if (FBuffer.size() >= FlushThreshold) {
+        if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size())
+            FailWrite();
+        FBuffer.clear();
+    }
+    return *this;
+}
+
+TOutput& TOutput::operator<<(char c)
+{
+    return *this << std::string_view(&c, 1);
+}
+
+TOutput& TOutput::operator<<(std::int64_t value)
+{
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+void TOutput::Flush()
+{
+    if (!FBuffer.empty() && std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size())
+        FailWrite();
+    FBuffer.clear();
+    if (std::fflush(FFile) != 0)
+        FailWrite();
+}
+
+std::string JsonString(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string json;
+    json.reserve(text.size() + 2);
+    json += '"';
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            json += "\\u00";
+            json += digits[byte >> 4];
+            json += digits[byte & 15];
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+    return json;
+}
+
+std::string PlainName(std::string_view name)
+{
+    std::string plain(name);
+    for (char& c : plain)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return plain;
+}
+
+TStandardOutputFile::TStandardOutputFile(std::FILE* file) : FFile(file)
+{
+#ifdef _WIN32
+    // Entry data is binary: no line-end translation.
+    _setmode(_fileno(file), _O_BINARY);
+#endif
+}
+
+std::int64_t TStandardOutputFile::Fread(void*, std::int64_t)
+{
+    throw EQuiverError("Cannot read from standard output");
+}
+
+std::int64_t TStandardOutputFile::Fwrite(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (std::fwrite(buffer, 1, static_cast<std::size_t>(count), FFile) != static_cast<std::size_t>(count))
+        FailWrite();
+    FWritten += count;
+    return count;
+}
+
+void TStandardOutputFile::Fseek(std::int64_t)
+{
+    throw EQuiverError("Cannot seek on standard output");
+}
+
+}  // namespace quiver::cli

@@ -1,0 +1,253 @@
+// The commands that only read a container: info, list, cat, extract, check.
+
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "cli/EntryFilter.h"
+#include "cli/ExtractNames.h"
+#include "containers/ContainerKinds.h"
+#include "containers/Errors.h"
+#include "containers/Opener.h"
+#include "containers/Platform.h"
+#include "containers/SafePath.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace quiver::cli {
+
+namespace {
+
+std::vector<std::string> OperandsFrom(const TArguments& args, std::size_t first)
+{
+    return {args.Operands().begin() + static_cast<std::ptrdiff_t>(first), args.Operands().end()};
+}
+
+// The size of a disk file, or of the entry a nested path names.
+std::int64_t ContainerFileSize(const std::string& path)
+{
+    return OpenFileByPath(path)->Fsize();
+}
+
+const char* YesNo(bool value)
+{
+    return value ? "yes" : "no";
+}
+
+const char* TrueFalse(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::size_t ParseIndex(const std::string& text)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw EUsageError("--index needs a number from 0 up, not '" + text + "'");
+    return static_cast<std::size_t>(std::stoll(text));
+}
+
+void ReportUnmatched(const TCommandContext& context, const TEntryFilter& filter)
+{
+    for (const std::string& mask : filter.Unmatched())
+        context.Report("No entry matches " + mask);
+}
+
+}  // namespace
+
+int RunInfo(TCommandContext& context)
+{
+    context.Args.RequireOperands(1, 1);
+    const std::string& path = context.Args.Operand(0);
+    std::unique_ptr<TContainerFile> container = CreateContainer(path);
+    const TContainerKindInfo* kind = FindContainerKind(GetContainerType(path));
+    bool writable = kind != nullptr && kind->Creator != nullptr;
+    std::int64_t size = ContainerFileSize(path);
+    auto entries = static_cast<std::int64_t>(container->Files().Count());
+    auto dirs = static_cast<std::int64_t>(container->Dirs().Count());
+    TOutput& out = context.Out;
+    std::string kindName = kind != nullptr ? kind->Name : "";
+    if (context.Args.Has("--json")) {
+        out << "{\"kind\": " << JsonString(kindName) << ", \"entries\": " << entries << ", \"dirs\": " << dirs
+            << ", \"size\": " << size << ", \"writable\": " << TrueFalse(writable)
+            << ", \"can_rename\": " << TrueFalse(container->CanRename())
+            << ", \"has_dirs\": " << TrueFalse(container->HasDirs()) << "}\n";
+    } else {
+        out << "kind: " << kindName << "\nentries: " << entries << "\ndirs: " << dirs << "\nsize: " << size
+            << "\nwritable: " << YesNo(writable) << "\ncan_rename: " << YesNo(container->CanRename())
+            << "\nhas_dirs: " << YesNo(container->HasDirs()) << '\n';
+    }
+    return esSuccess;
+}
+
+int RunList(TCommandContext& context)
+{
+    context.Args.RequireOperands(1);
+    std::unique_ptr<TContainerFile> container = CreateContainer(context.Args.Operand(0));
+    TEntryFilter filter(OperandsFrom(context.Args, 1));
+    bool json = context.Args.Has("--json");
+    const TFileList& files = container->Files();
+    TOutput& out = context.Out;
+    if (json)
+        out << '[';
+    bool first = true;
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string& name = files.Name(i);
+        if (!filter.Matches(name))
+            continue;
+        const TFileInfo& info = *files.Info(i);
+        if (json) {
+            out << (first ? "\n" : ",\n") << "{\"index\": " << static_cast<std::int64_t>(i)
+                << ", \"name\": " << JsonString(name) << ", \"size\": " << info.Size
+                << ", \"offset\": " << info.Offset << '}';
+        } else {
+            out << info.Size << '\t' << PlainName(name) << '\n';
+        }
+        first = false;
+    }
+    if (json)
+        out << (first ? "]\n" : "\n]\n");
+    return esSuccess;
+}
+
+int RunCat(TCommandContext& context)
+{
+    const TArguments& args = context.Args;
+    std::unique_ptr<TContainerFile> container;
+    std::unique_ptr<TFile> entry;
+    if (const std::string* index = args.Value("--index")) {
+        args.RequireOperands(1, 1);
+        std::size_t position = ParseIndex(*index);
+        container = CreateContainer(args.Operand(0));
+        std::size_t count = container->Files().Count();
+        if (position >= count)
+            throw EQuiverError("There is no entry " + std::to_string(position) + ": " + args.Operand(0) +
+                               " holds " + std::to_string(count) + " entries");
+        entry = container->OpenFilebyFI(container->Files().Info(position));
+    } else if (args.Operands().size() == 2) {
+        container = CreateContainer(args.Operand(0));
+        entry = container->OpenFile(args.Operand(1));
+    } else {
+        args.RequireOperands(1, 2);
+        if (args.Operand(0).find('>') == std::string::npos)
+            throw EUsageError("give the entry's NAME, --index N, or a 'CONTAINER>NAME' path");
+        entry = OpenFileByPath(args.Operand(0));
+    }
+    context.Out.Flush();
+    TStandardOutputFile out(context.Out.File());
+    CopyFileData(*entry, out, entry->Fsize());
+    return esSuccess;
+}
+
+int RunExtract(TCommandContext& context)
+{
+    const TArguments& args = context.Args;
+    args.RequireOperands(1);
+    std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
+    const std::string* given = args.Value("--directory");
+    std::string dir = given != nullptr ? *given : ".";
+    if (!DirectoryExists(dir))
+        throw EQuiverError("The directory " + dir + " does not exist");
+    bool overwrite = args.Has("--overwrite");
+    bool hasDirs = container->HasDirs();
+
+    const TFileList& files = container->Files();
+    TEntryFilter filter(OperandsFrom(args, 1));
+    std::vector<std::size_t> selected;
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (filter.Matches(files.Name(i)))
+            selected.push_back(i);
+    TExtractNames names(files, hasDirs);
+
+    bool failed = false;
+    auto fail = [&](const std::string& message) {
+        context.Report(message);
+        failed = true;
+    };
+    context.Progress.Begin("Extracting files...", static_cast<std::int64_t>(selected.size()));
+    for (std::size_t i : selected) {
+        context.Progress.Advance();
+        // The entry's own name decides: a repeat of an unsafe name is refused like the first.
+        std::string reason = UnsafeEntryNameReason(files.Name(i), hasDirs);
+        if (!reason.empty()) {
+            fail("Refused to extract \"" + PrintableName(files.Name(i)) + "\": " + reason);
+            continue;
+        }
+        try {
+            std::vector<std::string> components = SafeExtractPath(names.Name(i), hasDirs);
+            std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, components, overwrite);
+            if (!file) {
+                // The path as the user gave it: no "./" when no directory was named.
+                fail(JoinBelow(given != nullptr ? dir : "", components) +
+                     " exists; not overwritten (use --overwrite)");
+                continue;
+            }
+            try {
+                std::unique_ptr<TFile> source = container->OpenFilebyFI(files.Info(i));
+                CopyFileData(*source, *file, source->Fsize());
+            } catch (const std::exception&) {
+                // No half-written entry is left to pass for a whole one.
+                file.reset();
+                platform::RemoveFile(JoinBelow(dir, components));
+                throw;
+            }
+        } catch (const std::exception& error) {
+            fail(ErrorText(error));
+        }
+    }
+    context.Progress.End();
+    if (!filter.Unmatched().empty()) {
+        ReportUnmatched(context, filter);
+        failed = true;
+    }
+    return failed ? esFailure : esSuccess;
+}
+
+int RunCheck(TCommandContext& context)
+{
+    context.Args.RequireOperands(1, 1);
+    const std::string& path = context.Args.Operand(0);
+    // A missing file or one of no known kind cannot be checked at all: that is a failure,
+    // reported like any other, not a list of problems.
+    ContainerKind kind = GetContainerType(path);
+    if (kind == ckNotFound || kind == ckNone)
+        CreateContainer(path);
+    std::int64_t fileSize = ContainerFileSize(path);
+
+    std::vector<std::string> problems;
+    std::unique_ptr<TContainerFile> container;
+    try {
+        container = CreateContainer(path);
+    } catch (const std::exception& error) {
+        problems.push_back(ErrorText(error));
+    }
+    if (container) {
+        const TFileList& files = container->Files();
+        for (std::size_t i = 0; i < files.Count(); ++i) {
+            const std::string& name = files.Name(i);
+            const TFileInfo& info = *files.Info(i);
+            std::string label = "entry " + std::to_string(i) + " \"" + PrintableName(name) + "\": ";
+            if (info.Offset < 0 || info.Size < 0)
+                problems.push_back(label + "negative offset " + std::to_string(info.Offset) + " or size " +
+                                   std::to_string(info.Size));
+            else if (info.Offset > fileSize || info.Size > fileSize - info.Offset)
+                problems.push_back(label + std::to_string(info.Size) + " bytes at offset " +
+                                   std::to_string(info.Offset) + " run past the end of the " +
+                                   std::to_string(fileSize) + "-byte file");
+            // The same verdict on every platform: only what is unsafe everywhere.
+            std::string reason = UnsafeEntryNameReason(name, container->HasDirs(), TPathRules::Posix);
+            if (!reason.empty())
+                problems.push_back(label + reason);
+            else if (PlainName(name) != name)
+                problems.push_back(label + "the name holds control characters");
+        }
+    }
+    for (const std::string& problem : problems)
+        context.Out << problem << '\n';
+    if (problems.empty())
+        context.Out << "no problems found\n";
+    else
+        context.Out << static_cast<std::int64_t>(problems.size())
+                    << (problems.size() == 1 ? " problem found\n" : " problems found\n");
+    return problems.empty() ? esSuccess : esFailure;
+}
+
+}  // namespace quiver::cli

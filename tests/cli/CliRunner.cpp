@@ -1,0 +1,55 @@
+#include "cli/CliRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#ifndef QUIVER_CLI_PATH
+#error "QUIVER_CLI_PATH names the quiver-cli binary under test"
+#endif
+
+namespace quiver::test {
+
+TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir)
+{
+    TTempDir capture;
+    std::string outPath = capture.File("stdout");
+    std::string errPath = capture.File("stderr");
+    std::vector<char*> argv;
+    std::string program = QUIVER_CLI_PATH;
+    argv.push_back(program.data());
+    std::vector<std::string> copies(args);
+    for (std::string& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 ||
+            dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    TRunResult result;
+    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.Out = ReadFile(outPath);
+    result.Err = ReadFile(errPath);
+    return result;
+}
+
+}  // namespace quiver::test

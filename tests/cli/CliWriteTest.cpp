@@ -1,0 +1,208 @@
+// End-to-end tests of the commands that change containers: the built quiver-cli
+// writes real containers of every writable kind in a temporary directory.
+
+#include "cli/CliRunner.h"
+#include "cli/Fixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace quiver::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class CliWriteTest : public ::testing::Test {
+protected:
+    TRunResult Run(const std::vector<std::string>& args) { return RunQuiverCli(args, dir.Path().string()); }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        fs::create_directories((dir.Path() / name).parent_path());
+        WriteFile(dir.File(name), bytes);
+    }
+    std::string Read(const std::string& name) { return ReadFile(dir.File(name)); }
+    bool Exists(const std::string& name) { return fs::exists(dir.Path() / name); }
+    std::string List(const std::string& container) { return Run({"list", container}).Out; }
+
+    TTempDir dir;
+};
+
+TEST_F(CliWriteTest, EveryWritableKindIsCreatedFilledAndEmptied)
+{
+    struct Case {
+        const char* Kind;
+        const char* File;
+        const char* InfoKind;
+        const char* DiskName;  // a file added to the new container
+        const char* Entry;     // the name the kind gives it
+    };
+    const Case cases[] = {
+        {"gob", "dark.gob", "GOB", "text.msg", "text.msg"},
+        {"lfd", "dark.lfd", "LFD", "credits.txt", "credits.TEXT"},
+        {"lab", "olwest.lab", "LAB", "a long name.nwx", "a long name.nwx"},
+        {"jkgob", "jk.gob", "GOB 2.0", "door.cog", "cog\\door.cog"},
+        {"goo", "jk.goo", "GOB 2.0", "floor.mat", "mat\\floor.mat"},
+        {"pak", "pak0.pak", "PAK", "grunt.mdl", "progs\\grunt.mdl"},
+    };
+    const std::string data = Pattern(70000, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        TRunResult created = Run({"new", c.Kind, c.File});
+        EXPECT_EQ(created.Status, 0) << created.Err;
+        EXPECT_TRUE(
+            Contains(Run({"info", c.File}).Out, std::string("kind: ") + c.InfoKind + "\nentries: 0\n"));
+
+        Write(std::string("in/") + c.DiskName, data);
+        TRunResult added = Run({"add", c.File, std::string("in/") + c.DiskName});
+        EXPECT_EQ(added.Status, 0) << added.Err;
+        EXPECT_EQ(List(c.File), "70000\t" + std::string(c.Entry) + "\n");
+        EXPECT_EQ(Run({"cat", c.File, c.Entry}).Out, data);
+        EXPECT_EQ(Run({"check", c.File}).Status, 0);
+
+        TRunResult deleted = Run({"delete", c.File, c.Entry});
+        EXPECT_EQ(deleted.Status, 0) << deleted.Err;
+        EXPECT_EQ(List(c.File), "");
+        EXPECT_TRUE(Contains(Run({"info", c.File}).Out, "entries: 0\n"));
+    }
+}
+
+TEST_F(CliWriteTest, AddReplacesSameNamesAndKeepsTheOldFileAsBackup)
+{
+    std::string original = BuildGob({{"A.TXT", "old a"}, {"B.TXT", "b"}});
+    Write("dark.gob", original);
+    Write("in/a.txt", "new a");
+    Write("in/c.txt", "c");
+    TRunResult result = Run({"add", "dark.gob", "in/c.txt", "in/a.txt"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(List("dark.gob"), "1\tB.TXT\n5\ta.txt\n1\tc.txt\n") << "kept entries first, new ones sorted";
+    EXPECT_EQ(Run({"cat", "dark.gob", "A.TXT"}).Out, "new a");
+    EXPECT_EQ(Read("dark.~go"), original);
+}
+
+TEST_F(CliWriteTest, DirectoriesAndAutomaticSubdirectories)
+{
+    Write("mymod/cog/door.cog", "door");
+    Write("mymod/a.jkl", "level");
+    Write("in/grunt.mdl", "grunt");
+    Write("in/readme.txt", "readme");
+    ASSERT_EQ(Run({"new", "pak", "pak0.pak"}).Status, 0);
+    EXPECT_EQ(Run({"add", "pak0.pak", "mymod", "in/grunt.mdl", "in/readme.txt"}).Status, 0);
+    EXPECT_EQ(List("pak0.pak"),
+              "5\tmymod\\a.jkl\n4\tmymod\\cog\\door.cog\n5\tprogs\\grunt.mdl\n6\treadme.txt\n");
+
+    ASSERT_EQ(Run({"new", "goo", "jk.goo", "--no-auto-dir", "in/grunt.mdl", "mymod/cog/door.cog"}).Status, 0);
+    EXPECT_EQ(List("jk.goo"), "4\tdoor.cog\n5\tgrunt.mdl\n");
+    EXPECT_FALSE(Exists("jk.~go")) << "a new container leaves no backup of its empty self";
+}
+
+TEST_F(CliWriteTest, AFailedEditChangesNothing)
+{
+    std::string original = BuildPak({{"maps/e1m1.bsp", "map"}, {"readme.txt", "r"}});
+    Write("pak0.pak", original);
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Err;
+    };
+    const Case cases[] = {
+        {{"delete", "pak0.pak", "readme.txt", "nope.txt"}, "File not found: nope.txt"},
+        {{"add", "pak0.pak", "missing.mdl"}, "missing.mdl not found"},
+        {{"rename", "pak0.pak", "nope.txt", "x.txt"}, "File not found: nope.txt"},
+        {{"move", "pak0.pak", "sub", "nope.txt"}, "File not found: nope.txt"},
+    };
+    for (const Case& c : cases) {
+        TRunResult result = Run(c.Args);
+        EXPECT_EQ(result.Status, 1) << c.Args[0];
+        EXPECT_TRUE(Contains(result.Err, c.Err)) << c.Args[0] << ": " << result.Err;
+        EXPECT_EQ(Read("pak0.pak"), original) << c.Args[0];
+        EXPECT_FALSE(Exists("pak0.~pa")) << c.Args[0];
+    }
+}
+
+TEST_F(CliWriteTest, ReadOnlyAndNestedContainersAreRefusedUntouched)
+{
+    std::string wad = BuildWad({{"THINGS", "t"}, {"LINEDEFS", "l"}});
+    Write("doom.wad", wad);
+    Write("mods.pak", BuildPak({{"level.gob", BuildGob2({{"jk.txt", "x"}})}}));
+    std::string mods = Read("mods.pak");
+    Write("in/x.txt", "x");
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Err;
+    };
+    const Case cases[] = {
+        {{"add", "doom.wad", "in/x.txt"}, "doom.wad is a WAD container, which is read only"},
+        {{"delete", "doom.wad", "THINGS"}, "doom.wad is a WAD container, which is read only"},
+        {{"rename", "doom.wad", "THINGS", "STUFF"}, "doom.wad is a WAD container, which is read only"},
+        {{"move", "doom.wad", "sub", "THINGS"}, "doom.wad is a WAD container, which is read only"},
+        {{"add", "mods.pak>level.gob", "in/x.txt"}, "mods.pak>level.gob is stored inside another container"},
+        {{"delete", "mods.pak>level.gob", "jk.txt"}, "is stored inside another container"},
+        {{"new", "pak", "mods.pak>new.pak"}, "not inside another container"},
+    };
+    for (const Case& c : cases) {
+        TRunResult result = Run(c.Args);
+        EXPECT_EQ(result.Status, 1) << c.Args[0] << " " << c.Args[1];
+        EXPECT_TRUE(Contains(result.Err, c.Err)) << c.Args[0] << ": " << result.Err;
+    }
+    EXPECT_EQ(Read("doom.wad"), wad);
+    EXPECT_EQ(Read("mods.pak"), mods);
+    EXPECT_FALSE(Exists("doom.~wa"));
+}
+
+TEST_F(CliWriteTest, RenameAndMoveInPlace)
+{
+    Write("dark.gob", BuildGob({{"A.TXT", "a"}, {"B.TXT", "b"}}));
+    TRunResult taken = Run({"rename", "dark.gob", "a.txt", "B.TXT"});
+    EXPECT_EQ(taken.Status, 1) << "the name exists already";
+    EXPECT_NE(taken.Err, "") << "the container's refusal is on standard error";
+    EXPECT_EQ(List("dark.gob"), "1\tA.TXT\n1\tB.TXT\n");
+    EXPECT_EQ(Run({"rename", "dark.gob", "a.txt", "C.TXT"}).Status, 0);
+    EXPECT_EQ(List("dark.gob"), "1\tC.TXT\n1\tB.TXT\n");
+    EXPECT_FALSE(Exists("dark.~go")) << "a rename is made in place";
+
+    Write("olwest.lab", BuildLab({{"a.txt", "a"}}));
+    EXPECT_EQ(Run({"rename", "olwest.lab", "a.txt", "b.txt"}).Status, 1);
+
+    const std::pair<const char*, std::string> withDirs[] = {
+        {"pak0.pak", BuildPak({{"readme.txt", "r"}, {"progs/grunt.mdl", "g"}})},
+        {"jk.goo", BuildGob2({{"readme.txt", "r"}, {"progs\\grunt.mdl", "g"}})},
+    };
+    for (const auto& [file, bytes] : withDirs) {
+        SCOPED_TRACE(file);
+        Write(file, bytes);
+        TRunResult moved = Run({"move", file, "docs\\old", "readme.txt", "PROGS\\GRUNT.MDL"});
+        EXPECT_EQ(moved.Status, 0) << moved.Err;
+        EXPECT_EQ(List(file), "1\tdocs\\old\\readme.txt\n1\tdocs\\old\\grunt.mdl\n");
+        EXPECT_EQ(Run({"move", file, "", "docs\\old\\readme.txt"}).Status, 0);
+        EXPECT_EQ(List(file), "1\treadme.txt\n1\tdocs\\old\\grunt.mdl\n");
+        EXPECT_EQ(Run({"move", file, "", "readme.txt"}).Status, 1) << "a move onto its own name is refused";
+        EXPECT_EQ(Run({"rename", file, "docs\\old\\grunt.mdl", "progs\\ogre.mdl"}).Status, 0);
+        EXPECT_EQ(List(file), "1\treadme.txt\n1\tprogs\\ogre.mdl\n");
+    }
+    EXPECT_TRUE(Contains(Run({"move", "dark.gob", "sub", "B.TXT"}).Err, "has no directories"));
+}
+
+TEST_F(CliWriteTest, NewKeepsExistingFilesAndCleansUpAfterFailure)
+{
+    Write("mine.gob", "precious");
+    TRunResult kept = Run({"new", "gob", "mine.gob"});
+    EXPECT_EQ(kept.Status, 1);
+    EXPECT_TRUE(Contains(kept.Err, "mine.gob exists; not replaced (use --overwrite)")) << kept.Err;
+    EXPECT_EQ(Read("mine.gob"), "precious");
+    EXPECT_EQ(Run({"new", "gob", "mine.gob", "--overwrite"}).Status, 0);
+    EXPECT_EQ(Run({"info", "mine.gob"}).Status, 0);
+
+    EXPECT_EQ(Run({"new", "zip", "x.zip"}).Status, 2);
+    TRunResult failed = Run({"new", "pak", "half.pak", "missing.mdl"});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_FALSE(Exists("half.pak")) << "no empty container is left behind";
+}
+
+}  // namespace
+}  // namespace quiver::test

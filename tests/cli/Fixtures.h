@@ -1,0 +1,137 @@
+#pragma once
+
+// Containers of every kind, laid out byte by byte in the test, so each end-to-end case
+// shows what the tool reads.
+
+#include "support/TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace quiver::test {
+
+struct TFixtureEntry {
+    std::string Name;  // as the container stores it ("/" in PAK, "\" in GOB 2.0)
+    std::string Data;
+};
+
+// "GOB\n", directory offset; data; count, 21-byte records (offset, size, 13-byte name).
+inline std::string BuildGob(const std::vector<TFixtureEntry>& entries)
+{
+    TByteBuilder bytes;
+    std::size_t dataSize = 0;
+    for (const auto& entry : entries)
+        dataSize += entry.Data.size();
+    bytes.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + dataSize));
+    for (const auto& entry : entries)
+        bytes.Str(entry.Data);
+    bytes.LE32(static_cast<std::int32_t>(entries.size()));
+    std::int32_t offset = 8;
+    for (const auto& entry : entries) {
+        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 13);
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    return bytes.Text();
+}
+
+// "IWAD"/"PWAD", count, directory offset; data; 16-byte records (offset, size, 8-byte name).
+inline std::string BuildWad(const std::vector<TFixtureEntry>& entries, const char* signature = "PWAD")
+{
+    TByteBuilder bytes;
+    std::size_t dataSize = 0;
+    for (const auto& entry : entries)
+        dataSize += entry.Data.size();
+    bytes.Str(signature)
+        .LE32(static_cast<std::int32_t>(entries.size()))
+        .LE32(static_cast<std::int32_t>(12 + dataSize));
+    for (const auto& entry : entries)
+        bytes.Str(entry.Data);
+    std::int32_t offset = 12;
+    for (const auto& entry : entries) {
+        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 8);
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    return bytes.Text();
+}
+
+// "PACK", directory offset, directory length; data; 64-byte records (56-byte name, offset, size).
+inline std::string BuildPak(const std::vector<TFixtureEntry>& entries)
+{
+    TByteBuilder bytes;
+    std::size_t dataSize = 0;
+    for (const auto& entry : entries)
+        dataSize += entry.Data.size();
+    bytes.Str("PACK")
+        .LE32(static_cast<std::int32_t>(12 + dataSize))
+        .LE32(static_cast<std::int32_t>(64 * entries.size()));
+    for (const auto& entry : entries)
+        bytes.Str(entry.Data);
+    std::int32_t offset = 12;
+    for (const auto& entry : entries) {
+        bytes.Fixed(entry.Name, 56).LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size()));
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    return bytes.Text();
+}
+
+// "GOB ", 20, 12, count, 136-byte records (offset, size, 128-byte name); data.
+inline std::string BuildGob2(const std::vector<TFixtureEntry>& entries)
+{
+    TByteBuilder bytes;
+    bytes.Str("GOB ").LE32(20).LE32(12).LE32(static_cast<std::int32_t>(entries.size()));
+    auto offset = static_cast<std::int32_t>(16 + 136 * entries.size());
+    for (const auto& entry : entries) {
+        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 128);
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    for (const auto& entry : entries)
+        bytes.Str(entry.Data);
+    return bytes.Text();
+}
+
+// "LABN", 0x10000, count, names size; 16-byte records (name offset, offset, size, tag);
+// zero-terminated names; data.
+inline std::string BuildLab(const std::vector<TFixtureEntry>& entries)
+{
+    std::size_t namesSize = 0;
+    for (const auto& entry : entries)
+        namesSize += entry.Name.size() + 1;
+    TByteBuilder bytes;
+    bytes.Str("LABN").LE32(0x10000).LE32(static_cast<std::int32_t>(entries.size()));
+    bytes.LE32(static_cast<std::int32_t>(namesSize));
+    auto offset = static_cast<std::int32_t>(16 + 16 * entries.size() + namesSize);
+    std::int32_t nameOffset = 0;
+    for (const auto& entry : entries) {
+        bytes.LE32(nameOffset).LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).LE32(0);
+        nameOffset += static_cast<std::int32_t>(entry.Name.size() + 1);
+        offset += static_cast<std::int32_t>(entry.Data.size());
+    }
+    for (const auto& entry : entries)
+        bytes.Str(entry.Name).Byte(0);
+    for (const auto& entry : entries)
+        bytes.Str(entry.Data);
+    return bytes.Text();
+}
+
+// A map block "RMAP" "resource" holding every block header, then the blocks: a
+// 16-byte header (4-byte type, 8-byte name, size) and the data. Entry names are
+// "name.TYPE".
+inline std::string BuildLfd(const std::vector<TFixtureEntry>& entries)
+{
+    TByteBuilder headers;
+    for (const auto& entry : entries) {
+        std::size_t dot = entry.Name.rfind('.');
+        headers.Fixed(entry.Name.substr(dot + 1), 4).Fixed(entry.Name.substr(0, dot), 8);
+        headers.LE32(static_cast<std::int32_t>(entry.Data.size()));
+    }
+    TByteBuilder bytes;
+    bytes.Str("RMAP")
+        .Str("resource")
+        .LE32(static_cast<std::int32_t>(16 * entries.size()))
+        .Str(headers.Text());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        bytes.Str(headers.Text().substr(16 * i, 16)).Str(entries[i].Data);
+    return bytes.Text();
+}
+
+}  // namespace quiver::test
