@@ -76,7 +76,8 @@ void CheckEntryRead(const TContainerFile& container, std::size_t i, std::string_
     try {
         std::unique_ptr<TFile> file = open();
         if (file->Fsize() != info.Size)
-            Violated(Describe(container, i) + ": its stream claims " + std::to_string(file->Fsize()) + " bytes");
+            Violated(Describe(container, i) + ": its stream claims " + std::to_string(file->Fsize()) +
+                     " bytes");
         data = CopyAll(*file);
     } catch (const EQuiverError& error) {
         if (within)
@@ -94,7 +95,7 @@ void CheckEntryRead(const TContainerFile& container, std::size_t i, std::string_
         Violated(Describe(container, i) + ": the bytes read are not the bytes at its offset");
 }
 
-}  // namespace
+} // namespace
 
 const std::string& ScratchDir()
 {
@@ -195,8 +196,8 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath)
     try {
         copy = CreateContainer(newPath);
         if (copy->Files().Count() != contents.size())
-            Violated("the rewritten container lists " + std::to_string(copy->Files().Count()) + " entries, not " +
-                     std::to_string(contents.size()));
+            Violated("the rewritten container lists " + std::to_string(copy->Files().Count()) +
+                     " entries, not " + std::to_string(contents.size()));
         for (std::size_t i = 0; i < contents.size(); ++i)
             if (CopyAll(*copy->OpenFilebyFI(copy->Files().Info(i))) != contents[i])
                 Violated("entry " + std::to_string(i) + " of the rewritten container holds other bytes");
@@ -214,4 +215,4 @@ std::string TInputReader::ShortString(std::size_t maxLength)
     return text;
 }
 
-}  // namespace quiver::fuzz
+} // namespace quiver::fuzz

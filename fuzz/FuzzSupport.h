@@ -42,8 +42,7 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath);
 
 // Runs body; the core's own errors are its answer to a damaged input and end the body
 // quietly. Any other exception escaping the core is a finding. True when body ran out.
-template <class F>
-bool IgnoringQuiverErrors(F&& body)
+template <class F> bool IgnoringQuiverErrors(F&& body)
 {
     try {
         body();
@@ -63,10 +62,7 @@ public:
     std::uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
     // A string of at most maxLength bytes, its length in one leading byte.
     std::string ShortString(std::size_t maxLength);
-    std::string_view Rest() const
-    {
-        return {reinterpret_cast<const char*>(FData) + FPos, FSize - FPos};
-    }
+    std::string_view Rest() const { return {reinterpret_cast<const char*>(FData) + FPos, FSize - FPos}; }
 
 private:
     const std::uint8_t* FData;
@@ -74,4 +70,4 @@ private:
     std::size_t FPos = 0;
 };
 
-}  // namespace quiver::fuzz
+} // namespace quiver::fuzz

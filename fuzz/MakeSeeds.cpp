@@ -33,7 +33,8 @@ public:
     std::int64_t Fread(void* buffer, std::int64_t count) override
     {
         std::int64_t got = std::min<std::int64_t>(count, static_cast<std::int64_t>(FBytes.size()) - FPos);
-        FBytes.copy(static_cast<char*>(buffer), static_cast<std::size_t>(got), static_cast<std::size_t>(FPos));
+        FBytes.copy(static_cast<char*>(buffer), static_cast<std::size_t>(got),
+                    static_cast<std::size_t>(FPos));
         FPos += got;
         return got;
     }
@@ -68,7 +69,8 @@ const std::vector<std::vector<TEntry>>& EntryLists()
     return lists;
 }
 
-std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& entries, const std::string& path)
+std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& entries,
+                    const std::string& path)
 {
     std::unique_ptr<TContainerCreator> creator = kind.Creator(path);
     std::vector<std::string> names;
@@ -95,14 +97,15 @@ std::string Wad(const std::vector<TEntry>& entries)
     std::string data;
     std::string directory;
     for (const TEntry& entry : entries) {
-        directory += Le32(static_cast<std::int32_t>(12 + data.size())) + Le32(static_cast<std::int32_t>(entry.Data.size()));
+        directory += Le32(static_cast<std::int32_t>(12 + data.size())) +
+                     Le32(static_cast<std::int32_t>(entry.Data.size()));
         std::string name = entry.Name.substr(0, 8);
         name.resize(8, '\0');
         directory += name;
         data += entry.Data;
     }
-    return "PWAD" + Le32(static_cast<std::int32_t>(entries.size())) + Le32(static_cast<std::int32_t>(12 + data.size())) +
-           data + directory;
+    return "PWAD" + Le32(static_cast<std::int32_t>(entries.size())) +
+           Le32(static_cast<std::int32_t>(12 + data.size())) + data + directory;
 }
 
 class TCorpus {
@@ -126,7 +129,7 @@ std::string Short(const std::string& text)
     return std::string(1, static_cast<char>(text.size())) + text;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -139,8 +142,8 @@ int main(int argc, char** argv)
         ContainerKind Kind;
         const char* Target;
         const char* Extension;
-        char NestedSelector;  // the extension's place in the nested target's table
-        int RenameSelector;   // the file name's place in the rename target's table, or -1
+        char NestedSelector; // the extension's place in the nested target's table
+        int RenameSelector;  // the file name's place in the rename target's table, or -1
     };
     const TTarget targets[] = {
         {ckGOB, "fuzz_read_gob", ".gob", 0, 0},  {ckGOB2, "fuzz_read_gob2", ".goo", 1, 1},
@@ -169,8 +172,9 @@ int main(int argc, char** argv)
         const TContainerKindInfo& kind = *FindContainerKind(target.Kind);
         std::string name = std::string("inner") + target.Extension;
         std::string inner = Written(kind, EntryLists()[2], fuzz::ScratchDir() + "/" + name);
-        std::string outer = Written(outerKind, {{"readme.txt", "R"}, {name, inner}, {"after.dat", Pattern(50, 7)}},
-                                    fuzz::ScratchDir() + "/outer.gob");
+        std::string outer =
+            Written(outerKind, {{"readme.txt", "R"}, {name, inner}, {"after.dat", Pattern(50, 7)}},
+                    fuzz::ScratchDir() + "/outer.gob");
         corpus.Add("fuzz_open_nested", '\0' + Short(name) + outer);
     }
     for (const std::vector<TEntry>& entries : EntryLists()) {
@@ -180,14 +184,25 @@ int main(int argc, char** argv)
         corpus.Add("fuzz_open_nested", std::string(1, '\x04') + Short("MAP01") + Wad(lumps));
     }
 
-    for (const auto& [mask, name] : std::vector<std::pair<std::string, std::string>>{
-             {"*.gob;*.GOO", "DARK.GOB"}, {"t?xt.*", "text.msg"}, {"", "anything"}, {"*a*b", "xxaxxb"},
-             {"*;", "x"}, {"?", ""}, {"a*?c", "abbc"}})
+    for (const auto& [mask, name] :
+         std::vector<std::pair<std::string, std::string>>{{"*.gob;*.GOO", "DARK.GOB"},
+                                                          {"t?xt.*", "text.msg"},
+                                                          {"", "anything"},
+                                                          {"*a*b", "xxaxxb"},
+                                                          {"*;", "x"},
+                                                          {"?", ""},
+                                                          {"a*?c", "abbc"}})
         corpus.Add("fuzz_wildcard", Short(mask) + name);
     // A flag byte (bit 0: the kind has directories), then the entry name.
-    for (const auto& [hasDirs, name] : std::vector<std::pair<char, std::string>>{
-             {1, "maps\\one.bsp"}, {0, ".."}, {1, "a\\..\\b"}, {0, "CON.txt"}, {1, "\\abs"}, {0, "a/b"},
-             {1, "a\\\\b"}, {0, "a:b"}, {1, "dir.\\x "}})
+    for (const auto& [hasDirs, name] : std::vector<std::pair<char, std::string>>{{1, "maps\\one.bsp"},
+                                                                                 {0, ".."},
+                                                                                 {1, "a\\..\\b"},
+                                                                                 {0, "CON.txt"},
+                                                                                 {1, "\\abs"},
+                                                                                 {0, "a/b"},
+                                                                                 {1, "a\\\\b"},
+                                                                                 {0, "a:b"},
+                                                                                 {1, "dir.\\x "}})
         corpus.Add("fuzz_safe_path", hasDirs + name);
     return 0;
 }

@@ -69,9 +69,11 @@ void CheckAsDiskFile(const std::string& nested, std::string_view entryBytes)
     const TFileList& a = inner.Container->Files();
     const TFileList& b = single.Container->Files();
     if (a.Count() != b.Count())
-        fuzz::Violated("the container in " + nested + " lists another number of entries than its bytes alone");
+        fuzz::Violated("the container in " + nested +
+                       " lists another number of entries than its bytes alone");
     for (std::size_t i = 0; i < a.Count(); ++i)
-        if (a.Name(i) != b.Name(i) || a.Info(i)->Offset != b.Info(i)->Offset || a.Info(i)->Size != b.Info(i)->Size)
+        if (a.Name(i) != b.Name(i) || a.Info(i)->Offset != b.Info(i)->Offset ||
+            a.Info(i)->Size != b.Info(i)->Size)
             fuzz::Violated("entry " + std::to_string(i) + " of the container in " + nested + " differs");
     fuzz::ReadEverything(*inner.Container, entryBytes);
 }
@@ -102,9 +104,9 @@ void CheckNested(TContainerFile* direct, const std::string& containerPath, const
         fuzz::Violated("OpenFileByPath read " + nested + ", which the container does not list");
     if (!fuzz::EntryWithin(*info, bytes.size()))
         fuzz::Violated("OpenFileByPath read all of " + nested + ", which runs outside its container");
-    const std::string_view entryBytes =
-        info->Size == 0 ? std::string_view()
-                        : bytes.substr(static_cast<std::size_t>(info->Offset), static_cast<std::size_t>(info->Size));
+    const std::string_view entryBytes = info->Size == 0 ? std::string_view()
+                                                        : bytes.substr(static_cast<std::size_t>(info->Offset),
+                                                                       static_cast<std::size_t>(info->Size));
     if (data != entryBytes)
         fuzz::Violated("OpenFileByPath handed out " + std::to_string(data.size()) + " bytes for " + nested +
                        ", other than the entry's " + std::to_string(info->Size) + " at offset " +
@@ -112,7 +114,7 @@ void CheckNested(TContainerFile* direct, const std::string& containerPath, const
     CheckAsDiskFile(nested, entryBytes);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -26,7 +26,8 @@ std::string OuterGob(const std::vector<std::pair<std::string, std::string>>& ent
     TByteBuilder directory;
     directory.LE32(static_cast<std::int32_t>(entries.size()));
     for (const auto& [name, bytes] : entries) {
-        directory.LE32(static_cast<std::int32_t>(8 + data.size())).LE32(static_cast<std::int32_t>(bytes.size()));
+        directory.LE32(static_cast<std::int32_t>(8 + data.size()))
+            .LE32(static_cast<std::int32_t>(bytes.size()));
         directory.Fixed(name, 13);
         data += bytes;
     }
@@ -63,7 +64,8 @@ protected:
 
 TEST_F(NestedContainerTest, AShortEntryIsJudgedByItsOwnBytesNotByTheEntryAfterIt)
 {
-    std::string outer = Outer({{"tiny.dat", "PA"}, {"next.dat", "CK and more"}, {"tiny.gob", "GO"}, {"last", "B 1234"}});
+    std::string outer =
+        Outer({{"tiny.dat", "PA"}, {"next.dat", "CK and more"}, {"tiny.gob", "GO"}, {"last", "B 1234"}});
     EXPECT_EQ(GetContainerType(outer + ">tiny.dat"), ckNone);
     EXPECT_EQ(GetContainerType(outer + ">tiny.gob"), ckGOB);
     EXPECT_EQ(GetContainerType(outer + ">next.dat"), ckNone);
@@ -79,7 +81,8 @@ TEST_F(NestedContainerTest, AHeaderCutByTheEntrysEndFailsAsOnDisk)
             CreateContainer(path);
             ADD_FAILURE() << path << " opened";
         } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is damaged: the file ends inside the 12-byte header, after 6 bytes");
+            EXPECT_EQ(error.what(),
+                      path + " is damaged: the file ends inside the 12-byte header, after 6 bytes");
         }
     }
 }
@@ -93,8 +96,12 @@ TEST_F(NestedContainerTest, AnEntryOfAContainerInAnEntryEndsWhereThatEntryEnds)
                                   .LE32(8 + 4)
                                   .Str("good")
                                   .LE32(2)
-                                  .LE32(8).LE32(4).Fixed("GOOD", 13)
-                                  .LE32(8).LE32(100).Fixed("CUT", 13)
+                                  .LE32(8)
+                                  .LE32(4)
+                                  .Fixed("GOOD", 13)
+                                  .LE32(8)
+                                  .LE32(100)
+                                  .Fixed("CUT", 13)
                                   .Text();
     const std::string outer = Outer({{"inner.gob", inner}, {"after.dat", test::Pattern(100)}});
     auto container = CreateContainer(outer + ">inner.gob");
@@ -107,9 +114,10 @@ TEST_F(NestedContainerTest, AnEntryOfAContainerInAnEntryEndsWhereThatEntryEnds)
         CopyFileData(*cut, sink, cut->Fsize());
         ADD_FAILURE() << "CUT was extracted whole";
     } catch (const EQuiverError& error) {
-        EXPECT_NE(std::string(error.what()).find(outer + ">inner.gob>CUT"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(outer + ">inner.gob>CUT"), std::string::npos)
+            << error.what();
     }
 }
 
-}  // namespace
-}  // namespace quiver
+} // namespace
+} // namespace quiver

@@ -36,7 +36,8 @@ std::size_t Below(TRandom& random, std::size_t bound)
     return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
 }
 
-std::string RandomText(TRandom& random, std::size_t minLength, std::size_t maxLength, const std::string& alphabet)
+std::string RandomText(TRandom& random, std::size_t minLength, std::size_t maxLength,
+                       const std::string& alphabet)
 {
     std::string text(minLength + Below(random, maxLength - minLength + 1), ' ');
     for (char& c : text)
@@ -94,7 +95,8 @@ const TKindCase Kinds[] = {
     {"Lab", ckLAB, "olgeo.lab",
      [](TRandom& r) { return RandomText(r, 1, 40, Letters + " .!#$%&'()+,;=@[]^`{}~"); },
      [](const std::string& name) { return name; }, nullptr},
-    {"Gob2", ckGOB2, "jk.gob", [](TRandom& r) { return RandomPath(r, 3, 128); }, &MakeGOB2Name, &MakeGOB2Name},
+    {"Gob2", ckGOB2, "jk.gob", [](TRandom& r) { return RandomPath(r, 3, 128); }, &MakeGOB2Name,
+     &MakeGOB2Name},
     {"Goo", ckGOO, "jk.goo", [](TRandom& r) { return RandomPath(r, 3, 128); }, &MakeGOB2Name, &MakeGOB2Name},
     {"Pak", ckPAK, "pak0.pak", [](TRandom& r) { return RandomPath(r, 3, 56); }, &LowerCased,
      [](const std::string& name) { return name; }},
@@ -205,5 +207,5 @@ TEST_P(RoundTripPropertyTest, WrittenEntriesReadBackAndSurviveARenameAndARebuild
     EXPECT_TRUE(notices.Notices.empty());
 }
 
-}  // namespace
-}  // namespace quiver
+} // namespace
+} // namespace quiver

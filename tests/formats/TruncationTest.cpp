@@ -88,9 +88,15 @@ std::string SampleWad()
         .LE32(12 + 40 + 300)
         .Str(Forty)
         .Str(ThreeHundred)
-        .LE32(12).LE32(40).Fixed("ONE", 8)
-        .LE32(0).LE32(0).Fixed("MAP01", 8)
-        .LE32(52).LE32(300).Fixed("THREE", 8)
+        .LE32(12)
+        .LE32(40)
+        .Fixed("ONE", 8)
+        .LE32(0)
+        .LE32(0)
+        .Fixed("MAP01", 8)
+        .LE32(52)
+        .LE32(300)
+        .Fixed("THREE", 8)
         .Text();
 }
 
@@ -158,9 +164,18 @@ const TTruncationCase TruncationCases[] = {
     {"Lfd", ckLFD, "menu.lfd", {{"one.txt", Forty}, {"empty.anm", ""}, {"three.voc", ThreeHundred}}},
     {"Lab", ckLAB, "olgeo.lab", {{"one.txt", Forty}, {"empty.pcx", ""}, {"three.wav", ThreeHundred}}},
     {"Wad", ckWAD, "doom.wad", {}},
-    {"Gob2", ckGOB2, "jk.gob", {{"misc\\one.txt", Forty}, {"empty.txt", ""}, {"misc\\sub\\three.wav", ThreeHundred}}},
-    {"Goo", ckGOO, "jk.goo", {{"misc\\one.txt", Forty}, {"empty.txt", ""}, {"misc\\sub\\three.wav", ThreeHundred}}},
-    {"Pak", ckPAK, "pak0.pak", {{"maps\\one.bsp", Forty}, {"empty.txt", ""}, {"sound\\three.wav", ThreeHundred}}},
+    {"Gob2",
+     ckGOB2,
+     "jk.gob",
+     {{"misc\\one.txt", Forty}, {"empty.txt", ""}, {"misc\\sub\\three.wav", ThreeHundred}}},
+    {"Goo",
+     ckGOO,
+     "jk.goo",
+     {{"misc\\one.txt", Forty}, {"empty.txt", ""}, {"misc\\sub\\three.wav", ThreeHundred}}},
+    {"Pak",
+     ckPAK,
+     "pak0.pak",
+     {{"maps\\one.bsp", Forty}, {"empty.txt", ""}, {"sound\\three.wav", ThreeHundred}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, TruncationTest, ::testing::ValuesIn(TruncationCases),
@@ -172,9 +187,9 @@ struct TOverrunCase {
     const char* Label;
     const char* FileName;
     std::string Bytes;
-    const char* Sound;    // "SOUND": 8 bytes of data
-    const char* Cut;      // "CUT": 1000 bytes claimed from the sound entry's data on
-    const char* Before;   // "BEFORE": offset -4
+    const char* Sound;  // "SOUND": 8 bytes of data
+    const char* Cut;    // "CUT": 1000 bytes claimed from the sound entry's data on
+    const char* Before; // "BEFORE": offset -4
 };
 
 const std::string SoundData = "01234567";
@@ -278,5 +293,5 @@ INSTANTIATE_TEST_SUITE_P(KindsWithOffsets, OverrunTest,
                          ::testing::Values(GobCase(), LabCase(), WadCase(), Gob2Case(), PakCase()),
                          [](const auto& info) { return std::string(info.param.Label); });
 
-}  // namespace
-}  // namespace quiver
+} // namespace
+} // namespace quiver
