@@ -14,8 +14,12 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
-  # For trying the window by hand under Xvfb: keys and clicks from a script.
-  xdotool
+  desktop-file-utils
+  shared-mime-info
+  dpkg-dev
+  groff-base
+  librsvg2-bin
+  xdg-utils
   # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
   clang
   libclang-rt-14-dev
