@@ -5,6 +5,7 @@
 #include "containers/NameCompare.h"
 #include "containers/Platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -163,6 +164,33 @@ TContainerFile& CachedContainer(const std::string& containerPath)
     return *cache.back().Container;
 }
 
+// An entry opened by a nested path is read as a file of its own: by GetContainerType,
+// by the reader of a container stored in it, and under that container's own entries.
+// Its reads end where the entry ends, as a disk file's end where the file ends; an entry
+// stream alone would read on into the entries stored after it.
+class TNestedEntryFile final : public TFile {
+public:
+    explicit TNestedEntryFile(std::unique_ptr<TFile> entry) : FEntry(std::move(entry)) {}
+
+    std::string GetFullName() const override { return FEntry->GetFullName(); }
+    std::string GetShortName() const override { return FEntry->GetShortName(); }
+    std::int64_t Fread(void* buffer, std::int64_t count) override
+    {
+        std::int64_t remaining = std::max<std::int64_t>(0, FEntry->Fsize() - FEntry->Fpos());
+        return FEntry->Fread(buffer, std::min(count, remaining));
+    }
+    std::int64_t Fwrite(const void* buffer, std::int64_t count) override
+    {
+        return FEntry->Fwrite(buffer, count);
+    }
+    std::int64_t Fsize() override { return FEntry->Fsize(); }
+    std::int64_t Fpos() override { return FEntry->Fpos(); }
+    void Fseek(std::int64_t position) override { FEntry->Fseek(position); }
+
+private:
+    std::unique_ptr<TFile> FEntry;
+};
+
 }  // namespace
 
 std::unique_ptr<TFile> OpenFileByPath(const std::string& path)
@@ -171,7 +199,7 @@ std::unique_ptr<TFile> OpenFileByPath(const std::string& path)
     if (nest == std::string::npos)
         return TDiskFile::Create(path);
     TContainerFile& container = CachedContainer(path.substr(0, nest));
-    return container.OpenFile(PathName(path), false);
+    return std::make_unique<TNestedEntryFile>(container.OpenFile(PathName(path), false));
 }
 
 std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path)

@@ -30,7 +30,8 @@ bool IsContainer(const std::string& path);
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
 
 // A read stream on a disk path or on a "container>entry" path. For the nested form the
-// entry is looked up by the file name of the last component, at the container's root.
+// entry is looked up by the file name of the last component, at the container's root,
+// and the stream ends where the entry ends, as a disk file's does.
 std::unique_ptr<TFile> OpenFileByPath(const std::string& path);
 // A disk file created or truncated, open for writing.
 std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path);

@@ -40,7 +40,7 @@ std::string UnsafeComponentReason(std::string_view component, TPathRules rules)
         if (component.find(':') != std::string_view::npos)
             return "the name holds a \":\"";
         if (IsWindowsDeviceName(component))
-            return "\"" + std::string(component) + "\" is a device name on Windows";
+            return "\"" + PrintableName(component) + "\" is a device name on Windows";
         // Windows drops these, so "..." or ". ." would name a parent or the directory itself.
         if (component.back() == '.' || component.back() == ' ')
             return "a component of the name ends in a dot or a blank";

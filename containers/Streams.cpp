@@ -275,11 +275,13 @@ char* CopyBuffer()
     return buffer.data();
 }
 
-void CopyChunk(TFile& source, TFile& dest, char* buffer, std::int64_t count)
+// remaining counts the bytes still owed from the start of this chunk, so the message
+// says how much of the whole copy is missing.
+void CopyChunk(TFile& source, TFile& dest, char* buffer, std::int64_t count, std::int64_t remaining)
 {
     std::int64_t got = source.Fread(buffer, count);
     if (got < count)
-        throw EQuiverError(source.GetFullName() + ": the data ends " + std::to_string(count - got) +
+        throw EQuiverError(source.GetFullName() + ": the data ends " + std::to_string(remaining - got) +
                            " bytes early; the file is truncated or damaged");
     dest.Fwrite(buffer, count);
 }
@@ -293,10 +295,10 @@ void CopyFileData(TFile& source, TFile& dest, std::int64_t count)
                            std::to_string(count) + ")");
     char* buffer = CopyBuffer();
     while (count > CopyBufferSize) {
-        CopyChunk(source, dest, buffer, CopyBufferSize);
+        CopyChunk(source, dest, buffer, CopyBufferSize, count);
         count -= CopyBufferSize;
     }
-    CopyChunk(source, dest, buffer, count);
+    CopyChunk(source, dest, buffer, count, count);
 }
 
 bool DirectoryExists(const std::string& path)

@@ -220,6 +220,13 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                 continue;
 
             std::int64_t at = kind.RecordPosition(*file, position);
+            // A directory that overlaps the header would take the new name into the
+            // header, and every later record would be looked for elsewhere.
+            if (at >= 0 && at + static_cast<std::int64_t>(layout.NameAt) < kind.HeaderSize) {
+                messages += "Can't rename to " + name + ": its directory record overlaps the " +
+                            std::to_string(kind.HeaderSize) + "-byte header; the file is damaged\r\n";
+                continue;
+            }
             std::int64_t fileSize = file->Fsize();
             auto recordSize = static_cast<std::int64_t>(layout.RecordSize);
             bool intact = at >= 0 && at <= fileSize && recordSize <= fileSize - at;

@@ -112,6 +112,9 @@ struct TRecordLayout {
 struct TInPlaceRename {
     std::string KindName;  // the end of the clash line: " already exists in the GOB."
     TRecordLayout Layout;
+    // The bytes at the start of the file that hold the header: no name field is written
+    // over them, however the directory offset points.
+    std::int64_t HeaderSize = 0;
     // The name the entry will be listed under: checked for clashes and reported.
     std::function<std::string(const std::string& typedName)> ListedName;
     // The bytes that go into the name field.

@@ -86,6 +86,7 @@ bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     TInPlaceRename kind;
     kind.KindName = "GOB";
     kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
+    kind.HeaderSize = HeaderSize;
     kind.ListedName = [](const std::string& typed) { return MakeGOBName(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
     kind.NameOfField = [](const std::string& field) { return field; };

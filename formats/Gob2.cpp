@@ -79,6 +79,7 @@ bool TGOB2Directory::RenameFiles(const std::vector<TRenameItem>& list)
     TInPlaceRename kind;
     kind.KindName = "GOB";
     kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
+    kind.HeaderSize = HeaderSize;
     kind.ListedName = [](const std::string& typed) { return MakeGOB2Name(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
     kind.NameOfField = [](const std::string& field) { return field; };

@@ -77,6 +77,7 @@ bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     TInPlaceRename kind;
     kind.KindName = "PAK";
     kind.Layout = {RecordSize, OffsetAt, SizeAt, 0, NameLength};
+    kind.HeaderSize = HeaderSize;
     // The typed case is kept; either separator means a directory.
     kind.ListedName = [](const std::string& typed) { return WithSeparator(typed, '/', '\\'); };
     // Quake looks entries up by "/" paths: a "\" on disk would hide the entry from the game.

@@ -26,6 +26,9 @@ packages=(
   libbenchmark-dev
   gnuplot-nox
   python3
+  # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
+  clang
+  libclang-rt-14-dev
 )
 
 missing=()

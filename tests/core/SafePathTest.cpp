@@ -84,6 +84,17 @@ TEST(SafeExtractPath, TheMessageNamesTheEntryPrintably)
     }
 }
 
+TEST(SafeExtractPath, AReasonThatQuotesTheNameQuotesItPrintably)
+{
+    try {
+        SafeExtractPath("CON.\x1b[2J", false, TPathRules::Windows);
+        FAIL();
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(),
+                     "Refused to extract \"CON.\\x1B[2J\": \"CON.\\x1B[2J\" is a device name on Windows");
+    }
+}
+
 TEST(CreateBelow, MakesTheDirectoriesAndRespectsExistingFiles)
 {
     TTempDir dir;

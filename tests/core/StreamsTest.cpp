@@ -359,6 +359,23 @@ TEST(CopyFileData, ASourceThatEndsEarlyIsAnErrorNotAShortCopy)
     }
 }
 
+TEST(CopyFileData, TheErrorCountsTheBytesMissingFromTheWholeCopy)
+{
+    // 100000 bytes claimed where 40000 are: the first chunk is whole, the second comes
+    // up short, and 60000 bytes of the entry are missing.
+    TTempDir dir;
+    WriteFile(dir.File("dark.gob"), Pattern(40000));
+    auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 0, 100000);
+    TRecordingFile sink;
+    try {
+        CopyFileData(*entry, sink, entry->Fsize());
+        FAIL() << "no error";
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), dir.File("dark.gob") + ">BIG.BM: the data ends 60000 bytes early; the file is "
+                                                       "truncated or damaged");
+    }
+}
+
 TEST(CopyFileData, NegativeCountIsRefused)
 {
     TTempDir dir;

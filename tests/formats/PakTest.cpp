@@ -307,5 +307,25 @@ TEST_F(PakRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)
     EXPECT_EQ(ReadFile(Path), altered);
 }
 
+TEST(PakRename, ADirectoryOverlappingTheHeaderIsNeverWrittenInto)
+{
+    // The directory starts at 0: the one record's name field is the header itself, and
+    // renaming it would overwrite the signature and the directory offset.
+    TTempDir dir;
+    std::string path = dir.File("pak0.pak");
+    std::string bytes = TByteBuilder().Str("PACK").LE32(0).LE32(64).Fill(44, 0).LE32(0).LE32(4).Text();
+    WriteFile(path, bytes);
+    auto pak = CreateContainer(path);
+    ASSERT_EQ(pak->Files().Count(), 1u);
+    ASSERT_EQ(pak->Files().Name(0), "PACK");
+    TNoticeRecorder notices;
+    EXPECT_FALSE(pak->RenameFiles({{"x", pak->Files().Info(0)}}));
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Text,
+              "Can't rename to x: its directory record overlaps the 12-byte header; the file is damaged\r\n");
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(pak->Files().Name(0), "PACK");
+}
+
 }  // namespace
 }  // namespace quiver
