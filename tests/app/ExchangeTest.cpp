@@ -65,6 +65,23 @@ QStringList LocalFiles(const QList<QUrl>& urls)
     return paths;
 }
 
+// A GOB laid out by hand, so its names can be ones no writer would store.
+std::string RawGOB(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    TByteBuilder data;
+    std::vector<std::int32_t> offsets;
+    for (const auto& [name, bytes] : entries) {
+        offsets.push_back(static_cast<std::int32_t>(8 + data.Size()));
+        data.Str(bytes);
+    }
+    TByteBuilder file;
+    file.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + data.Size())).Str(data.Text());
+    file.LE32(static_cast<std::int32_t>(entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        file.LE32(offsets[i]).LE32(static_cast<std::int32_t>(entries[i].second.size())).Fixed(entries[i].first, 13);
+    return file.Text();
+}
+
 // Stands in for the desktop's drag loop while alive.
 class TScriptedDrag {
 public:
@@ -267,6 +284,43 @@ private slots:
         QCOMPARE(ReadFile(paths[1].toStdString()), std::string("beta"));
         QVERIFY(data->hasFormat(QStringLiteral("x-special/gnome-copied-files")));
         QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void CopyRefusesANameThatIsNoFileNameAndLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("drag");
+        QTest::newRow("copy") << false;
+        QTest::newRow("drag") << true;
+    }
+
+    void CopyRefusesANameThatIsNoFileNameAndLeavesNothing()
+    {
+        QFETCH(bool, drag);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        std::string path = Path("hostile.gob");
+        WriteFile(path, RawGOB({{"GOOD.TXT", "good"}, {"../ESCAPE", "escape"}}));
+        form.OpenContainer(Q(path));
+        form.SelectAll1Click();
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        QStringList offered;
+        TScriptedDrag target([&](QDrag& running) {
+            offered = FileListPaths(running.mimeData());
+            return Qt::CopyAction;
+        });
+        if (drag)
+            form.LVDirMouseMove();
+        else
+            form.Copy1->trigger();
+
+        // A copy reports the refusal; a drag fails silently and offers no list.
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(drag ? 0 : 1));
+        if (!drag)
+            QVERIFY(dialogs.Boxes[0].Text.contains(QStringLiteral("ESCAPE")));
+        QVERIFY(offered.isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
+        QVERIFY(QDir(TGiveFiles::Directory()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!QFileInfo::exists(TempDir() + QStringLiteral("/ESCAPE")));
     }
 
     void CopyWithoutASelectionPutsAnEmptyList()
