@@ -34,6 +34,8 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Fernhollow"));
     QApplication::setApplicationName(QStringLiteral("Quiver"));
+    // Lets Wayland compositors match the window to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("quiver"));
     TMsgBoxNotices notices;
     quiver::SetNoticeSink(&notices);
     quiver::LoadSettings();
@@ -44,8 +46,8 @@ int main(int argc, char* argv[])
         arguments.removeFirst();
         auto form = std::make_unique<quiver::TQuiverForm>(arguments);
         QIcon icon;
-        icon.addFile(QStringLiteral(":/icons/quiver32.xpm"), QSize(32, 32));
-        icon.addFile(QStringLiteral(":/icons/quiver64.xpm"), QSize(64, 64));
+        for (int size : {16, 24, 32, 48, 64, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/quiver/%1.png").arg(size), QSize(size, size));
         QApplication::setWindowIcon(icon);
         quiver::SetDialogOwner(form.get());
         new quiver::TProgress(form.get());

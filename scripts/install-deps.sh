@@ -14,8 +14,12 @@ packages=(
   qt6-base-dev-tools
   libgl-dev
   freedoom
-  # For trying the window by hand under Xvfb: keys and clicks from a script.
-  xdotool
+  desktop-file-utils
+  shared-mime-info
+  dpkg-dev
+  groff-base
+  librsvg2-bin
+  xdg-utils
 )
 
 missing=()

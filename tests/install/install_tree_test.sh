@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# `cmake --install` puts exactly the programs, desktop files, manual pages and
+# completion in place, the data files unchanged from their sources.
+set -euo pipefail
+src=$1
+build=$2
+failed=0
+fail() {
+  echo "FAIL: $*"
+  failed=1
+}
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
+
+expected=$(
+  {
+    echo usr/bin/quiver
+    echo usr/bin/quiver-cli
+    echo usr/share/applications/quiver.desktop
+    echo usr/share/bash-completion/completions/quiver-cli
+    for size in 16 24 32 48 64 128 256; do
+      echo "usr/share/icons/hicolor/${size}x$size/apps/quiver.png"
+    done
+    echo usr/share/icons/hicolor/scalable/apps/quiver.svg
+    echo usr/share/man/man1/quiver-cli.1.gz
+    echo usr/share/man/man1/quiver.1.gz
+    echo usr/share/mime/packages/quiver.xml
+  } | sort
+)
+installed=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
+if [[ $installed != "$expected" ]]; then
+  fail "installed files differ from the expected list (< expected, > installed):"
+  diff <(echo "$expected") <(echo "$installed") || true
+fi
+
+same() {
+  cmp -s "$src/$1" "$root/$2" || fail "$2 is not $1"
+}
+same data/quiver.desktop usr/share/applications/quiver.desktop
+same data/quiver-mime.xml usr/share/mime/packages/quiver.xml
+same data/completion/quiver-cli usr/share/bash-completion/completions/quiver-cli
+same data/icons/quiver.svg usr/share/icons/hicolor/scalable/apps/quiver.svg
+same data/icons/quiver-48.png usr/share/icons/hicolor/48x48/apps/quiver.png
+
+for program in quiver quiver-cli; do
+  [[ -x $root/usr/bin/$program ]] || fail "usr/bin/$program is not executable"
+done
+version=$("$root/usr/bin/quiver-cli" --version | sed 's/^quiver-cli //')
+for page in quiver quiver-cli; do
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH .*\"Quiver $version\"" ||
+    fail "$page.1 does not name version $version"
+done
+
+exit $failed
