@@ -12,10 +12,11 @@
 #include <QSettings>
 #endif
 
-// The desktop entry and the MIME package are the installed ones, compiled in.
+// The desktop entry, the MIME package and the icons are the installed ones, compiled in.
 static void InitExchangeResources()
 {
     Q_INIT_RESOURCE(exchange);
+    Q_INIT_RESOURCE(quiver);
 }
 
 namespace quiver {
@@ -135,6 +136,10 @@ void AssociateContainers(const QString& program)
     QString mime = dataDir + QStringLiteral("/mime");
     WriteWhole(mime + QStringLiteral("/packages/quiver.xml"), Resource(QStringLiteral(":/data/quiver-mime.xml")));
     WriteWhole(applications + QStringLiteral("/quiver.desktop"), entry);
+    // The entry names its icon; a program run from where it was built has none installed.
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        WriteWhole(dataDir + QStringLiteral("/icons/hicolor/%1x%1/apps/quiver.png").arg(size),
+                   Resource(QStringLiteral(":/icons/quiver/%1.png").arg(size)));
     Run(QStringLiteral("update-mime-database"), {mime});
     // Only the cache of the "Open with" lists; the default below needs none.
     Run(QStringLiteral("update-desktop-database"), {applications}, true);

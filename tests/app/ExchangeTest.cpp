@@ -472,7 +472,10 @@ private slots:
         QString entryPath = data + QStringLiteral("/applications/quiver.desktop");
         QByteArray entry = QByteArray::fromStdString(ReadFile(entryPath.toStdString()));
         QVERIFY(entry.contains("\nExec=" + DesktopExec(QCoreApplication::applicationFilePath()).toUtf8() + '\n'));
+        if (!QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty())
+            QCOMPARE(Run(QStringLiteral("desktop-file-validate"), {entryPath}), QString());
         QVERIFY(QFileInfo::exists(data + QStringLiteral("/mime/packages/quiver.xml")));
+        QVERIFY(QFileInfo::exists(data + QStringLiteral("/icons/hicolor/48x48/apps/quiver.png")));
         QStringList types = DesktopMimeTypes(entry);
         QVERIFY(types.contains(QStringLiteral("application/x-dark-forces-gob")));
         QVERIFY(types.contains(QStringLiteral("application/x-jedi-knight-gob")));
@@ -488,6 +491,18 @@ private slots:
         QCOMPARE(dialogs.Messages.size(), qsizetype(2));
         QCOMPARE(dialogs.Messages[1], dialogs.Messages[0]);
         QCOMPARE(QByteArray::fromStdString(ReadFile(entryPath.toStdString())), entry);
+    }
+
+    void AnOddProgramPathStaysOneValidArgument()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            QSKIP("desktop-file-utils, xdg-utils and shared-mime-info are needed");
+        TTemporaryHome home(Q(FDir->Path().string()));
+        AssociateContainers(QStringLiteral("/opt/My \"Tools\"/back\\slash/$HOME/100%/quiver"));
+        QString entryPath = UserDataDir() + QStringLiteral("/applications/quiver.desktop");
+        QCOMPARE(Run(QStringLiteral("desktop-file-validate"), {entryPath}), QString());
     }
 
     void AssociationFailureIsShownWithoutTheSuccessText()
