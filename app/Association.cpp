@@ -12,12 +12,14 @@
 #include <QSettings>
 #endif
 
+#ifndef _WIN32
 // The desktop entry, the MIME package and the icons are the installed ones, compiled in.
 static void InitExchangeResources()
 {
     Q_INIT_RESOURCE(exchange);
     Q_INIT_RESOURCE(quiver);
 }
+#endif
 
 namespace quiver {
 
@@ -28,6 +30,7 @@ namespace {
     throw EQuiverError(text.toStdString());
 }
 
+#ifndef _WIN32
 QByteArray Resource(const QString& name)
 {
     InitExchangeResources();
@@ -68,7 +71,7 @@ void Run(const QString& program, const QStringList& arguments, bool optional = f
     }
 }
 
-#ifdef _WIN32
+#else
 void RegisterExtension(QSettings& classes, const QString& extension)
 {
     classes.setValue(extension + QStringLiteral("/."), QStringLiteral("Containers"));
