@@ -1,6 +1,10 @@
 #include "Quiver.h"
 
+#include "AboutQuiver.h"
+#include "Association.h"
 #include "Dialogs.h"
+#include "GiveFiles.h"
+#include "HelpForm.h"
 #include "NameCodec.h"
 #include "ProgressDialog.h"
 #include "Settings.h"
@@ -14,8 +18,10 @@
 #include "containers/Rebuild.h"
 #include "containers/SafePath.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,6 +32,7 @@
 #include <QHideEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -35,6 +42,7 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -364,8 +372,10 @@ void TQuiverForm::CreateMenus()
 
     Edit1 = submenu(this, "Edit1", QStringLiteral("&Edit"));
     menuBar()->addMenu(Edit1);
-    Copy1 = entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
-    Paste1 = entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    Copy1 = Command(entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
+                    &TQuiverForm::Copy1Click);
+    Paste1 = Command(entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)),
+                     &TQuiverForm::Paste1Click);
     SelectAll1 = Command(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
                          &TQuiverForm::SelectAll1Click);
     InvertSelection1 =
@@ -398,10 +408,12 @@ void TQuiverForm::CreateMenus()
     Help1 = submenu(this, "Help1", QStringLiteral("&Help"));
     menuBar()->addMenu(Help1);
     AssociatecontainerswithQuiver1 =
-        entry(Help1, "AssociatecontainerswithQuiver1", QStringLiteral("Associate containers with Quiver"));
-    HelpTopics1 = entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1));
+        Command(entry(Help1, "AssociatecontainerswithQuiver1", QStringLiteral("Associate containers with Quiver")),
+                &TQuiverForm::AssociatecontainerswithQuiver1Click);
+    HelpTopics1 = Command(entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1)),
+                          &TQuiverForm::HelpTopics1Click);
     Help1->addSeparator();
-    AboutQuiver1 = entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver"));
+    AboutQuiver1 = Command(entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver")), &TQuiverForm::AboutQuiver1Click);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -450,10 +462,14 @@ void TQuiverForm::FormCreate()
     DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
     TempFiles.clear();
     setAcceptDrops(true);
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(LVDir->ReportView()),
+                                    static_cast<QAbstractItemView*>(LVDir->IconView())})
+        new TDragStartFilter(view, [this] { RunCommand([this] { LVDirMouseMove(); }); });
 }
 
 void TQuiverForm::FormHide()
 {
+    GiveFiles.reset();
     Settings.WinPosX = pos().x();
     Settings.WinPosY = pos().y();
     Settings.WinPosW = width();
@@ -464,6 +480,7 @@ void TQuiverForm::FormHide()
 
 void TQuiverForm::FormDestroy()
 {
+    GiveFiles.reset();
     DirControl.reset();
     // The list's items point into the container; they go first.
     LVDir->Clear();
@@ -514,6 +531,8 @@ void TQuiverForm::FormShow()
 
 void TQuiverForm::OpenContainer(const QString& path)
 {
+    // The copies of the last drag or copy came from the container that goes now.
+    GiveFiles.reset();
     // The list's items point into the old container, so they go before it does.
     LVDir->Clear();
     {
@@ -1049,6 +1068,62 @@ void TQuiverForm::RebuildList()
     LVDir->Clear();
     DirControl->SetMask("*");
     UpdateStatusBar();
+}
+
+void TQuiverForm::LVDirMouseMove()
+{
+    if (!Container)
+        return;
+    GiveFiles.reset();
+    GiveFiles = std::make_unique<TGiveFiles>(Container.get());
+    for (std::size_t row : LVDir->SelectedRows())
+        GiveFiles->AddFile(LVDir->Model()->Item(row).Name, LVDir->Model()->Item(row).Info);
+    // The window must not take its own drag as a drop.
+    setAcceptDrops(false);
+    GiveFiles->DragIt(LVDir);
+    setAcceptDrops(true);
+}
+
+void TQuiverForm::Copy1Click()
+{
+    if (!Container)
+        return;
+    GiveFiles.reset();
+    GiveFiles = std::make_unique<TGiveFiles>(Container.get());
+    for (std::size_t row : LVDir->SelectedRows())
+        GiveFiles->AddFile(LVDir->Model()->Item(row).Name, LVDir->Model()->Item(row).Info);
+    GiveFiles->CopyIt();
+}
+
+void TQuiverForm::Paste1Click()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!HoldsFileList(data))
+        return;
+    QStringList paths = FileListPaths(data);
+    if (!paths.isEmpty())
+        AddDroppedFiles(paths);
+}
+
+void TQuiverForm::AssociatecontainerswithQuiver1Click()
+{
+    try {
+        AssociateContainers(QCoreApplication::applicationFilePath());
+        ShowMessage(QStringLiteral("Quiver is now associated with .GOB, .GOO, .LAB, .LFD, .PAK and .WAD files"));
+    } catch (const std::exception& error) {
+        ShowMessage(ErrorText(error));
+    }
+}
+
+void TQuiverForm::HelpTopics1Click()
+{
+    ShowHelp(this, QStringLiteral("Hlp_Quiver"));
+}
+
+void TQuiverForm::AboutQuiver1Click()
+{
+    if (AboutQuiver)
+        AboutQuiver->exec();
 }
 
 }  // namespace quiver

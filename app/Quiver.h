@@ -23,6 +23,7 @@ namespace quiver {
 class TContainerFile;
 class TFile;
 class TFileInfo;
+class TGiveFiles;
 struct TRebuildItem;
 
 // The text for a shell-execute result code of 32 or less; "" for 0.
@@ -53,6 +54,8 @@ public:
     std::unique_ptr<TContainerFile> Container;
     std::unique_ptr<TMaskedDirectoryControl> DirControl;
     QStringList TempFiles;
+    // The entries of the last drag or copy, until the next one or the next opening.
+    std::unique_ptr<TGiveFiles> GiveFiles;
 
     QMenu* PopupMenu1;
     QLabel* StatusPanel;
@@ -129,6 +132,17 @@ public:
     // editor, and the list is rebuilt from the container. Gives false: the label
     // shows the stored name only after the rebuild.
     bool LVDirEdited(std::size_t row, const QString& text);
+
+    // Drag-and-drop and clipboard.
+    // A drag from a selected item of LVDir: the selected entries leave as files.
+    void LVDirMouseMove();
+    void Copy1Click();
+    void Paste1Click();
+
+    // Shell integration and help.
+    void AssociatecontainerswithQuiver1Click();
+    void HelpTopics1Click();
+    void AboutQuiver1Click();
 
     // Runs a command handler: one at a time, and an error that leaves it is shown in a
     // message box, after which the program goes on.

@@ -1,6 +1,7 @@
 // Start-up and shut-down of the window program, in the order the parts depend on:
 // settings before any window, windows gone before the settings are written.
 
+#include "AboutQuiver.h"
 #include "Dialogs.h"
 #include "MoveForm.h"
 #include "NameCodec.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
         quiver::SetDialogOwner(form.get());
         new quiver::TProgress(form.get());
         new quiver::TMoveForm(form.get());
+        new quiver::TAboutQuiver(form.get());
         form->show();
         result = QApplication::exec();
     }

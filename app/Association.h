@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quiver {
+
+// Registers the program as the current user's handler of the six container
+// extensions; program is the executable's full path. Writes only below the user's own
+// data and configuration directories (on Windows, HKEY_CURRENT_USER\Software\Classes)
+// and may be run any number of times. A failure raises an error that says what failed.
+void AssociateContainers(const QString& program);
+
+// The Exec value of a desktop entry that starts program with one file: the path
+// quoted and escaped as desktop entries require, then %f.
+QString DesktopExec(const QString& program);
+
+// The MIME types a desktop entry lists in its MimeType key.
+QStringList DesktopMimeTypes(const QByteArray& desktopEntry);
+
+// The user's data directory: $XDG_DATA_HOME, or ~/.local/share.
+QString UserDataDir();
+
+}  // namespace quiver

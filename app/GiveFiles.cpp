@@ -1,0 +1,326 @@
+#include "GiveFiles.h"
+
+#include "NameCodec.h"
+#include "TempDir.h"
+#include "containers/Container.h"
+#include "containers/Errors.h"
+#include "containers/Platform.h"
+#include "containers/SafePath.h"
+#include "containers/Streams.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+
+#include <cstdint>
+
+namespace quiver {
+
+const char* const UriListFormat = "text/uri-list";
+const char* const GnomeCopiedFilesFormat = "x-special/gnome-copied-files";
+const char* const KdeCutSelectionFormat = "application/x-kde-cutselection";
+
+namespace {
+
+// The copies' subdirectory of the private temporary directory.
+const char* const GivenDirName = "given";
+
+std::string ToDisk(const QString& path)
+{
+#ifdef _WIN32
+    return path.toUtf8().toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+// An entry's copy is named as the list shows it.
+std::string DiskName(const std::string& entryName)
+{
+    return ToDisk(DecodeName(entryName));
+}
+
+QString FromDisk(const std::string& path)
+{
+#ifdef _WIN32
+    return QString::fromUtf8(path);
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path));
+#endif
+}
+
+TGiveFiles::TDragRunner& DragRunner()
+{
+    static TGiveFiles::TDragRunner runner = [](QDrag& drag) { return drag.exec(Qt::CopyAction, Qt::CopyAction); };
+    return runner;
+}
+
+void PutLE32(std::string& block, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        block[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+TMyDataObject::TMyDataObject(QList<QUrl> files, std::function<bool()> extract)
+    : FFiles(std::move(files)), FExtract(std::move(extract))
+{
+}
+
+QStringList TMyDataObject::formats() const
+{
+    return {QString::fromLatin1(UriListFormat), QString::fromLatin1(GnomeCopiedFilesFormat),
+            QString::fromLatin1(KdeCutSelectionFormat)};
+}
+
+bool TMyDataObject::hasFormat(const QString& mimeType) const
+{
+    return formats().contains(mimeType);
+}
+
+void TMyDataObject::Detach()
+{
+    FExtract = [] { return false; };
+}
+
+bool TMyDataObject::Extracted() const
+{
+    if (!FExtract)
+        return true;
+    // Called from the desktop's side of a drag: nothing may leave here.
+    bool done = false;
+    try {
+        done = FExtract();
+    } catch (...) {
+    }
+    if (done)
+        FExtract = nullptr;
+    return done;
+}
+
+QVariant TMyDataObject::retrieveData(const QString& mimeType, QMetaType) const
+{
+    if (mimeType == QLatin1String(KdeCutSelectionFormat))
+        return QByteArray("0");
+    bool uriList = mimeType == QLatin1String(UriListFormat);
+    if (!uriList && mimeType != QLatin1String(GnomeCopiedFilesFormat))
+        return {};
+    // No list without the files: a receiver would get names of nothing.
+    if (!Extracted())
+        return {};
+    QByteArray text;
+    if (uriList) {
+        for (const QUrl& file : FFiles)
+            text += file.toEncoded() + "\r\n";
+    } else {
+        text = "copy";
+        for (const QUrl& file : FFiles)
+            text += '\n' + file.toEncoded();
+    }
+    return text;
+}
+
+QStringList FileListPaths(const QMimeData* data)
+{
+    QStringList paths;
+    if (data == nullptr)
+        return paths;
+    QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (urls.isEmpty() && data->hasFormat(QString::fromLatin1(GnomeCopiedFilesFormat))) {
+        QList<QByteArray> lines = data->data(QString::fromLatin1(GnomeCopiedFilesFormat)).split('\n');
+        // The first line says whether the files were copied or cut.
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            QByteArray line = lines[i].trimmed();
+            if (!line.isEmpty())
+                urls << QUrl::fromEncoded(line);
+        }
+    }
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+bool HoldsFileList(const QMimeData* data)
+{
+    return data != nullptr && (data->hasUrls() || data->hasFormat(QString::fromLatin1(GnomeCopiedFilesFormat)));
+}
+
+std::string BuildDropFiles(const std::string& tempDir, const std::vector<std::string>& names)
+{
+    constexpr std::size_t headerSize = 20;
+    std::size_t size = headerSize + 2;
+    for (const std::string& name : names)
+        size += tempDir.size() + name.size() + 1;
+    std::string block(size, '\0');
+    PutLE32(block, 0, headerSize);
+    PutLE32(block, 12, 1);
+    std::size_t at = headerSize;
+    for (const std::string& name : names) {
+        block.replace(at, tempDir.size(), tempDir);
+        at += tempDir.size();
+        block.replace(at, name.size(), name);
+        at += name.size() + 1;
+    }
+    return block;
+}
+
+TGiveFiles::TGiveFiles(TContainerFile* container) : FContainer(container) {}
+
+TGiveFiles::~TGiveFiles()
+{
+    Clear();
+}
+
+void TGiveFiles::AddFile(const std::string& name, TFileInfo* info)
+{
+    FFiles.push_back({name, info});
+}
+
+QString TGiveFiles::Directory()
+{
+    return TempDir() + QLatin1Char('/') + QLatin1String(GivenDirName);
+}
+
+QList<QUrl> TGiveFiles::Urls() const
+{
+    QList<QUrl> urls;
+    QString directory = Directory();
+    for (const TGivenFile& file : FFiles)
+        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FromDisk(DiskName(file.Name)));
+    return urls;
+}
+
+void TGiveFiles::ExtractFiles()
+{
+    if (FExtracted)
+        return;
+    std::string directory = ToDisk(TempDir());
+    try {
+        for (const TGivenFile& file : FFiles) {
+            // A rename in place re-reads the records; a stale one must not be read.
+            if (FContainer == nullptr || FContainer->Files().IndexOfInfo(file.Info) == TFileList::npos)
+                throw EQuiverError("The container has changed since " + PrintableName(file.Name) + " was chosen");
+            std::string name = DiskName(file.Name);
+            SafeExtractPath(name, false);
+            std::unique_ptr<TFile> entry = FContainer->OpenFilebyFI(file.Info);
+            std::unique_ptr<TDiskFile> copy = TDiskFile::CreateBelow(directory, {GivenDirName, name}, true);
+            FCopies << FromDisk(JoinBelow(directory, {GivenDirName, name}));
+            CopyFileData(*entry, *copy, entry->Fsize());
+        }
+    } catch (...) {
+        DeleteCopies();
+        throw;
+    }
+    FExtracted = true;
+}
+
+void TGiveFiles::DeleteCopies()
+{
+    for (const QString& copy : FCopies)
+        QFile::remove(copy);
+    FCopies.clear();
+    FExtracted = false;
+}
+
+void TGiveFiles::CopyIt()
+{
+    ExtractFiles();
+    QGuiApplication::clipboard()->setMimeData(new TMyDataObject(Urls(), {}));
+}
+
+void TGiveFiles::DragIt(QObject* source)
+{
+    try {
+        auto* data = new TMyDataObject(Urls(), [this] {
+            ExtractFiles();
+            return true;
+        });
+        FDataObject = data;
+        // The drag owns both and the platform may keep them after it ends, to answer
+        // a receiver that asks late.
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        if (DragRunner()(*drag) == Qt::IgnoreAction) {
+            // No receiver took the files; copies a target asked for on the way go.
+            if (FDataObject)
+                FDataObject->Detach();
+            DeleteCopies();
+        }
+    } catch (...) {
+    }
+}
+
+void TGiveFiles::Clear()
+{
+    if (FDataObject)
+        FDataObject->Detach();
+    if (!FCopies.isEmpty()) {
+        // A file list that names these copies would name nothing once they are gone.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QStringList listed = FileListPaths(clipboard->mimeData());
+        for (const QString& copy : std::as_const(FCopies))
+            if (listed.contains(copy)) {
+                clipboard->clear();
+                break;
+            }
+    }
+    DeleteCopies();
+    FFiles.clear();
+}
+
+TGiveFiles::TDragRunner TGiveFiles::SetDragRunner(TDragRunner runner)
+{
+    TDragRunner previous = DragRunner();
+    DragRunner() = runner ? std::move(runner) : [](QDrag& drag) { return drag.exec(Qt::CopyAction, Qt::CopyAction); };
+    return previous;
+}
+
+TDragStartFilter::TDragStartFilter(QAbstractItemView* view, std::function<void()> start)
+    : QObject(view), FView(view), FStart(std::move(start))
+{
+    // Lets a press on a selected item keep a multiple selection until the release.
+    view->setDragEnabled(true);
+    view->viewport()->installEventFilter(this);
+}
+
+bool TDragStartFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FView->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        FArmed = mouse->button() == Qt::LeftButton;
+        FPressed = mouse->position().toPoint();
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        FArmed = false;
+        return false;
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!FArmed || !(mouse->buttons() & Qt::LeftButton))
+            return false;
+        if ((mouse->position().toPoint() - FPressed).manhattanLength() < QApplication::startDragDistance())
+            return false;
+        FArmed = false;
+        QModelIndex index = FView->indexAt(FPressed);
+        if (!index.isValid() || !FView->selectionModel()->isSelected(index))
+            return false;
+        FStart();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace quiver

@@ -1,0 +1,135 @@
+#pragma once
+
+// Entries leave the program as ordinary files: dragged out of the list or copied to
+// the clipboard. Both copy the entries into the program's private temporary directory
+// and offer the copies as a file list.
+
+#include <QMimeData>
+#include <QPoint>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QDrag;
+class QObject;
+
+namespace quiver {
+
+class TContainerFile;
+class TFileInfo;
+
+// The formats of a file list that GNOME, Xfce and KDE file managers paste.
+extern const char* const UriListFormat;
+extern const char* const GnomeCopiedFilesFormat;
+extern const char* const KdeCutSelectionFormat;
+
+// A file list on the clipboard or in a drag. The copies are made by the extract
+// hook when a receiver first asks for the list; the object keeps its own list, so it
+// stays sound after the file set that made it has gone.
+class TMyDataObject final : public QMimeData {
+    Q_OBJECT
+public:
+    // extract: true when the copies exist; empty when they already do.
+    TMyDataObject(QList<QUrl> files, std::function<bool()> extract);
+
+    QStringList formats() const override;
+    bool hasFormat(const QString& mimeType) const override;
+    // After this no copies are made: the set that would make them is gone.
+    void Detach();
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
+
+private:
+    bool Extracted() const;
+
+    QList<QUrl> FFiles;
+    mutable std::function<bool()> FExtract;
+};
+
+// The paths of a file list as the clipboard or a drop holds it: the URLs, or else the
+// lines of "x-special/gnome-copied-files" after its "copy" or "cut". Local files only.
+QStringList FileListPaths(const QMimeData* data);
+// Whether data holds a file list in any of the forms above.
+bool HoldsFileList(const QMimeData* data);
+
+// The raw DROPFILES block: a 20-byte header (offset of the list 20, point 0,0, fNC 1,
+// ANSI names), then tempDir + name and a zero byte per name, and one more zero byte.
+// tempDir ends in its separator. The block keeps one spare byte at its end.
+std::string BuildDropFiles(const std::string& tempDir, const std::vector<std::string>& names);
+
+// The file set of one drag or one copy.
+class TGiveFiles {
+public:
+    explicit TGiveFiles(TContainerFile* container);
+    ~TGiveFiles();
+    TGiveFiles(const TGiveFiles&) = delete;
+    TGiveFiles& operator=(const TGiveFiles&) = delete;
+
+    struct TGivenFile {
+        std::string Name;  // the list caption: a name in the current directory
+        TFileInfo* Info;
+    };
+
+    void AddFile(const std::string& name, TFileInfo* info);
+    const std::vector<TGivenFile>& Files() const { return FFiles; }
+
+    // Copies every entry into the set's directory, once. A failure removes what this
+    // call wrote and passes on.
+    void ExtractFiles();
+    // Extracts and puts the file list on the clipboard.
+    void CopyIt();
+    // Runs a drag of the set from source; the copies are made when a receiver asks.
+    // Nothing is reported: a failure cancels the drag.
+    void DragIt(QObject* source);
+    // Deletes the copies and empties the clipboard if its file list names them.
+    void Clear();
+
+    // Where the copies go: a directory of its own inside the private temporary directory,
+    // so they never meet the copies the Open command hands out.
+    static QString Directory();
+    // The copies as the file list names them.
+    QList<QUrl> Urls() const;
+
+    // Runs a drag and gives its result; tests replace it, since no desktop answers them.
+    using TDragRunner = std::function<Qt::DropAction(QDrag&)>;
+    static TDragRunner SetDragRunner(TDragRunner runner);
+
+private:
+    void DeleteCopies();
+
+    TContainerFile* FContainer;
+    std::vector<TGivenFile> FFiles;
+    bool FExtracted = false;
+    QStringList FCopies;
+    QPointer<TMyDataObject> FDataObject;
+};
+
+}  // namespace quiver
+
+class QAbstractItemView;
+
+namespace quiver {
+
+// Watches a list view for the start of a drag: the left button pressed on a selected
+// item and moved past the desktop's drag distance. The view's own drag never starts.
+class TDragStartFilter final : public QObject {
+    Q_OBJECT
+public:
+    TDragStartFilter(QAbstractItemView* view, std::function<void()> start);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAbstractItemView* FView;
+    std::function<void()> FStart;
+    QPoint FPressed;
+    bool FArmed = false;
+};
+
+}  // namespace quiver
