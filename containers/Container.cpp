@@ -25,6 +25,7 @@ std::uint64_t HashPointer(const void* p)
 
 std::size_t TFileList::IndexOf(std::string_view name) const
 {
+    IndexNames();
     return FByName.Find(HashText(name), [&](std::size_t i) { return SameText(FEntries[i].Name, name); });
 }
 
@@ -32,7 +33,35 @@ std::size_t TFileList::IndexOfInfo(const TFileInfo* info) const
 {
     if (info == nullptr)
         return npos;
+    IndexInfos();
     return FByInfo.Find(HashPointer(info), [&](std::size_t i) { return FEntries[i].Info.get() == info; });
+}
+
+void TFileList::IndexNames() const
+{
+    if (FNamesIndexed)
+        return;
+    // In directory order, so the first of equal names is the one found.
+    FByName.Clear();
+    FByName.Reserve(FEntries.size());
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        const std::string& name = FEntries[i].Name;
+        FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); });
+    }
+    FNamesIndexed = true;
+}
+
+void TFileList::IndexInfos() const
+{
+    if (FInfosIndexed)
+        return;
+    FByInfo.Clear();
+    FByInfo.Reserve(FEntries.size());
+    for (std::size_t i = 0; i < FEntries.size(); ++i) {
+        const TFileInfo* info = FEntries[i].Info.get();
+        FByInfo.InsertFirst(i, HashPointer(info), [&](std::size_t j) { return FEntries[j].Info.get() == info; });
+    }
+    FInfosIndexed = true;
 }
 
 void TFileList::Add(std::string name, std::unique_ptr<TFileInfo> info)
@@ -40,10 +69,14 @@ void TFileList::Add(std::string name, std::unique_ptr<TFileInfo> info)
     std::size_t position = FEntries.size();
     const TFileInfo* raw = info.get();
     FEntries.push_back({std::move(name), std::move(info)});
-    const std::string& stored = FEntries.back().Name;
-    FByName.InsertFirst(position, HashText(stored),
-                        [&](std::size_t i) { return SameText(FEntries[i].Name, stored); });
-    FByInfo.InsertFirst(position, HashPointer(raw), [&](std::size_t i) { return FEntries[i].Info.get() == raw; });
+    if (FNamesIndexed) {
+        const std::string& stored = FEntries.back().Name;
+        FByName.InsertFirst(position, HashText(stored),
+                            [&](std::size_t i) { return SameText(FEntries[i].Name, stored); });
+    }
+    if (FInfosIndexed)
+        FByInfo.InsertFirst(position, HashPointer(raw),
+                            [&](std::size_t i) { return FEntries[i].Info.get() == raw; });
 }
 
 void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
@@ -52,20 +85,12 @@ void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
         return;
     for (const TRenamedEntry& entry : renamed)
         FEntries[entry.Position].Name = entry.Name;
-    // Rebuilt in directory order, so the first of equal names is still the one found.
-    FByName.Clear();
-    FByName.Reserve(FEntries.size());
-    for (std::size_t i = 0; i < FEntries.size(); ++i) {
-        const std::string& name = FEntries[i].Name;
-        FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); });
-    }
+    FNamesIndexed = false;
 }
 
 void TFileList::Reserve(std::size_t count)
 {
     FEntries.reserve(count);
-    FByName.Reserve(count);
-    FByInfo.Reserve(count);
 }
 
 void TFileList::Clear()
@@ -73,6 +98,8 @@ void TFileList::Clear()
     FEntries.clear();
     FByName.Clear();
     FByInfo.Clear();
+    FNamesIndexed = false;
+    FInfosIndexed = false;
 }
 
 std::size_t TDirList::IndexOf(std::string_view dir) const

@@ -57,16 +57,22 @@ public:
     std::size_t IndexOfInfo(const TFileInfo* info) const;
 
     void Add(std::string name, std::unique_ptr<TFileInfo> info);
-    // Gives entries new names; the name index is rebuilt once for all of them.
+    // Gives entries new names; the name index is rebuilt at the next lookup.
     void Rename(const std::vector<TRenamedEntry>& renamed);
     void Clear();
     // Room for count entries in all, so a directory read of known size never regrows.
     void Reserve(std::size_t count);
 
 private:
+    // Built on the first lookup: listing or copying a whole container needs neither.
+    void IndexNames() const;
+    void IndexInfos() const;
+
     std::vector<TFileEntry> FEntries;
-    TPositionIndex FByName;
-    TPositionIndex FByInfo;
+    mutable TPositionIndex FByName;
+    mutable TPositionIndex FByInfo;
+    mutable bool FNamesIndexed = false;
+    mutable bool FInfosIndexed = false;
 };
 
 // Directory paths inside the container, each once (case ignored), in first-seen order.
