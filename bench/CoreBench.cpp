@@ -35,7 +35,7 @@ void Reload(benchmark::State& state)
 void RenameOne(benchmark::State& state)
 {
     std::unique_ptr<quiver::TContainerFile> container = quiver::CreateContainer(ContainerPath);
-    std::string name = container->Files().Name(container->Files().Count() - 1);
+    std::string name(container->Files().Name(container->Files().Count() - 1));
     std::string other = name;
     other.back() = other.back() == 'x' ? 'y' : 'x';
     for (auto _ : state) {

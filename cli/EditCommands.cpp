@@ -138,9 +138,10 @@ int RunMove(TCommandContext& context)
         if (i == TFileList::npos)
             throw EQuiverError("File not found: " + name);
         // Each entry keeps its file name; only its directory changes.
-        const std::string& full = files.Name(i);
+        std::string_view full = files.Name(i);
         std::size_t slash = full.rfind('\\');
-        selected.push_back({slash == std::string::npos ? full : full.substr(slash + 1), files.Info(i)});
+        selected.push_back({std::string(slash == std::string_view::npos ? full : full.substr(slash + 1)),
+                            files.Info(i)});
     }
     return container->RenameFiles(MakeMoveRenameList(context.Args.Operand(1), selected)) ? esSuccess
                                                                                          : esFailure;

@@ -17,13 +17,13 @@ struct TFoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
 };
 
-std::string WithNumber(const std::string& name, bool hasDirs, std::size_t number)
+std::string WithNumber(std::string_view name, bool hasDirs, std::size_t number)
 {
-    std::size_t component = hasDirs ? name.rfind('\\') : std::string::npos;
-    component = component == std::string::npos ? 0 : component + 1;
+    std::size_t component = hasDirs ? name.rfind('\\') : std::string_view::npos;
+    component = component == std::string_view::npos ? 0 : component + 1;
     std::size_t dot = name.rfind('.');
-    std::size_t at = dot != std::string::npos && dot > component ? dot : name.size();
-    return name.substr(0, at) + "~" + std::to_string(number) + name.substr(at);
+    std::size_t at = dot != std::string_view::npos && dot > component ? dot : name.size();
+    return std::string(name.substr(0, at)) + "~" + std::to_string(number) + std::string(name.substr(at));
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(file
     std::unordered_set<std::string, TFoldedHash, TFoldedEqual> given;
     std::unordered_map<std::string_view, std::size_t, TFoldedHash, TFoldedEqual> nextNumber;
     for (std::size_t i = 0; i < files.Count(); ++i) {
-        const std::string& name = files.Name(i);
+        std::string_view name = files.Name(i);
         if (files.IndexOf(name) == i)
             continue;
         std::size_t& number = nextNumber.try_emplace(name, 1).first->second;
@@ -48,10 +48,10 @@ TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(file
     }
 }
 
-const std::string& TExtractNames::Name(std::size_t index) const
+std::string_view TExtractNames::Name(std::size_t index) const
 {
     auto renamed = FRenamed.find(index);
-    return renamed != FRenamed.end() ? renamed->second : FFiles.Name(index);
+    return renamed != FRenamed.end() ? std::string_view(renamed->second) : FFiles.Name(index);
 }
 
 }  // namespace quiver::cli

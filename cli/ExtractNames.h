@@ -3,6 +3,7 @@
 #include "containers/Container.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace quiver::cli {
@@ -18,7 +19,7 @@ public:
     // files must outlive this object and stay unchanged.
     TExtractNames(const TFileList& files, bool hasDirs);
 
-    const std::string& Name(std::size_t index) const;
+    std::string_view Name(std::size_t index) const;
 
 private:
     const TFileList& FFiles;

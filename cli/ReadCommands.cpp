@@ -90,7 +90,7 @@ int RunList(TCommandContext& context)
         out << '[';
     bool first = true;
     for (std::size_t i = 0; i < files.Count(); ++i) {
-        const std::string& name = files.Name(i);
+        std::string_view name = files.Name(i);
         if (!filter.Matches(name))
             continue;
         const TFileInfo& info = *files.Info(i);
@@ -222,7 +222,7 @@ int RunCheck(TCommandContext& context)
     if (container) {
         const TFileList& files = container->Files();
         for (std::size_t i = 0; i < files.Count(); ++i) {
-            const std::string& name = files.Name(i);
+            std::string_view name = files.Name(i);
             const TFileInfo& info = *files.Info(i);
             std::string label = "entry " + std::to_string(i) + " \"" + PrintableName(name) + "\": ";
             if (info.Offset < 0 || info.Size < 0)

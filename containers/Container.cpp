@@ -34,7 +34,7 @@ std::size_t TFileList::IndexOfInfo(const TFileInfo* info) const
     if (info == nullptr)
         return npos;
     IndexInfos();
-    return FByInfo.Find(HashPointer(info), [&](std::size_t i) { return FEntries[i].Info.get() == info; });
+    return FByInfo.Find(HashPointer(info), [&](std::size_t i) { return FEntries[i].Info == info; });
 }
 
 void TFileList::IndexNames() const
@@ -45,7 +45,7 @@ void TFileList::IndexNames() const
     FByName.Clear();
     FByName.Reserve(FEntries.size());
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
-        const std::string& name = FEntries[i].Name;
+        std::string_view name = FEntries[i].Name;
         FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); });
     }
     FNamesIndexed = true;
@@ -58,25 +58,23 @@ void TFileList::IndexInfos() const
     FByInfo.Clear();
     FByInfo.Reserve(FEntries.size());
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
-        const TFileInfo* info = FEntries[i].Info.get();
-        FByInfo.InsertFirst(i, HashPointer(info), [&](std::size_t j) { return FEntries[j].Info.get() == info; });
+        const TFileInfo* info = FEntries[i].Info;
+        FByInfo.InsertFirst(i, HashPointer(info), [&](std::size_t j) { return FEntries[j].Info == info; });
     }
     FInfosIndexed = true;
 }
 
-void TFileList::Add(std::string name, std::unique_ptr<TFileInfo> info)
+void TFileList::Append(std::string_view name, TFileInfo* info)
 {
     std::size_t position = FEntries.size();
-    const TFileInfo* raw = info.get();
-    FEntries.push_back({std::move(name), std::move(info)});
+    FEntries.push_back({FArena.Store(name), info});
     if (FNamesIndexed) {
-        const std::string& stored = FEntries.back().Name;
+        std::string_view stored = FEntries.back().Name;
         FByName.InsertFirst(position, HashText(stored),
                             [&](std::size_t i) { return SameText(FEntries[i].Name, stored); });
     }
     if (FInfosIndexed)
-        FByInfo.InsertFirst(position, HashPointer(raw),
-                            [&](std::size_t i) { return FEntries[i].Info.get() == raw; });
+        FByInfo.InsertFirst(position, HashPointer(info), [&](std::size_t i) { return FEntries[i].Info == info; });
 }
 
 void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
@@ -84,7 +82,7 @@ void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
     if (renamed.empty())
         return;
     for (const TRenamedEntry& entry : renamed)
-        FEntries[entry.Position].Name = entry.Name;
+        FEntries[entry.Position].Name = FArena.Store(entry.Name);
     FNamesIndexed = false;
 }
 
@@ -95,7 +93,10 @@ void TFileList::Reserve(std::size_t count)
 
 void TFileList::Clear()
 {
+    for (const TFileEntry& entry : FEntries)
+        entry.Info->~TFileInfo();
     FEntries.clear();
+    FArena.Clear();
     FByName.Clear();
     FByInfo.Clear();
     FNamesIndexed = false;
@@ -166,7 +167,7 @@ std::unique_ptr<TFile> TContainerFile::OpenFilebyFI(const TFileInfo* info)
     std::size_t i = FFiles.IndexOfInfo(info);
     if (i == TFileList::npos)
         throw EQuiverError("OpenFileByFI: Cannot find file");
-    return TSubFile::Create(FPath, FFiles.Name(i), info->Offset, info->Size);
+    return TSubFile::Create(FPath, std::string(FFiles.Name(i)), info->Offset, info->Size);
 }
 
 std::unique_ptr<TFile> TContainerFile::OpenFilebyFIOn(const TFileInfo* info, TFile& containerFile)
@@ -174,7 +175,7 @@ std::unique_ptr<TFile> TContainerFile::OpenFilebyFIOn(const TFileInfo* info, TFi
     std::size_t i = FFiles.IndexOfInfo(info);
     if (i == TFileList::npos)
         throw EQuiverError("OpenFileByFI: Cannot find file");
-    return TSubFile::CreateOn(containerFile, FPath, FFiles.Name(i), info->Offset, info->Size);
+    return TSubFile::CreateOn(containerFile, FPath, std::string(FFiles.Name(i)), info->Offset, info->Size);
 }
 
 bool TContainerFile::ChDir(const std::string& dir)
@@ -256,12 +257,6 @@ void TContainerFile::ClearLists()
     FDirs.Clear();
 }
 
-void TContainerFile::AddEntry(std::string name, std::unique_ptr<TFileInfo> info)
-{
-    FListingIndexValid = false;
-    FFiles.Add(std::move(name), std::move(info));
-}
-
 void TContainerFile::AddParentDirs(std::string_view name)
 {
     std::size_t last = name.rfind('\\');
@@ -322,7 +317,7 @@ const std::vector<TListedFile>& TContainerFile::ListFiles()
     std::size_t prefix = FCurDir.empty() ? 0 : FCurDir.size() + 1;
     tmpflist.reserve(FFilesByDir[slot].size());
     for (std::uint32_t i : FFilesByDir[slot])
-        tmpflist.push_back({FFiles.Name(i).substr(prefix), FFiles.Info(i)});
+        tmpflist.push_back({std::string(FFiles.Name(i).substr(prefix)), FFiles.Info(i)});
     return tmpflist;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "containers/Arena.h"
 #include "containers/FileChangeControl.h"
 #include "containers/PositionIndex.h"
 #include "containers/Streams.h"
@@ -9,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quiver {
@@ -26,9 +29,10 @@ public:
     std::int64_t Offset;
 };
 
+// An entry's name and record, both owned by its TFileList.
 struct TFileEntry {
-    std::string Name;
-    std::unique_ptr<TFileInfo> Info;
+    std::string_view Name;
+    TFileInfo* Info;
 };
 
 // An entry renamed in the file: its position in Files and the name a re-read gives it.
@@ -37,18 +41,25 @@ struct TRenamedEntry {
     std::string Name;
 };
 
-// The container's entries in directory order, owning their TFileInfo objects.
-// Lookups by name (case ignored, first of equal names) and by TFileInfo identity
-// go through hash indexes and cost O(1).
+// The container's entries in directory order, owning their names and TFileInfo
+// objects. Both are kept in one arena: a directory of a million entries costs a few
+// dozen allocations rather than two million. Lookups by name (case ignored, first of
+// equal names) and by TFileInfo identity go through hash indexes and cost O(1).
 class TFileList {
 public:
     static constexpr std::size_t npos = TPositionIndex::npos;
 
+    TFileList() = default;
+    ~TFileList() { Clear(); }
+    TFileList(const TFileList&) = delete;
+    TFileList& operator=(const TFileList&) = delete;
+
     std::size_t Count() const { return FEntries.size(); }
     bool Empty() const { return FEntries.empty(); }
     const TFileEntry& operator[](std::size_t i) const { return FEntries[i]; }
-    const std::string& Name(std::size_t i) const { return FEntries[i].Name; }
-    TFileInfo* Info(std::size_t i) const { return FEntries[i].Info.get(); }
+    // Valid until Clear; a rename leaves the old name's bytes in place.
+    std::string_view Name(std::size_t i) const { return FEntries[i].Name; }
+    TFileInfo* Info(std::size_t i) const { return FEntries[i].Info; }
     auto begin() const { return FEntries.begin(); }
     auto end() const { return FEntries.end(); }
 
@@ -56,7 +67,15 @@ public:
     // Never dereferences info, so a stale pointer is simply not found.
     std::size_t IndexOfInfo(const TFileInfo* info) const;
 
-    void Add(std::string name, std::unique_ptr<TFileInfo> info);
+    // Appends an entry whose record is a T built from args.
+    template <class T = TFileInfo, class... Args>
+    T* Add(std::string_view name, Args&&... args)
+    {
+        static_assert(std::is_base_of_v<TFileInfo, T>);
+        T* info = new (FArena.Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
+        Append(name, info);
+        return info;
+    }
     // Gives entries new names; the name index is rebuilt at the next lookup.
     void Rename(const std::vector<TRenamedEntry>& renamed);
     void Clear();
@@ -64,10 +83,12 @@ public:
     void Reserve(std::size_t count);
 
 private:
+    void Append(std::string_view name, TFileInfo* info);
     // Built on the first lookup: listing or copying a whole container needs neither.
     void IndexNames() const;
     void IndexInfos() const;
 
+    TArena FArena;
     std::vector<TFileEntry> FEntries;
     mutable TPositionIndex FByName;
     mutable TPositionIndex FByInfo;
@@ -194,8 +215,14 @@ protected:
     // For the kinds' Refresh, once the entry count is checked against the file: room
     // for count entries, so a large directory is indexed without regrowing.
     void ReserveEntries(std::size_t count) { FFiles.Reserve(count); }
-    // For the kinds' Refresh: appends an entry in directory order.
-    void AddEntry(std::string name, std::unique_ptr<TFileInfo> info);
+    // For the kinds' Refresh: appends an entry in directory order, its record a T
+    // built from args.
+    template <class T = TFileInfo, class... Args>
+    void AddEntry(std::string_view name, Args&&... args)
+    {
+        FListingIndexValid = false;
+        FFiles.Add<T>(name, std::forward<Args>(args)...);
+    }
     // Appends to Dirs, top down, every ancestor directory of name not there yet.
     void AddParentDirs(std::string_view name);
     // Fails with a clear message naming the operation this kind lacks.

@@ -220,7 +220,7 @@ std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, co
             --match->second;
             continue;
         }
-        list.push_back({entry.Name, entry.Info.get(), {}});
+        list.push_back({std::string(entry.Name), entry.Info, {}});
     }
     for (const TAddItem& item : added)
         list.push_back({item.Name, nullptr, item.DiskPath});
@@ -234,7 +234,7 @@ std::vector<TRebuildItem> MakeAddFilesRebuildList(const TContainerFile& containe
     std::vector<TRebuildItem> list;
     list.reserve(files.Count() + paths.size());
     for (const TFileEntry& entry : files)
-        list.push_back({entry.Name, entry.Info.get(), {}});
+        list.push_back({std::string(entry.Name), entry.Info, {}});
     for (const std::string& path : paths) {
         std::string name = PathName(path);
         std::size_t i = files.IndexOf(name);
@@ -254,8 +254,8 @@ std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
     std::vector<TRebuildItem> list;
     list.reserve(files.Count());
     for (const TFileEntry& entry : files)
-        if (gone.count(entry.Info.get()) == 0)
-            list.push_back({entry.Name, entry.Info.get(), {}});
+        if (gone.count(entry.Info) == 0)
+            list.push_back({std::string(entry.Name), entry.Info, {}});
     return list;
 }
 

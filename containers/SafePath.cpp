@@ -75,22 +75,22 @@ std::string UnsafeEntryNameReason(std::string_view name, bool hasDirs, TPathRule
     }
 }
 
-std::vector<std::string> SafeExtractPath(const std::string& name, bool hasDirs, TPathRules rules)
+std::vector<std::string> SafeExtractPath(std::string_view name, bool hasDirs, TPathRules rules)
 {
     std::string reason = UnsafeEntryNameReason(name, hasDirs, rules);
     if (!reason.empty())
         throw EQuiverError("Refused to extract \"" + PrintableName(name) + "\": " + reason);
     std::vector<std::string> components;
     if (!hasDirs) {
-        components.push_back(name);
+        components.emplace_back(name);
         return components;
     }
     std::size_t start = 0;
-    for (std::size_t end = name.find('\\'); end != std::string::npos; end = name.find('\\', start)) {
-        components.push_back(name.substr(start, end - start));
+    for (std::size_t end = name.find('\\'); end != std::string_view::npos; end = name.find('\\', start)) {
+        components.emplace_back(name.substr(start, end - start));
         start = end + 1;
     }
-    components.push_back(name.substr(start));
+    components.emplace_back(name.substr(start));
     return components;
 }
 

@@ -31,11 +31,16 @@ std::string Folded(std::string text)
 
 }  // namespace
 
-std::string GetNameField(const unsigned char* field, std::size_t width)
+std::string_view NameField(const unsigned char* field, std::size_t width)
 {
     const void* zero = std::memchr(field, 0, width);
     std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - field) : width;
-    return std::string(reinterpret_cast<const char*>(field), length);
+    return {reinterpret_cast<const char*>(field), length};
+}
+
+std::string GetNameField(const unsigned char* field, std::size_t width)
+{
+    return std::string(NameField(field, width));
 }
 
 void PutNameField(unsigned char* field, std::size_t width, const std::string& name)

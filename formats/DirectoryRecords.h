@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quiver {
 
 // The name held in a field of width bytes: up to the first zero byte, or the whole field.
 std::string GetNameField(const unsigned char* field, std::size_t width);
+// The same, as a view of the field.
+std::string_view NameField(const unsigned char* field, std::size_t width);
 // Writes name (at most width bytes) into the field, then a zero byte when there is room.
 // The bytes after that zero keep their values.
 void PutNameField(unsigned char* field, std::size_t width, const std::string& name);

@@ -76,8 +76,7 @@ void TGOBDirectory::Refresh()
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
-        AddEntry(GetNameField(record + NameAt, NameLength),
-                 std::make_unique<TFileInfo>(GetLE32(record + 4), GetLE32(record)));
+        AddEntry(NameField(record + NameAt, NameLength), GetLE32(record + 4), GetLE32(record));
     }
 }
 

@@ -68,9 +68,9 @@ void TGOB2Directory::Refresh()
     TRecordReader records(*file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
-        std::string name = GetNameField(record + NameAt, NameLength);
+        std::string_view name = NameField(record + NameAt, NameLength);
         AddParentDirs(name);
-        AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(record + 4), GetLE32(record)));
+        AddEntry(name, GetLE32(record + 4), GetLE32(record));
     }
 }
 

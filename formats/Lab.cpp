@@ -124,9 +124,9 @@ void TLABDirectory::Refresh()
             if (zero == end)
                 Damaged(Path(), "the name at offset " + std::to_string(nameOffset) +
                                     " of the names table runs to the table's end without a zero byte");
-            AddEntry(std::string(start, zero),
-                     std::make_unique<TLABFileInfo>(GetLE32(record + 8), GetLE32(record + 4),
-                                                    static_cast<std::uint32_t>(GetLE32(record + 12))));
+            AddEntry<TLABFileInfo>(std::string_view(start, static_cast<std::size_t>(zero - start)),
+                                   GetLE32(record + 8), GetLE32(record + 4),
+                                   static_cast<std::uint32_t>(GetLE32(record + 12)));
         }
     }
 }

@@ -106,7 +106,7 @@ void TFLDDirectory::Refresh()
         std::string type = FieldText(header, 4);
         std::string name = FieldText(header + 4, 8);
         if (!(SameText(name, "Resource") && SameText(type, "RMAP")))
-            AddEntry(name + "." + type, std::make_unique<TFileInfo>(size, dataStart));
+            AddEntry(name + "." + type, size, dataStart);
         position = dataStart + size;
     }
 }

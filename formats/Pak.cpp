@@ -64,11 +64,13 @@ void TPAKDirectory::Refresh()
     ReserveEntries(static_cast<std::size_t>(count));
 
     TRecordReader records(*file, count, RecordSize);
+    std::string name;  // one buffer for every entry's listed name
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
-        std::string name = WithSeparator(GetNameField(record, NameLength), '/', '\\');
+        name = NameField(record, NameLength);
+        std::replace(name.begin(), name.end(), '/', '\\');
         AddParentDirs(name);
-        AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(record + SizeAt), GetLE32(record + OffsetAt)));
+        AddEntry(name, GetLE32(record + SizeAt), GetLE32(record + OffsetAt));
     }
 }
 

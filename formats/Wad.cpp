@@ -70,8 +70,8 @@ void TWADDirectory::Refresh()
         for (std::int64_t i = 0; i < batch; ++i) {
             const unsigned char* record = records.data() + i * RecordSize;
             const char* name = reinterpret_cast<const char*>(record + 8);
-            AddEntry(std::string(name, std::find(name, name + 8, '\0')),
-                     std::make_unique<TFileInfo>(GetLE32(record + 4), GetLE32(record)));
+            AddEntry(std::string_view(name, static_cast<std::size_t>(std::find(name, name + 8, '\0') - name)),
+                     GetLE32(record + 4), GetLE32(record));
         }
     }
 }

@@ -175,8 +175,8 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath)
     std::vector<std::string> names;
     std::vector<std::string> contents;
     for (const TFileEntry& entry : container.Files()) {
-        names.push_back(entry.Name);
-        contents.push_back(CopyAll(*container.OpenFilebyFI(entry.Info.get())));
+        names.emplace_back(entry.Name);
+        contents.push_back(CopyAll(*container.OpenFilebyFI(entry.Info)));
     }
 
     std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(newPath);
@@ -186,7 +186,7 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath)
         return;
     try {
         for (const TFileEntry& entry : container.Files())
-            creator->AddFile(*container.OpenFilebyFI(entry.Info.get()));
+            creator->AddFile(*container.OpenFilebyFI(entry.Info));
         creator->Finish();
     } catch (const std::exception& error) {
         Violated(std::string("writing readable entries anew failed: ") + error.what());

@@ -75,7 +75,7 @@ std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& e
     std::unique_ptr<TContainerCreator> creator = kind.Creator(path);
     std::vector<std::string> names;
     for (const TEntry& entry : entries)
-        names.push_back(entry.Name);
+        names.emplace_back(entry.Name);
     creator->PrepareHeader(names);
     for (const TEntry& entry : entries) {
         TMemorySource source(entry.Data);

@@ -32,7 +32,7 @@ public:
             ReadExact(*file, place, 8, "a record");
             if (info->HasDirs)
                 AddParentDirs(name);
-            AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(place + 4), GetLE32(place)));
+            AddEntry(name, GetLE32(place + 4), GetLE32(place));
         }
         FHasDirs = info->HasDirs;
         FCanRename = info->CanRename;

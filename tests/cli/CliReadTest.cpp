@@ -134,7 +134,7 @@ TEST_F(CliTest, EveryKindIsListedReadAndExtracted)
 
         std::string listing;
         for (const TFixtureEntry& entry : c.Entries)
-            listing += std::to_string(entry.Data.size()) + "\t" + entry.Name + "\n";
+            listing += std::to_string(entry.Data.size()) + "\t" + std::string(entry.Name) + "\n";
         TRunResult list = Run({"list", c.File});
         EXPECT_EQ(list.Status, 0);
         EXPECT_EQ(list.Out, listing);

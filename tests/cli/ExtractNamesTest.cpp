@@ -7,12 +7,10 @@
 namespace quiver::cli {
 namespace {
 
-TFileList ListOf(const std::vector<std::string>& names)
+void Fill(TFileList& files, const std::vector<std::string>& names)
 {
-    TFileList files;
     for (const std::string& name : names)
-        files.Add(name, std::make_unique<TFileInfo>(0, 0));
-    return files;
+        files.Add(name, 0, 0);
 }
 
 TEST(ExtractNames, EveryEntryGetsANameOfItsOwn)
@@ -36,11 +34,12 @@ TEST(ExtractNames, EveryEntryGetsANameOfItsOwn)
         {{".hidden", ".hidden"}, false, {".hidden", ".hidden~1"}},
     };
     for (const Case& c : cases) {
-        TFileList files = ListOf(c.Names);
+        TFileList files;
+        Fill(files, c.Names);
         TExtractNames names(files, c.HasDirs);
         std::vector<std::string> given;
         for (std::size_t i = 0; i < files.Count(); ++i)
-            given.push_back(names.Name(i));
+            given.emplace_back(names.Name(i));
         EXPECT_EQ(given, c.Expected) << c.Names.front();
     }
 }

@@ -21,7 +21,7 @@ std::vector<std::string> Names(const std::vector<TListedFile>& files)
 {
     std::vector<std::string> names;
     for (const TListedFile& file : files)
-        names.push_back(file.Name);
+        names.emplace_back(file.Name);
     return names;
 }
 
@@ -264,7 +264,7 @@ TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
             std::string name = "dir" + std::to_string(i % 30000 % 50) + "\\file" + std::to_string(i % 30000);
             if (i >= 30000)
                 name = UpperCaseAscii(name);
-            list.Add(name, std::make_unique<TFileInfo>(i, i));
+            list.Add(name, i, i);
         }
     };
     TFileList grown, reserved;
@@ -272,7 +272,7 @@ TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
     fill(grown);
     fill(reserved);
     for (std::size_t i = 0; i < 60000; ++i) {
-        const std::string& name = grown.Name(i);
+        std::string_view name = grown.Name(i);
         ASSERT_EQ(grown.IndexOf(name), i % 30000) << name;
         ASSERT_EQ(reserved.IndexOf(name), i % 30000) << name;
         ASSERT_EQ(grown.IndexOfInfo(grown.Info(i)), i);
@@ -280,6 +280,59 @@ TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
         ASSERT_EQ(reserved.IndexOfInfo(grown.Info(i)), TFileList::npos);
     }
     EXPECT_EQ(reserved.IndexOf("dir1\\file30000"), TFileList::npos);
+}
+
+TEST(ContainerIndex, LookupsStayRightWhenEntriesComeAfterTheFirstLookupOrAreRenamed)
+{
+    TFileList list;
+    list.Add("a.txt", 1, 0);
+    ASSERT_EQ(list.IndexOf("A.TXT"), 0u);  // builds the indexes
+    ASSERT_EQ(list.IndexOfInfo(list.Info(0)), 0u);
+    list.Add("A.txt", 2, 0);
+    list.Add("b.txt", 3, 0);
+    EXPECT_EQ(list.IndexOf("a.txt"), 0u) << "the first of equal names stays the match";
+    EXPECT_EQ(list.IndexOf("B.TXT"), 2u);
+    EXPECT_EQ(list.IndexOfInfo(list.Info(2)), 2u);
+
+    list.Rename({{0, "c.txt"}});
+    EXPECT_EQ(list.Name(0), "c.txt");
+    EXPECT_EQ(list.IndexOf("a.txt"), 1u);
+    EXPECT_EQ(list.IndexOf("c.txt"), 0u);
+    EXPECT_EQ(list.Info(0)->Size, 1);
+}
+
+// A record type of another size and alignment that counts its live objects.
+struct TCountedInfo : TFileInfo {
+    explicit TCountedInfo(int& alive) : TFileInfo(0, 0), Alive(alive) { ++Alive; }
+    ~TCountedInfo() override { --Alive; }
+    int& Alive;
+    alignas(16) char Tag[3] = {'t', 'a', 'g'};
+};
+
+TEST(ContainerIndex, NamesOfAnyLengthAndRecordsOfAnyKindLiveUntilTheListIsCleared)
+{
+    int alive = 0;
+    {
+        TFileList list;
+        std::vector<std::string> names;
+        for (std::size_t length = 0; length < 700; ++length)
+            names.push_back(std::string(length, static_cast<char>('a' + length % 26)));
+        names.push_back(std::string(100000, 'z'));  // larger than any block
+        for (const std::string& name : names)
+            list.Add<TCountedInfo>(name, alive);
+        ASSERT_EQ(alive, static_cast<int>(names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(list.Name(i), names[i]);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(list.Info(i)) % alignof(TCountedInfo), 0u);
+            ASSERT_EQ(std::string_view(static_cast<TCountedInfo*>(list.Info(i))->Tag, 3), "tag");
+        }
+        list.Clear();
+        EXPECT_EQ(alive, 0);
+        EXPECT_TRUE(list.Empty());
+        list.Add<TCountedInfo>("again", alive);
+        EXPECT_EQ(list.Name(0), "again");
+    }
+    EXPECT_EQ(alive, 0) << "destroying the list destroys its records";
 }
 
 }  // namespace

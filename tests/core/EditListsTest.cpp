@@ -29,7 +29,7 @@ Strings NamesOf(const std::vector<TAddItem>& items)
 {
     Strings names;
     for (const TAddItem& item : items)
-        names.push_back(item.Name);
+        names.emplace_back(item.Name);
     return names;
 }
 
@@ -37,7 +37,7 @@ Strings NamesOf(const std::vector<TRebuildItem>& items)
 {
     Strings names;
     for (const TRebuildItem& item : items)
-        names.push_back(item.Name);
+        names.emplace_back(item.Name);
     return names;
 }
 
@@ -279,7 +279,7 @@ TEST(EditEndToEnd, AddADirectoryAndFilesThenDeleteEverything)
     container->Reload();
     std::vector<const TFileInfo*> all;
     for (const TFileEntry& entry : container->Files())
-        all.push_back(entry.Info.get());
+        all.push_back(entry.Info);
     RebuildContainer(*container, MakeDeleteRebuildList(*container, all));
     EXPECT_EQ(ReadFile(path), BuildTestContainer({}, true));
 }

@@ -28,7 +28,7 @@ void TTestDirectory::Refresh()
         ReadExact(*file, place, 8, "a record");
         if (withDirs)
             AddParentDirs(name);
-        AddEntry(std::move(name), std::make_unique<TFileInfo>(GetLE32(place + 4), GetLE32(place)));
+        AddEntry(name, GetLE32(place + 4), GetLE32(place));
     }
     FHasDirs = withDirs;
 }
@@ -99,7 +99,7 @@ std::string BuildTestContainer(const std::vector<TTestEntry>& entries, bool with
 {
     std::size_t directorySize = 8;
     for (const TTestEntry& entry : entries)
-        directorySize += 12 + entry.Name.size();
+        directorySize += 12 + std::string(entry.Name).size();
     TByteBuilder bytes;
     bytes.Str(withDirs ? "TSTD" : "TEST").LE32(static_cast<std::int32_t>(entries.size()));
     std::size_t offset = directorySize;
@@ -123,10 +123,10 @@ std::vector<TTestEntry> ReadTestContainer(const std::string& path)
     std::unique_ptr<TContainerFile> container = OpenTestContainer(path);
     std::vector<TTestEntry> entries;
     for (const TFileEntry& entry : container->Files()) {
-        std::unique_ptr<TFile> file = container->OpenFilebyFI(entry.Info.get());
+        std::unique_ptr<TFile> file = container->OpenFilebyFI(entry.Info);
         std::string data(static_cast<std::size_t>(file->Fsize()), '\0');
         ReadExact(*file, data.data(), file->Fsize(), "an entry");
-        entries.push_back({entry.Name, std::move(data)});
+        entries.push_back({std::string(entry.Name), std::move(data)});
     }
     return entries;
 }

@@ -49,7 +49,7 @@ protected:
     {
         std::vector<std::string> data;
         for (const TFileEntry& entry : container.Files())
-            data.push_back(test::ReadAll(*container.OpenFilebyFI(entry.Info.get())));
+            data.push_back(test::ReadAll(*container.OpenFilebyFI(entry.Info)));
         return data;
     }
 

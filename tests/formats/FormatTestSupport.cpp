@@ -39,7 +39,7 @@ void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& ent
 {
     std::vector<std::string> names;
     for (const TNamedData& entry : entries)
-        names.push_back(entry.Name);
+        names.emplace_back(entry.Name);
     creator.PrepareHeader(names);
     for (const TNamedData& entry : entries) {
         TMemoryFile source(entry.Name, entry.Data);
@@ -52,11 +52,11 @@ void RewriteContainer(TContainerFile& container, const std::string& path)
 {
     std::vector<std::string> names;
     for (const TFileEntry& entry : container.Files())
-        names.push_back(entry.Name);
+        names.emplace_back(entry.Name);
     std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(path);
     creator->PrepareHeader(names);
     for (const TFileEntry& entry : container.Files())
-        creator->AddFile(*container.OpenFilebyFI(entry.Info.get()));
+        creator->AddFile(*container.OpenFilebyFI(entry.Info));
     creator->Finish();
 }
 
@@ -64,11 +64,11 @@ std::vector<TNamedData> ListedEntries(TContainerFile& container)
 {
     std::vector<TNamedData> listed;
     for (const TFileEntry& entry : container.Files()) {
-        std::unique_ptr<TFile> file = container.OpenFilebyFI(entry.Info.get());
+        std::unique_ptr<TFile> file = container.OpenFilebyFI(entry.Info);
         std::string data(static_cast<std::size_t>(file->Fsize()), '\0');
         if (file->Fread(data.data(), file->Fsize()) != file->Fsize())
-            throw EQuiverError("short entry " + entry.Name);
-        listed.push_back({entry.Name, data});
+            throw EQuiverError("short entry " + std::string(entry.Name));
+        listed.push_back({std::string(entry.Name), data});
     }
     return listed;
 }
@@ -112,7 +112,7 @@ std::vector<std::string> EntryNames(const TContainerFile& container)
 {
     std::vector<std::string> names;
     for (const TFileEntry& entry : container.Files())
-        names.push_back(entry.Name);
+        names.emplace_back(entry.Name);
     return names;
 }
 
@@ -133,7 +133,7 @@ void ExpectListsOfAFreshRead(TContainerFile& container)
     ASSERT_EQ(EntryNames(container), EntryNames(*fresh));
     EXPECT_EQ(DirNames(container), DirNames(*fresh));
     for (std::size_t i = 0; i < fresh->Files().Count(); ++i) {
-        const std::string& name = fresh->Files().Name(i);
+        std::string name(fresh->Files().Name(i));
         EXPECT_EQ(container.Files().IndexOf(UpperCaseAscii(name)), fresh->Files().IndexOf(name)) << name;
         EXPECT_EQ(container.Files().Info(i)->Offset, fresh->Files().Info(i)->Offset);
         EXPECT_EQ(container.Files().Info(i)->Size, fresh->Files().Info(i)->Size);
@@ -143,9 +143,9 @@ void ExpectListsOfAFreshRead(TContainerFile& container)
         ASSERT_TRUE(fresh->ChDir(dir));
         std::vector<std::string> listed, freshListed;
         for (const TListedFile& file : container.ListFiles())
-            listed.push_back(file.Name);
+            listed.emplace_back(file.Name);
         for (const TListedFile& file : fresh->ListFiles())
-            freshListed.push_back(file.Name);
+            freshListed.emplace_back(file.Name);
         EXPECT_EQ(listed, freshListed) << dir;
         EXPECT_EQ(container.ListDirs(), fresh->ListDirs()) << dir;
     }

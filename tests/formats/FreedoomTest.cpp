@@ -53,7 +53,7 @@ TEST_P(FreedoomWad, EveryLumpIsListedAndReachedThroughItsOwnRecord)
         const TFileEntry& entry = wad->Files()[static_cast<std::size_t>(i)];
         ASSERT_EQ(entry.Name, name) << i;
 
-        std::unique_ptr<TFile> lump = wad->OpenFilebyFI(entry.Info.get());
+        std::unique_ptr<TFile> lump = wad->OpenFilebyFI(entry.Info);
         ASSERT_EQ(lump->Fsize(), field(record + 4)) << name;
         std::string data(static_cast<std::size_t>(lump->Fsize()), '\0');
         ASSERT_EQ(lump->Fread(data.data(), lump->Fsize()), lump->Fsize()) << name;

@@ -117,7 +117,7 @@ TEST(Gob2Writer, ARebuildStoresEveryNameInLowerCase)
     auto creator = gob->GetContainerCreator(dir.File("mixed.tmp"));
     creator->PrepareHeader(EntryNames(*gob));
     for (const TFileEntry& entry : gob->Files()) {
-        auto source = gob->OpenFile(entry.Name);
+        auto source = gob->OpenFile(std::string(entry.Name));
         creator->AddFile(*source);
     }
     creator->Finish();

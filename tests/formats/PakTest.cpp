@@ -216,7 +216,7 @@ TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
     auto creator = Pak->GetContainerCreator(dir.File("pak0.tmp"));
     creator->PrepareHeader(EntryNames(*Pak));
     for (const TFileEntry& entry : Pak->Files()) {
-        auto source = Pak->OpenFile(entry.Name);
+        auto source = Pak->OpenFile(std::string(entry.Name));
         creator->AddFile(*source);
     }
     creator->Finish();

@@ -150,7 +150,7 @@ void UseWhateverOpens(const std::string& path)
     TNullFile sink;
     for (const TFileEntry& entry : container->Files()) {
         try {
-            auto file = container->OpenFilebyFI(entry.Info.get());
+            auto file = container->OpenFilebyFI(entry.Info);
             CopyFileData(*file, sink, file->Fsize());
         } catch (const EQuiverError&) {
         }

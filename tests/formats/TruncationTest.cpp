@@ -60,7 +60,7 @@ std::vector<TRecord> Records(const TContainerFile& container)
 {
     std::vector<TRecord> records;
     for (const TFileEntry& entry : container.Files())
-        records.push_back({entry.Name, entry.Info->Offset, entry.Info->Size});
+        records.push_back({std::string(entry.Name), entry.Info->Offset, entry.Info->Size});
     return records;
 }
 
