@@ -1,8 +1,11 @@
 #include "containers/Arena.h"
 
-#include <cstdint>
+#include "containers/Platform.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace quiver {
 
@@ -10,14 +13,19 @@ void* TArena::Allocate(std::size_t size, std::size_t alignment)
 {
     std::size_t skip = (alignment - reinterpret_cast<std::uintptr_t>(FNext) % alignment) % alignment;
     if (FNext == nullptr || skip + size > FLeft) {
-        // Blocks grow with the contents, so a million small objects cost a few dozen
-        // allocations; an object larger than a block gets one of its own.
+        // Blocks grow with the contents up to the large block, so a million small
+        // objects cost a few dozen allocations; an object larger than a block gets one
+        // of its own.
         std::size_t blockSize = std::max(FBlockSize, size);
-        FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(blockSize));
-        FNext = FBlocks.back().get();
+        bool large = blockSize == platform::LargeBlockSize;
+        if (FBlocks.size() == FBlocks.capacity())
+            FBlocks.reserve(2 * FBlocks.size() + 8);  // so the push below cannot fail
+        auto* data = static_cast<std::byte*>(large ? platform::AllocateLargeBlock() : ::operator new(blockSize));
+        FBlocks.push_back({data, large});
+        FNext = data;
         FLeft = blockSize;
         skip = 0;
-        FBlockSize = std::min(FBlockSize * 2, LargestBlockSize);
+        FBlockSize = std::min(FBlockSize * 2, platform::LargeBlockSize);
     }
     std::byte* place = FNext + skip;
     FNext = place + size;
@@ -36,6 +44,12 @@ std::string_view TArena::Store(std::string_view text)
 
 void TArena::Clear()
 {
+    for (const TBlock& block : FBlocks) {
+        if (block.Large)
+            platform::FreeLargeBlock(block.Data);
+        else
+            ::operator delete(block.Data);
+    }
     FBlocks.clear();
     FNext = nullptr;
     FLeft = 0;

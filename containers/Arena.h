@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +12,7 @@ namespace quiver {
 class TArena {
 public:
     TArena() = default;
+    ~TArena() { Clear(); }
     TArena(const TArena&) = delete;
     TArena& operator=(const TArena&) = delete;
 
@@ -24,9 +24,13 @@ public:
 
 private:
     static constexpr std::size_t FirstBlockSize = 16 * 1024;
-    static constexpr std::size_t LargestBlockSize = 1024 * 1024;
 
-    std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+    struct TBlock {
+        std::byte* Data;
+        bool Large;  // from platform::AllocateLargeBlock
+    };
+
+    std::vector<TBlock> FBlocks;
     std::byte* FNext = nullptr;
     std::size_t FLeft = 0;
     std::size_t FBlockSize = FirstBlockSize;

@@ -3,6 +3,7 @@
 // The thin layer over the operating system's file calls. Everything above it is
 // portable; errors leave it as EInOutError with the fixed texts.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,13 @@ using THandle = void*;
 #else
 using THandle = int;
 #endif
+
+// Memory for a large block of many small objects (2 MiB, the size LargeBlockSize
+// gives): where the system offers huge pages it is backed by one, so filling it costs
+// one page fault instead of hundreds. Free it with FreeLargeBlock.
+inline constexpr std::size_t LargeBlockSize = 2 * 1024 * 1024;
+void* AllocateLargeBlock();
+void FreeLargeBlock(void* block) noexcept;
 
 // Opens an existing file for reading; others may read it meanwhile.
 THandle OpenRead(const std::string& path);
