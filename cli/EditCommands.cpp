@@ -11,7 +11,7 @@
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 namespace quiver::cli {
 
@@ -61,10 +61,7 @@ void AddPaths(TCommandContext& context, TContainerFile& container, const std::ve
 std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
                                            const std::vector<std::string>& names)
 {
-    const TFileList& files = container.Files();
-    for (const std::string& name : names)
-        if (files.IndexOf(name) == TFileList::npos)
-            throw EQuiverError("File not found: " + name);
+    // One pass over the entries: building the container's name index would cost more.
     struct THash {
         std::size_t operator()(std::string_view text) const
         {
@@ -74,11 +71,21 @@ std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
     struct TEqual {
         bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
     };
-    std::unordered_set<std::string_view, THash, TEqual> wanted(names.begin(), names.end());
+    std::unordered_map<std::string_view, bool, THash, TEqual> wanted;
+    for (const std::string& name : names)
+        wanted.emplace(name, false);
+    const TFileList& files = container.Files();
     std::vector<const TFileInfo*> found;
-    for (std::size_t i = 0; i < files.Count(); ++i)
-        if (wanted.count(files.Name(i)) != 0)
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        auto match = wanted.find(files.Name(i));
+        if (match != wanted.end()) {
+            match->second = true;
             found.push_back(files.Info(i));
+        }
+    }
+    for (const std::string& name : names)
+        if (!wanted[name])
+            throw EQuiverError("File not found: " + name);
     return found;
 }
 
