@@ -9,6 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 namespace quiver {
 namespace {
@@ -385,6 +391,126 @@ TEST(CopyFileData, NegativeCountIsRefused)
     EXPECT_THROW(CopyFileData(*source, sink, -5), EQuiverError);
     EXPECT_TRUE(sink.Chunks.empty());
 }
+
+// Closes the raw handles of the platform tests.
+class THandles {
+public:
+    ~THandles()
+    {
+        for (platform::THandle handle : FHandles)
+            platform::Close(handle);
+    }
+    platform::THandle Keep(platform::THandle handle)
+    {
+        FHandles.push_back(handle);
+        return handle;
+    }
+
+private:
+    std::vector<platform::THandle> FHandles;
+};
+
+using TCopyRange = std::int64_t (*)(platform::THandle, std::int64_t, platform::THandle, std::int64_t, std::int64_t,
+                                    const std::string&, const std::string&);
+
+struct TCopyWay {
+    const char* Name;
+    TCopyRange Copy;
+};
+
+const TCopyWay CopyWays[] = {{"in the kernel", &platform::CopyRange}, {"through a buffer", &platform::CopyRangeBuffered}};
+
+TEST(CopyRange, BothWaysCopyTheRangeAndLeaveTheHandlesWhereTheyWere)
+{
+    struct Case {
+        const char* Name;
+        std::int64_t From;
+        std::int64_t To;
+        std::int64_t Count;
+        std::int64_t Copied;
+    };
+    const std::string source = Pattern(700000, 3);
+    const std::string target = Pattern(1000, 4);
+    const Case cases[] = {
+        {"all of it, over several buffers", 0, 0, 700000, 700000},
+        {"a piece into the middle of the target", 123, 10, 500, 500},
+        {"on past the target's end", 5, 900, 600000, 600000},
+        {"beyond the target's end, leaving a hole", 0, 5000, 70000, 70000},
+        {"past the source's end", 690000, 0, 20000, 10000},
+        {"from the source's end", 700000, 0, 10, 0},
+        {"nothing", 10, 10, 0, 0},
+    };
+    TTempDir dir;
+    WriteFile(dir.File("source.bin"), source);
+    for (const TCopyWay& way : CopyWays) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.Name) + ": " + c.Name);
+            WriteFile(dir.File("target.bin"), target);
+            {
+                THandles handles;
+                platform::THandle from = handles.Keep(platform::OpenRead(dir.File("source.bin")));
+                platform::THandle to = handles.Keep(platform::OpenReadWrite(dir.File("target.bin")));
+                platform::Seek(from, 7, "source");
+                platform::Seek(to, 3, "target");
+                EXPECT_EQ(way.Copy(from, c.From, to, c.To, c.Count, "source", "target"), c.Copied);
+                EXPECT_EQ(platform::Tell(from, "source"), 7);
+                EXPECT_EQ(platform::Tell(to, "target"), 3);
+            }
+            std::string expected = target;
+            if (expected.size() < static_cast<std::size_t>(c.To + c.Copied))
+                expected.resize(static_cast<std::size_t>(c.To + c.Copied), '\0');
+            expected.replace(static_cast<std::size_t>(c.To), static_cast<std::size_t>(c.Copied),
+                             source.substr(static_cast<std::size_t>(c.From), static_cast<std::size_t>(c.Copied)));
+            EXPECT_EQ(ReadFile(dir.File("target.bin")), expected);
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST(CopyRange, AFailureNamesTheFileItConcerns)
+{
+    TTempDir dir;
+    WriteFile(dir.File("file.bin"), Pattern(1000));
+    for (const TCopyWay& way : CopyWays) {
+        SCOPED_TRACE(way.Name);
+        THandles handles;
+        platform::THandle file = handles.Keep(platform::OpenRead(dir.File("file.bin")));
+        platform::THandle readOnly = handles.Keep(platform::OpenRead(dir.File("file.bin")));
+        platform::THandle folder = handles.Keep(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(folder, 0);
+        try {
+            way.Copy(file, 0, readOnly, 0, 1000, "source", "read-only target");
+            ADD_FAILURE() << "wrote through a handle open for reading";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.FileName, "read-only target");
+        }
+        try {
+            way.Copy(folder, 0, readOnly, 0, 1000, "folder source", "read-only target");
+            ADD_FAILURE() << "read a directory";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.FileName, "folder source");
+        }
+    }
+}
+#endif
+
+#ifdef __linux__
+TEST(CopyRange, WhereTheKernelWillNotCopyTheBytesAreReadInstead)
+{
+    // The kernel copies nothing out of /proc: it refuses, or on some versions answers
+    // that the file is empty.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    TTempDir dir;
+    THandles handles;
+    platform::THandle from = handles.Keep(platform::OpenRead("/proc/self/cmdline"));
+    platform::THandle to = handles.Keep(platform::CreateTruncate(dir.File("copy.bin")));
+    EXPECT_EQ(platform::CopyRange(from, 0, to, 0, 1 << 20, "cmdline", "copy"),
+              static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(ReadFile(dir.File("copy.bin")), expected);
+}
+#endif
 
 TEST(DirectoryExists, OnlyForDirectories)
 {
