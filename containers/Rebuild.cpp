@@ -193,6 +193,10 @@ std::string RebuildContainer(TContainerFile& container, const std::vector<TRebui
         WriteImage(container, list, progress, imagePath);
         fileSystem.CopyPermissions(target, imagePath);
     } catch (const EQuiverError& error) {
+        // A kept entry read after a change may come up short or hold anything: the
+        // change is what went wrong.
+        if (container.FileChanged())
+            throw unchanged("File has be changed! reload.");
         throw unchanged(Describe(error));
     }
 

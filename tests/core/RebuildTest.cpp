@@ -456,6 +456,24 @@ TEST_F(RebuildTest, AChangeOnDiskWhileTheImageIsWrittenLeavesTheChangedFile)
     }
 }
 
+TEST_F(RebuildTest, AChangeThatCutsAnEntryStillToBeCopiedIsReportedAsTheChange)
+{
+    // TEXT.MSG is copied after the change, from the shorter file that took its place.
+    const std::vector<TRebuildItem> list = {{"B.BM", Container->Files().Info(2), {}},
+                                            {"TEXT.MSG", Container->Files().Info(1), {}},
+                                            {"A.TXT", Container->Files().Info(0), {}}};
+    std::string other = BuildTestContainer({{"OTHER.TXT", "written by another program"}}, false);
+    std::string error = ErrorOf([&] {
+        RebuildContainer(*Container, list, [&](std::size_t done, std::size_t) {
+            if (done == 1)
+                WriteFile(Path, other);
+        });
+    });
+    EXPECT_EQ(error, Path + " was not changed: File has be changed! reload.");
+    EXPECT_EQ(ReadFile(Path), other);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
 TEST_F(RebuildTest, ManySmallKeptEntriesAreCopiedByteForByte)
 {
     // Entries of many small sizes and a few larger than the reading buffer, so the shared
