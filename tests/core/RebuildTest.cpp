@@ -427,6 +427,20 @@ TEST_F(RebuildTest, AKeptEntryCutOffByDamageFailsTheRebuild)
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
+TEST_F(RebuildTest, AKeptRecordOfAnotherListingIsRefusedEvenInsideARun)
+{
+    // Another listing of the same file: its records hold the very offsets and sizes, so
+    // only asking the container tells them apart.
+    auto other = OpenTestContainer(Path);
+    const std::vector<TRebuildItem> list = {{"A.TXT", Container->Files().Info(0), {}},
+                                            {"TEXT.MSG", other->Files().Info(1), {}},
+                                            {"B.BM", Container->Files().Info(2), {}}};
+    EXPECT_EQ(ErrorOf([&] { RebuildContainer(*Container, list); }),
+              Path + " was not changed: OpenFileByFI: Cannot find file");
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
 TEST_F(RebuildTest, AContainerChangedOnDiskIsNotOverwrittenFromItsOldListing)
 {
     std::string other = BuildTestContainer({{"OTHER.TXT", "written by another program"}}, false);
