@@ -372,6 +372,8 @@ TContainerCreator::TContainerCreator(const std::string& path) : cf(CreateDiskFil
 {
     // Images are written entry by entry, many of them a few bytes long.
     cf->SetBuffered();
+    // Finish syncs the image: the disk may as well start while the rest is written.
+    cf->SetWriteBehind();
 }
 
 TContainerCreator::~TContainerCreator() = default;
