@@ -6,6 +6,7 @@
 #include "containers/Opener.h"
 
 #include <cstdint>
+#include <limits>
 
 namespace quiver {
 
@@ -366,9 +367,42 @@ TContainerCreator::TContainerCreator(const std::string& path) : cf(CreateDiskFil
 {
     // Images are written entry by entry, many of them a few bytes long.
     cf->SetBuffered();
+    // Finish syncs the image: the disk may as well start while the rest is written.
+    cf->SetWriteBehind();
 }
 
 TContainerCreator::~TContainerCreator() = default;
+
+void TContainerCreator::AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries)
+{
+    const std::string path = source.GetFullName();
+    for (const TRunEntry& entry : entries) {
+        std::unique_ptr<TSubFile> window = TSubFile::CreateOn(source, path, std::string(entry.Name), offset, entry.Size);
+        AddFile(*window);
+        offset += entry.Size;
+    }
+}
+
+std::int64_t TContainerCreator::RunBytes(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries)
+{
+    if (offset < 0)
+        return -1;
+    std::int64_t bytes = 0;
+    for (const TRunEntry& entry : entries) {
+        if (entry.Size < 0 || entry.Size > std::numeric_limits<std::int64_t>::max() - offset - bytes)
+            return -1;
+        bytes += entry.Size;
+    }
+    return bytes <= source.Fsize() - offset ? bytes : -1;
+}
+
+void TContainerCreator::CopyRun(TFile& source, std::int64_t offset, std::int64_t bytes,
+                                const std::vector<TRunEntry>& entries)
+{
+    std::string first = entries.empty() ? std::string() : std::string(entries.front().Name);
+    std::unique_ptr<TSubFile> window = TSubFile::CreateOn(source, source.GetFullName(), first, offset, bytes);
+    CopyFileData(*window, *cf, bytes);
+}
 
 void TContainerCreator::Finish()
 {

@@ -254,10 +254,17 @@ private:
     std::vector<std::vector<std::uint32_t>> FDirsByDir;
 };
 
+// One entry of a run given to TContainerCreator::AddRun: its size, and its name in the
+// source, which messages about its data give as "source>name".
+struct TRunEntry {
+    std::string_view Name;
+    std::int64_t Size;
+};
+
 // Writes a new container image. Call PrepareHeader once with every entry's name,
-// AddFile once per entry in the same order, then Finish, which writes the header and
-// directory and closes the file. A creator destroyed without Finish leaves an
-// incomplete file, which its owner deletes.
+// AddFile (or AddRun) once per entry in the same order, then Finish, which writes the
+// header and directory and closes the file. A creator destroyed without Finish leaves
+// an incomplete file, which its owner deletes.
 class TContainerCreator {
 public:
     explicit TContainerCreator(const std::string& path);
@@ -268,6 +275,11 @@ public:
     virtual void PrepareHeader(const std::vector<std::string>& names) = 0;
     // Appends the rest of source, from its position, as the next entry.
     virtual void AddFile(TFile& source) = 0;
+    // Appends entries whose data lie back to back in source from offset on, leaving the
+    // same image as AddFile given each entry's bytes in turn. This one does exactly
+    // that; kinds that store the data of their entries back to back too move the whole
+    // run in one copy.
+    virtual void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries);
     // The name the kind stores for a name given to PrepareHeader.
     virtual std::string ValidateName(const std::string& name) = 0;
 
@@ -277,6 +289,14 @@ public:
 protected:
     // Writes whatever the kind keeps for the end: header fields, the directory.
     virtual void Complete() = 0;
+
+    // For an AddRun that copies the run at once: the run's byte count, or -1 when an
+    // entry's size is negative or source ends before the run does. Such a run goes entry
+    // by entry instead, whose errors say which entry is damaged.
+    static std::int64_t RunBytes(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries);
+    // Copies the run's bytes to cf's position at once; a source that ends early is
+    // reported under the name of the run's first entry.
+    void CopyRun(TFile& source, std::int64_t offset, std::int64_t bytes, const std::vector<TRunEntry>& entries);
 
     std::unique_ptr<TDiskFile> cf;
 };

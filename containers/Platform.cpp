@@ -3,6 +3,7 @@
 #include "containers/Errors.h"
 #include "containers/SafePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <limits>
@@ -17,6 +18,19 @@
 #endif
 
 namespace quiver::platform {
+
+namespace {
+
+// The buffer of a copy that the kernel does not make: large enough that the system
+// calls cost little next to the bytes, small enough to allocate per copy.
+constexpr std::int64_t CopyBufferBytes = 256 * 1024;
+
+std::size_t CopyBufferSize(std::int64_t count)
+{
+    return static_cast<std::size_t>(std::min(count, CopyBufferBytes));
+}
+
+}  // namespace
 
 int CodeFromErrno(int error) noexcept
 {
@@ -205,6 +219,74 @@ void Sync(THandle handle, const std::string& path)
 {
     if (!FlushFileBuffers(handle))
         Fail(path);
+}
+
+void StartWriteback(THandle, std::int64_t, std::int64_t) noexcept
+{
+    // Windows offers no such hint; the lazy writer starts on its own.
+}
+
+namespace {
+
+// Reads and writes at an offset move the file pointer of a synchronous handle; this
+// puts it back, as the callers expect it to stay.
+class TPointerKeeper {
+public:
+    TPointerKeeper(HANDLE handle, const std::string& path) : FHandle(handle)
+    {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(handle, zero, &FPosition, FILE_CURRENT))
+            Fail(path);
+    }
+    ~TPointerKeeper() { SetFilePointerEx(FHandle, FPosition, nullptr, FILE_BEGIN); }
+    TPointerKeeper(const TPointerKeeper&) = delete;
+    TPointerKeeper& operator=(const TPointerKeeper&) = delete;
+
+private:
+    HANDLE FHandle;
+    LARGE_INTEGER FPosition{};
+};
+
+OVERLAPPED At(std::int64_t offset)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                               std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    TPointerKeeper keepFrom(from, fromPath);
+    TPointerKeeper keepTo(to, toPath);
+    std::vector<char> buffer(CopyBufferSize(count));
+    std::int64_t done = 0;
+    while (done < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::int64_t>(count - done, buffer.size()));
+        OVERLAPPED readAt = At(fromOffset + done);
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), chunk, &got, &readAt) && GetLastError() != ERROR_HANDLE_EOF)
+            Fail(fromPath);
+        if (got == 0)
+            break;
+        OVERLAPPED writeAt = At(toOffset + done);
+        DWORD written = 0;
+        if (!WriteFile(to, buffer.data(), got, &written, &writeAt))
+            Fail(toPath);
+        if (written != got)
+            throw EInOutError(ioDiskFull, toPath);
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                       std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    return CopyRangeBuffered(from, fromOffset, to, toOffset, count, fromPath, toPath);
 }
 
 TFileStamp StatFile(const std::string& path) noexcept
@@ -485,6 +567,81 @@ void Sync(THandle handle, const std::string& path)
 {
     if (::fsync(handle) != 0)
         Fail(path);
+}
+
+void StartWriteback(THandle handle, std::int64_t offset, std::int64_t count) noexcept
+{
+#ifdef __linux__
+    (void)::sync_file_range(handle, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)offset;
+    (void)count;
+#endif
+}
+
+std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                               std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    std::vector<char> buffer(CopyBufferSize(count));
+    std::int64_t done = 0;
+    while (done < count) {
+        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, CopyBufferBytes));
+        ssize_t got = ::pread(from, buffer.data(), chunk, static_cast<off_t>(fromOffset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(fromPath);
+        }
+        if (got == 0)
+            break;
+        for (ssize_t written = 0; written < got;) {
+            ssize_t put = ::pwrite(to, buffer.data() + written, static_cast<std::size_t>(got - written),
+                                   static_cast<off_t>(toOffset + done + written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(toPath);
+            }
+            if (put == 0)
+                throw EInOutError(ioDiskFull, toPath);
+            written += put;
+        }
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                       std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    std::int64_t done = 0;
+#ifdef __linux__
+    // The kernel caps one call near 2 GB; smaller calls also let a signal in between.
+    constexpr std::int64_t MostPerCall = std::int64_t{1} << 30;
+    while (done < count) {
+        off64_t in = fromOffset + done;
+        off64_t out = toOffset + done;
+        ssize_t copied = ::copy_file_range(from, &in, to, &out,
+                                           static_cast<std::size_t>(std::min(count - done, MostPerCall)), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+            Fail(toPath);
+        // Any other answer goes on through the buffer. A refusal (ENOSYS, EXDEV, EINVAL,
+        // EOPNOTSUPP) says nothing about the files; 0 is the end of a regular file, but
+        // some file systems answer 0 for files they will not copy; and a real fault shows
+        // again at the read or the write that meets it, which knows its file.
+        break;
+    }
+#endif
+    if (done == count)
+        return done;
+    return done + CopyRangeBuffered(from, fromOffset + done, to, toOffset + done, count - done, fromPath, toPath);
 }
 
 TFileStamp StatFile(const std::string& path) noexcept

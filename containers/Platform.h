@@ -44,6 +44,20 @@ std::int64_t Tell(THandle handle, const std::string& path);
 std::int64_t Size(THandle handle, const std::string& path);
 // Pushes written data to the disk before the file is trusted, e.g. before a rename.
 void Sync(THandle handle, const std::string& path);
+// Asks the system to start writing count bytes at offset to the disk and returns at
+// once, so a later Sync has only the rest to wait for. A hint: it never fails.
+void StartWriteback(THandle handle, std::int64_t offset, std::int64_t count) noexcept;
+
+// Copies count bytes at fromOffset of from to toOffset of to, inside the kernel where
+// the system can, so the bytes never pass through this process; neither handle's
+// position moves. Returns the bytes copied, fewer than count only when from ends.
+// Errors name the file they concern.
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                       std::int64_t count, const std::string& fromPath, const std::string& toPath);
+// The same copy read and written through a buffer: what CopyRange falls back to where
+// the kernel will not copy between the two files.
+std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                               std::int64_t count, const std::string& fromPath, const std::string& toPath);
 
 // What a directory lookup tells about a path, without opening the file.
 struct TFileStamp {

@@ -4,6 +4,7 @@
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -91,6 +92,38 @@ private:
     std::string FPath;
 };
 
+// Kept entries whose data lie back to back in the container, as they mostly do, go to
+// the writer as one run, and their bytes in one copy. A run ends at this many bytes,
+// so progress is still told, and a stop still heard, that often.
+constexpr std::int64_t MostRunBytes = 8 * 1024 * 1024;
+
+// The kept entries from list[first] on whose data follow each other in the container,
+// at least one. Only an entry of this container, with an offset and size that are not
+// negative, joins a run; any other is left to be opened alone, which says what is wrong.
+std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildItem>& list, std::size_t first,
+                    std::vector<TRunEntry>& entries)
+{
+    entries.clear();
+    const TFileList& files = container.Files();
+    std::int64_t end = 0;
+    std::int64_t bytes = 0;
+    std::size_t i = first;
+    for (; i < list.size() && list[i].Info != nullptr; ++i) {
+        std::size_t index = files.IndexOfInfo(list[i].Info);
+        if (index == TFileList::npos)
+            break;
+        const TFileInfo& info = *list[i].Info;
+        if (info.Offset < 0 || info.Size < 0)
+            break;
+        if (i > first && (info.Offset != end || info.Size > MostRunBytes - bytes))
+            break;
+        entries.push_back({files.Name(index), info.Size});
+        end = info.Offset + info.Size;
+        bytes += info.Size;
+    }
+    return std::max<std::size_t>(i - first, 1);
+}
+
 void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list,
                 const TRebuildProgress& progress, const std::string& imagePath)
 {
@@ -105,27 +138,33 @@ void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list
     if (progress)
         progress(0, list.size());
     // Kept entries stream through one buffered handle on the container, opened on the
-    // first of them: they mostly lie back to back, so a read serves many of them. Each
-    // new source is closed before the next is opened.
+    // first of them: a read serves many small ones, and runs are copied from it by the
+    // kernel. Each new source is closed before the next is opened.
     std::unique_ptr<TDiskFile> containerFile;
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::vector<TRunEntry> run;
+    for (std::size_t i = 0; i < list.size();) {
         const TRebuildItem& item = list[i];
         if (item.Info == nullptr && item.SourcePath.empty())
             throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
-        std::unique_ptr<TFile> source;
+        std::size_t count = 1;
         if (item.Info != nullptr) {
             if (!containerFile) {
                 containerFile = TDiskFile::Create(container.Path());
                 containerFile->SetBuffered();
             }
-            source = container.OpenFilebyFIOn(item.Info, *containerFile);
+            count = KeptRun(container, list, i, run);
+            if (count > 1)
+                creator->AddRun(*containerFile, item.Info->Offset, run);
+            else
+                creator->AddFile(*container.OpenFilebyFIOn(item.Info, *containerFile));
         } else {
-            source = OpenFileByPath(item.SourcePath);
+            creator->AddFile(*OpenFileByPath(item.SourcePath));
         }
-        creator->AddFile(*source);
-        source.reset();
+        // Every entry of a run is told, as callers count the calls.
         if (progress)
-            progress(i + 1, list.size());
+            for (std::size_t done = i + 1; done <= i + count; ++done)
+                progress(done, list.size());
+        i += count;
     }
     creator->Finish();
     // Checked once the copy is done rather than per entry: any change while it ran,
@@ -193,6 +232,10 @@ std::string RebuildContainer(TContainerFile& container, const std::vector<TRebui
         WriteImage(container, list, progress, imagePath);
         fileSystem.CopyPermissions(target, imagePath);
     } catch (const EQuiverError& error) {
+        // A kept entry read after a change may come up short or hold anything: the
+        // change is what went wrong.
+        if (container.FileChanged())
+            throw unchanged("File has be changed! reload.");
         throw unchanged(Describe(error));
     }
 

@@ -10,6 +10,11 @@
 
 namespace quiver {
 
+TDiskFile* TFile::DiskFileAt(std::int64_t, std::int64_t&)
+{
+    return nullptr;
+}
+
 TDiskFile::TDiskFile(platform::THandle handle, std::string path) : FHandle(handle), FPath(std::move(path)) {}
 
 std::unique_ptr<TDiskFile> TDiskFile::Create(const std::string& path)
@@ -84,8 +89,62 @@ void TDiskFile::WriteDirect(const void* buffer, std::int64_t count)
     PlaceHandle();
     FHandlePosition = -1;
     platform::Write(FHandle, buffer, count, FPath);
+    NoteWritten(FPosition, count);
     FPosition += count;
     FHandlePosition = FPosition;
+}
+
+void TDiskFile::NoteWritten(std::int64_t offset, std::int64_t count)
+{
+    if (!FWriteBehind || count <= 0)
+        return;
+    if (FUnsentStart == FUnsentEnd) {
+        FUnsentStart = offset;
+        FUnsentEnd = offset + count;
+    } else {
+        // Images are written front to back but for their headers: one span covers both.
+        FUnsentStart = std::min(FUnsentStart, offset);
+        FUnsentEnd = std::max(FUnsentEnd, offset + count);
+    }
+    if (FUnsentEnd - FUnsentStart >= WriteBehindBytes) {
+        platform::StartWriteback(FHandle, FUnsentStart, FUnsentEnd - FUnsentStart);
+        FUnsentStart = FUnsentEnd = 0;
+    }
+}
+
+void TDiskFile::SetWriteBehind()
+{
+    FWriteBehind = true;
+}
+
+std::int64_t TDiskFile::CopyFrom(TDiskFile& source, std::int64_t sourcePosition, std::int64_t count)
+{
+    // The kernel sees the files, not the buffers: what waits in them goes first, and
+    // what this file's read buffer holds may be overwritten.
+    source.Flush();
+    Flush();
+    FReadLength = 0;
+    // With write-behind the copy goes in pieces, so the disk starts on the first while
+    // the kernel copies the next.
+    const std::int64_t piece = FWriteBehind ? WriteBehindBytes : count;
+    std::int64_t done = 0;
+    while (done < count) {
+        std::int64_t want = std::min(count - done, piece);
+        std::int64_t got = platform::CopyRange(source.FHandle, sourcePosition + done, FHandle, FPosition, want,
+                                               source.FPath, FPath);
+        NoteWritten(FPosition, got);
+        FPosition += got;
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}
+
+TDiskFile* TDiskFile::DiskFileAt(std::int64_t position, std::int64_t& diskPosition)
+{
+    diskPosition = position;
+    return this;
 }
 
 std::int64_t TDiskFile::Fread(void* buffer, std::int64_t count)
@@ -266,6 +325,12 @@ void TSubFile::Fseek(std::int64_t position)
     FPosition = position;
 }
 
+TDiskFile* TSubFile::DiskFileAt(std::int64_t position, std::int64_t& diskPosition)
+{
+    // Reads are not clipped to the window, so every position maps straight through.
+    return f.DiskFileAt(Offset + position, diskPosition);
+}
+
 namespace {
 
 char* CopyBuffer()
@@ -275,15 +340,38 @@ char* CopyBuffer()
     return buffer.data();
 }
 
+[[noreturn]] void FailEndsEarly(const TFile& source, std::int64_t missing)
+{
+    throw EQuiverError(source.GetFullName() + ": the data ends " + std::to_string(missing) +
+                       " bytes early; the file is truncated or damaged");
+}
+
 // remaining counts the bytes still owed from the start of this chunk, so the message
 // says how much of the whole copy is missing.
 void CopyChunk(TFile& source, TFile& dest, char* buffer, std::int64_t count, std::int64_t remaining)
 {
     std::int64_t got = source.Fread(buffer, count);
     if (got < count)
-        throw EQuiverError(source.GetFullName() + ": the data ends " + std::to_string(remaining - got) +
-                           " bytes early; the file is truncated or damaged");
+        FailEndsEarly(source, remaining - got);
     dest.Fwrite(buffer, count);
+}
+
+// The copy left to the kernel, when both ends lie on disk; false when they do not.
+bool CopyOnDisk(TFile& source, TFile& dest, std::int64_t count)
+{
+    auto* to = dynamic_cast<TDiskFile*>(&dest);
+    if (to == nullptr)
+        return false;
+    const std::int64_t start = source.Fpos();
+    std::int64_t from = 0;
+    TDiskFile* disk = source.DiskFileAt(start, from);
+    if (disk == nullptr)
+        return false;
+    std::int64_t got = to->CopyFrom(*disk, from, count);
+    source.Fseek(start + got);
+    if (got < count)
+        FailEndsEarly(source, count - got);
+    return true;
 }
 
 }  // namespace
@@ -293,6 +381,8 @@ void CopyFileData(TFile& source, TFile& dest, std::int64_t count)
     if (count < 0)
         throw EQuiverError(source.GetFullName() + ": cannot copy a negative byte count (" +
                            std::to_string(count) + ")");
+    if (count >= KernelCopyMinimum && CopyOnDisk(source, dest, count))
+        return;
     char* buffer = CopyBuffer();
     while (count > CopyBufferSize) {
         CopyChunk(source, dest, buffer, CopyBufferSize, count);

@@ -9,6 +9,8 @@
 
 namespace quiver {
 
+class TDiskFile;
+
 // A byte stream: a disk file or one entry of a container. Destroying it closes it.
 class TFile {
 public:
@@ -22,6 +24,11 @@ public:
     virtual std::int64_t Fsize() = 0;
     virtual std::int64_t Fpos() = 0;
     virtual void Fseek(std::int64_t position) = 0;
+
+    // The disk file that the bytes at position of this stream are read from, with
+    // diskPosition set to where they lie in it; null when they come from anywhere else.
+    // Lets a copy hand the bytes to the kernel rather than read them.
+    virtual TDiskFile* DiskFileAt(std::int64_t position, std::int64_t& diskPosition);
 };
 
 class TDiskFile final : public TFile {
@@ -48,6 +55,7 @@ public:
     std::int64_t Fsize() override;
     std::int64_t Fpos() override;
     void Fseek(std::int64_t position) override;
+    TDiskFile* DiskFileAt(std::int64_t position, std::int64_t& diskPosition) override;
 
     // Forces what was written onto the disk.
     void Sync();
@@ -59,7 +67,18 @@ public:
     void SetBuffered();
     void Flush();
 
+    // From now on, every WriteBehindBytes written start on their way to the disk while
+    // the writing goes on, so a Sync at the end waits only for the last of them. For a
+    // large file that will be synced; elsewhere it only adds system calls.
+    void SetWriteBehind();
+
+    // Copies count bytes at sourcePosition of source to this file's position, which
+    // moves on past them; source's own position stays. The kernel moves the bytes where
+    // it can. Returns the bytes copied, fewer than count only when source ends.
+    std::int64_t CopyFrom(TDiskFile& source, std::int64_t sourcePosition, std::int64_t count);
+
     static constexpr std::size_t BufferSize = 128 * 1024;
+    static constexpr std::int64_t WriteBehindBytes = 8 * 1024 * 1024;
 
 private:
     TDiskFile(platform::THandle handle, std::string path);
@@ -68,6 +87,8 @@ private:
     void WriteDirect(const void* buffer, std::int64_t count);
     // Moves the handle to FPosition when an earlier call left it elsewhere.
     void PlaceHandle();
+    // Counts count bytes written at offset towards the next write-behind.
+    void NoteWritten(std::int64_t offset, std::int64_t count);
 
     platform::THandle FHandle;
     std::string FPath;
@@ -79,6 +100,10 @@ private:
     std::int64_t FBufferStart = 0;  // the file offset of FBuffer[0]
     std::size_t FReadLength = 0;    // bytes of the file's content the buffer holds
     std::size_t FWriteLength = 0;   // bytes in the buffer waiting to be written
+    // The span written since the last write-behind began; empty when Start == End.
+    bool FWriteBehind = false;
+    std::int64_t FUnsentStart = 0;
+    std::int64_t FUnsentEnd = 0;
 };
 
 // One container entry as a read-only stream: a window of Size bytes at Offset on the
@@ -102,6 +127,7 @@ public:
     std::int64_t Fsize() override;
     std::int64_t Fpos() override;
     void Fseek(std::int64_t position) override;
+    TDiskFile* DiskFileAt(std::int64_t position, std::int64_t& diskPosition) override;
 
     const std::int64_t Offset;
     const std::int64_t Size;
@@ -117,10 +143,15 @@ private:
 };
 
 inline constexpr std::int64_t CopyBufferSize = 32768;
+// From this many bytes on, a copy from a disk file (or an entry of one) to a disk file
+// is left to the kernel: one system call then costs less than the chunks through the
+// buffer, which stay the faster way for the many small entries of a container.
+inline constexpr std::int64_t KernelCopyMinimum = 64 * 1024;
 
-// Copies count bytes from source's position to dest's position through the one copy
-// buffer, in chunks of CopyBufferSize. A source that ends before count bytes is an
-// error: the copy would otherwise be silently short.
+// Copies count bytes from source's position to dest's position, both of which move on
+// by count: through the one copy buffer, in chunks of CopyBufferSize, or from
+// KernelCopyMinimum bytes on, where both lie on disk, by TDiskFile::CopyFrom. A source
+// that ends before count bytes is an error: the copy would otherwise be silently short.
 void CopyFileData(TFile& source, TFile& dest, std::int64_t count);
 
 bool DirectoryExists(const std::string& path);

@@ -144,23 +144,56 @@ void TDirectoryCreator::StartRecords(std::vector<std::string> storedNames, std::
     FPrepared = true;
 }
 
-void TDirectoryCreator::AddFile(TFile& source)
+void TDirectoryCreator::CheckRoomFor(std::size_t count) const
 {
     if (!cf)
         throw EQuiverError(FPath + ": the " + FKindName + " file is already complete");
-    if (!FPrepared || curpe >= pes.size())
+    if (!FPrepared || count > pes.size() - curpe)
         throw EQuiverError(FPath + ": more entries added than the " + std::to_string(pes.size()) +
                            " its directory announced");
-    TEntryRecord& record = pes[curpe];
-    std::int64_t offset = cf->Fpos();
-    std::int64_t size = source.Fsize() - source.Fpos();
+}
+
+void TDirectoryCreator::CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size) const
+{
     // Refused before a byte is copied: a wrapped offset would point into other data.
     if (size > MaxContainerBytes - FTrailingBytes - offset)
         FailTooLarge(record.Name + " (" + std::to_string(size) + " bytes)");
+}
+
+void TDirectoryCreator::AddFile(TFile& source)
+{
+    CheckRoomFor(1);
+    TEntryRecord& record = pes[curpe];
+    std::int64_t offset = cf->Fpos();
+    std::int64_t size = source.Fsize() - source.Fpos();
+    CheckFits(record, offset, size);
     record.Offset = offset;
     record.Size = size;
     CopyFileData(source, *cf, size);
     ++curpe;
+}
+
+void TDirectoryCreator::AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries)
+{
+    std::int64_t bytes = RunBytes(source, offset, entries);
+    if (bytes < 0) {
+        TContainerCreator::AddRun(source, offset, entries);
+        return;
+    }
+    CheckRoomFor(entries.size());
+    std::int64_t at = cf->Fpos();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        CheckFits(pes[curpe + i], at, entries[i].Size);
+        at += entries[i].Size;
+    }
+    at = cf->Fpos();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        pes[curpe + i].Offset = at;
+        pes[curpe + i].Size = entries[i].Size;
+        at += entries[i].Size;
+    }
+    CopyRun(source, offset, bytes, entries);
+    curpe += entries.size();
 }
 
 void TDirectoryCreator::CheckAllAdded() const

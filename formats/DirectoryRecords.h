@@ -71,6 +71,8 @@ private:
 class TDirectoryCreator : public TContainerCreator {
 public:
     void AddFile(TFile& source) override;
+    // The data of entries follow each other in the image: a run is copied at once.
+    void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries) override;
 
 protected:
     struct TEntryRecord {
@@ -95,6 +97,10 @@ protected:
     bool FPrepared = false;
 
 private:
+    // Fails unless count more entries were announced and the image is open for them.
+    void CheckRoomFor(std::size_t count) const;
+    // Fails unless size bytes at offset keep the image within its offsets' reach.
+    void CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size) const;
     [[noreturn]] void FailTooLarge(const std::string& what) const;
 
     std::string FPath;

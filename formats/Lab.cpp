@@ -168,19 +168,64 @@ void TLABCreator::PrepareHeader(const std::vector<std::string>& names)
     FPrepared = true;
 }
 
-void TLABCreator::AddFile(TFile& source)
+void TLABCreator::CheckRoomFor(std::size_t count) const
 {
-    if (!FPrepared || curpe >= pes.size() / RecordSize)
+    if (!FPrepared || count > pes.size() / RecordSize - curpe)
         throw EQuiverError(cf->GetFullName() + ": more entries were added than PrepareHeader announced");
-    const std::int64_t size = source.Fsize() - source.Fpos();
-    const std::int64_t offset = cf->Fpos();
-    if (size > MaxContainerBytes - offset)
-        TooLarge(cf->GetFullName(), source.GetFullName() + " (" + std::to_string(size) + " bytes)");
-    unsigned char* record = pes.data() + curpe * RecordSize;
+}
+
+bool TLABCreator::Fits(std::int64_t offset, std::int64_t size)
+{
+    return size <= MaxContainerBytes - offset;
+}
+
+void TLABCreator::FailTooLarge(const std::string& sourceName, std::int64_t size) const
+{
+    TooLarge(cf->GetFullName(), sourceName + " (" + std::to_string(size) + " bytes)");
+}
+
+void TLABCreator::SetRecord(std::size_t index, std::int64_t offset, std::int64_t size)
+{
+    unsigned char* record = pes.data() + index * RecordSize;
     PutLE32(record + 4, static_cast<std::int32_t>(offset));
     PutLE32(record + 8, static_cast<std::int32_t>(size));
+}
+
+void TLABCreator::AddFile(TFile& source)
+{
+    CheckRoomFor(1);
+    const std::int64_t size = source.Fsize() - source.Fpos();
+    const std::int64_t offset = cf->Fpos();
+    if (!Fits(offset, size))
+        FailTooLarge(source.GetFullName(), size);
+    SetRecord(curpe, offset, size);
     CopyFileData(source, *cf, size);
     ++curpe;
+}
+
+void TLABCreator::AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries)
+{
+    const std::int64_t bytes = RunBytes(source, offset, entries);
+    if (bytes < 0) {
+        TContainerCreator::AddRun(source, offset, entries);
+        return;
+    }
+    CheckRoomFor(entries.size());
+    const std::string sourcePath = source.GetFullName();
+    std::int64_t at = cf->Fpos();
+    for (const TRunEntry& entry : entries) {
+        // Named as the entry's own window would be, so the message is AddFile's.
+        if (!Fits(at, entry.Size))
+            FailTooLarge(sourcePath + ">" + std::string(entry.Name), entry.Size);
+        at += entry.Size;
+    }
+    at = cf->Fpos();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SetRecord(curpe + i, at, entries[i].Size);
+        at += entries[i].Size;
+    }
+    CopyRun(source, offset, bytes, entries);
+    curpe += entries.size();
 }
 
 std::string TLABCreator::ValidateName(const std::string& name)

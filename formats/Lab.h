@@ -44,6 +44,8 @@ public:
     // Writes the names table at once; the header and records follow in Finish.
     void PrepareHeader(const std::vector<std::string>& names) override;
     void AddFile(TFile& source) override;
+    // The data of entries follow each other after the names table: a run is copied at once.
+    void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries) override;
     // LAB names are stored as given.
     std::string ValidateName(const std::string& name) override;
 
@@ -51,6 +53,12 @@ protected:
     void Complete() override;
 
 private:
+    void CheckRoomFor(std::size_t count) const;
+    // Whether size bytes at offset keep the file within its 32-bit fields' reach.
+    static bool Fits(std::int64_t offset, std::int64_t size);
+    [[noreturn]] void FailTooLarge(const std::string& sourceName, std::int64_t size) const;
+    void SetRecord(std::size_t index, std::int64_t offset, std::int64_t size);
+
     std::vector<unsigned char> pes;  // 16 bytes per record, in list order
     std::size_t curpe = 0;
     std::array<unsigned char, 16> hdr{};

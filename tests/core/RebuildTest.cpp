@@ -427,6 +427,20 @@ TEST_F(RebuildTest, AKeptEntryCutOffByDamageFailsTheRebuild)
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
+TEST_F(RebuildTest, AKeptRecordOfAnotherListingIsRefusedEvenInsideARun)
+{
+    // Another listing of the same file: its records hold the very offsets and sizes, so
+    // only asking the container tells them apart.
+    auto other = OpenTestContainer(Path);
+    const std::vector<TRebuildItem> list = {{"A.TXT", Container->Files().Info(0), {}},
+                                            {"TEXT.MSG", other->Files().Info(1), {}},
+                                            {"B.BM", Container->Files().Info(2), {}}};
+    EXPECT_EQ(ErrorOf([&] { RebuildContainer(*Container, list); }),
+              Path + " was not changed: OpenFileByFI: Cannot find file");
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
 TEST_F(RebuildTest, AContainerChangedOnDiskIsNotOverwrittenFromItsOldListing)
 {
     std::string other = BuildTestContainer({{"OTHER.TXT", "written by another program"}}, false);
@@ -454,6 +468,24 @@ TEST_F(RebuildTest, AChangeOnDiskWhileTheImageIsWrittenLeavesTheChangedFile)
         EXPECT_EQ(ReadFile(Path), other) << when;
         EXPECT_FALSE(HasTemporaryFiles(dir.Path())) << when;
     }
+}
+
+TEST_F(RebuildTest, AChangeThatCutsAnEntryStillToBeCopiedIsReportedAsTheChange)
+{
+    // TEXT.MSG is copied after the change, from the shorter file that took its place.
+    const std::vector<TRebuildItem> list = {{"B.BM", Container->Files().Info(2), {}},
+                                            {"TEXT.MSG", Container->Files().Info(1), {}},
+                                            {"A.TXT", Container->Files().Info(0), {}}};
+    std::string other = BuildTestContainer({{"OTHER.TXT", "written by another program"}}, false);
+    std::string error = ErrorOf([&] {
+        RebuildContainer(*Container, list, [&](std::size_t done, std::size_t) {
+            if (done == 1)
+                WriteFile(Path, other);
+        });
+    });
+    EXPECT_EQ(error, Path + " was not changed: File has be changed! reload.");
+    EXPECT_EQ(ReadFile(Path), other);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
 TEST_F(RebuildTest, ManySmallKeptEntriesAreCopiedByteForByte)

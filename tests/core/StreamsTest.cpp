@@ -9,6 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 namespace quiver {
 namespace {
@@ -385,6 +392,255 @@ TEST(CopyFileData, NegativeCountIsRefused)
     EXPECT_THROW(CopyFileData(*source, sink, -5), EQuiverError);
     EXPECT_TRUE(sink.Chunks.empty());
 }
+
+TEST(CopyFileData, ASourceThatEndsEarlyIsReportedAlikeWhereTheKernelCopies)
+{
+    TTempDir dir;
+    WriteFile(dir.File("dark.gob"), Pattern(100000));
+    auto messageFor = [&](TFile& sink) {
+        auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 30000, 200000);
+        try {
+            CopyFileData(*entry, sink, entry->Fsize());
+        } catch (const EQuiverError& error) {
+            return std::string(error.what());
+        }
+        return std::string("no error");
+    };
+    TRecordingFile buffered;
+    auto onDisk = TDiskFile::CreateNew(dir.File("out.bin"));
+    EXPECT_EQ(messageFor(*onDisk), messageFor(buffered));
+    EXPECT_EQ(messageFor(*onDisk), dir.File("dark.gob") + ">BIG.BM: the data ends 130000 bytes early; the file is "
+                                                          "truncated or damaged");
+}
+
+// Every kind of stream that reads from a disk file, copied into a buffered disk file
+// partly over bytes still waiting in its buffer and followed by another write: below
+// the kernel's threshold, at it and well past it, the file must hold the same bytes
+// and both positions move on as the copy through the buffer leaves them.
+TEST(CopyFileData, CopiesFromDiskFilesKeepTheBytesAndPositionsOfTheBufferedCopy)
+{
+    TTempDir dir;
+    const std::string content = Pattern(400000, 6);
+    const std::string path = dir.File("src.bin");
+    WriteFile(path, content);
+    const std::int64_t at = 12345;
+    struct TSource {
+        const char* Name;
+        std::function<std::unique_ptr<TFile>(std::int64_t count)> Open;
+    };
+    auto shared = TDiskFile::Create(path);
+    shared->SetBuffered();
+    const TSource sources[] = {
+        {"a disk file",
+         [&](std::int64_t) -> std::unique_ptr<TFile> {
+             auto file = TDiskFile::Create(path);
+             file->Fseek(at);
+             return file;
+         }},
+        {"a buffered disk file that has read",
+         [&](std::int64_t) -> std::unique_ptr<TFile> {
+             auto file = TDiskFile::Create(path);
+             file->SetBuffered();
+             char first[10];
+             file->Fread(first, 10);
+             file->Fseek(at);
+             return file;
+         }},
+        {"an entry on its own handle",
+         [&](std::int64_t count) -> std::unique_ptr<TFile> { return TSubFile::Create(path, "E", at, count); }},
+        {"an entry on a shared handle, from inside",
+         [&](std::int64_t count) -> std::unique_ptr<TFile> {
+             auto entry = TSubFile::CreateOn(*shared, path, "E", at - 100, count + 100);
+             entry->Fseek(100);
+             return entry;
+         }},
+    };
+    for (const TSource& source : sources) {
+        for (std::int64_t count : {KernelCopyMinimum - 1, KernelCopyMinimum, 3 * KernelCopyMinimum + 17}) {
+            SCOPED_TRACE(std::string(source.Name) + ", " + std::to_string(count) + " bytes");
+            std::unique_ptr<TFile> from = source.Open(count);
+            const std::int64_t start = from->Fpos();
+            auto to = TDiskFile::CreateNew(dir.File("out.bin"));
+            to->SetBuffered();
+            to->Fwrite("header", 6);
+            to->Fseek(4);  // the copy goes over the end of what waits in the buffer
+            CopyFileData(*from, *to, count);
+            EXPECT_EQ(from->Fpos(), start + count);
+            EXPECT_EQ(to->Fpos(), 4 + count);
+            to->Fwrite("tail", 4);
+            to.reset();
+            EXPECT_EQ(ReadFile(dir.File("out.bin")), "head" + content.substr(at, count) + "tail");
+        }
+    }
+}
+
+TEST(CopyFileData, AFileReadBeforeACopyIntoItReadsTheCopiedBytes)
+{
+    TTempDir dir;
+    const std::string old = Pattern(200000, 1), copied = Pattern(100000, 2);
+    WriteFile(dir.File("old.bin"), old);
+    WriteFile(dir.File("new.bin"), copied);
+    auto file = TDiskFile::OpenReadWrite(dir.File("old.bin"));
+    file->SetBuffered();
+    char first[100];
+    ASSERT_EQ(file->Fread(first, 100), 100);  // the buffer now holds the old bytes
+    file->Fseek(50);
+    auto source = TDiskFile::Create(dir.File("new.bin"));
+    CopyFileData(*source, *file, 100000);
+    file->Fseek(0);
+    std::string back(200, '\0');
+    ASSERT_EQ(file->Fread(back.data(), 200), 200);
+    EXPECT_EQ(back, old.substr(0, 50) + copied.substr(0, 150));
+}
+
+TEST(DiskFile, WriteBehindLeavesTheBytesOfAPlainFile)
+{
+    // Small writes, a kernel copy of more than one write-behind span and a header
+    // written last at the front: what a creator does to an image.
+    TTempDir dir;
+    const std::int64_t large = TDiskFile::WriteBehindBytes + 300000;
+    const std::string content = Pattern(static_cast<std::size_t>(large + 1000), 8);
+    WriteFile(dir.File("src.bin"), content);
+    auto source = TDiskFile::Create(dir.File("src.bin"));
+    source->Fseek(1000);
+    auto image = TDiskFile::CreateNew(dir.File("image.bin"));
+    image->SetBuffered();
+    image->SetWriteBehind();
+    image->Fseek(16);
+    for (int i = 0; i < 100; ++i)
+        image->Fwrite("entry", 5);
+    CopyFileData(*source, *image, large);
+    image->Fwrite("directory", 9);
+    image->Fseek(0);
+    image->Fwrite("header, sixteen.", 16);
+    image->Sync();
+    image.reset();
+    std::string expected = "header, sixteen.";
+    for (int i = 0; i < 100; ++i)
+        expected += "entry";
+    expected += content.substr(1000) + "directory";
+    EXPECT_EQ(ReadFile(dir.File("image.bin")), expected);
+}
+
+// Closes the raw handles of the platform tests.
+class THandles {
+public:
+    ~THandles()
+    {
+        for (platform::THandle handle : FHandles)
+            platform::Close(handle);
+    }
+    platform::THandle Keep(platform::THandle handle)
+    {
+        FHandles.push_back(handle);
+        return handle;
+    }
+
+private:
+    std::vector<platform::THandle> FHandles;
+};
+
+using TCopyRange = std::int64_t (*)(platform::THandle, std::int64_t, platform::THandle, std::int64_t, std::int64_t,
+                                    const std::string&, const std::string&);
+
+struct TCopyWay {
+    const char* Name;
+    TCopyRange Copy;
+};
+
+const TCopyWay CopyWays[] = {{"in the kernel", &platform::CopyRange}, {"through a buffer", &platform::CopyRangeBuffered}};
+
+TEST(CopyRange, BothWaysCopyTheRangeAndLeaveTheHandlesWhereTheyWere)
+{
+    struct Case {
+        const char* Name;
+        std::int64_t From;
+        std::int64_t To;
+        std::int64_t Count;
+        std::int64_t Copied;
+    };
+    const std::string source = Pattern(700000, 3);
+    const std::string target = Pattern(1000, 4);
+    const Case cases[] = {
+        {"all of it, over several buffers", 0, 0, 700000, 700000},
+        {"a piece into the middle of the target", 123, 10, 500, 500},
+        {"on past the target's end", 5, 900, 600000, 600000},
+        {"beyond the target's end, leaving a hole", 0, 5000, 70000, 70000},
+        {"past the source's end", 690000, 0, 20000, 10000},
+        {"from the source's end", 700000, 0, 10, 0},
+        {"nothing", 10, 10, 0, 0},
+    };
+    TTempDir dir;
+    WriteFile(dir.File("source.bin"), source);
+    for (const TCopyWay& way : CopyWays) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.Name) + ": " + c.Name);
+            WriteFile(dir.File("target.bin"), target);
+            {
+                THandles handles;
+                platform::THandle from = handles.Keep(platform::OpenRead(dir.File("source.bin")));
+                platform::THandle to = handles.Keep(platform::OpenReadWrite(dir.File("target.bin")));
+                platform::Seek(from, 7, "source");
+                platform::Seek(to, 3, "target");
+                EXPECT_EQ(way.Copy(from, c.From, to, c.To, c.Count, "source", "target"), c.Copied);
+                EXPECT_EQ(platform::Tell(from, "source"), 7);
+                EXPECT_EQ(platform::Tell(to, "target"), 3);
+            }
+            std::string expected = target;
+            if (expected.size() < static_cast<std::size_t>(c.To + c.Copied))
+                expected.resize(static_cast<std::size_t>(c.To + c.Copied), '\0');
+            expected.replace(static_cast<std::size_t>(c.To), static_cast<std::size_t>(c.Copied),
+                             source.substr(static_cast<std::size_t>(c.From), static_cast<std::size_t>(c.Copied)));
+            EXPECT_EQ(ReadFile(dir.File("target.bin")), expected);
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST(CopyRange, AFailureNamesTheFileItConcerns)
+{
+    TTempDir dir;
+    WriteFile(dir.File("file.bin"), Pattern(1000));
+    for (const TCopyWay& way : CopyWays) {
+        SCOPED_TRACE(way.Name);
+        THandles handles;
+        platform::THandle file = handles.Keep(platform::OpenRead(dir.File("file.bin")));
+        platform::THandle readOnly = handles.Keep(platform::OpenRead(dir.File("file.bin")));
+        platform::THandle folder = handles.Keep(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(folder, 0);
+        try {
+            way.Copy(file, 0, readOnly, 0, 1000, "source", "read-only target");
+            ADD_FAILURE() << "wrote through a handle open for reading";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.FileName, "read-only target");
+        }
+        try {
+            way.Copy(folder, 0, readOnly, 0, 1000, "folder source", "read-only target");
+            ADD_FAILURE() << "read a directory";
+        } catch (const EInOutError& error) {
+            EXPECT_EQ(error.FileName, "folder source");
+        }
+    }
+}
+#endif
+
+#ifdef __linux__
+TEST(CopyRange, WhereTheKernelWillNotCopyTheBytesAreReadInstead)
+{
+    // The kernel copies nothing out of /proc: it refuses, or on some versions answers
+    // that the file is empty.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    TTempDir dir;
+    THandles handles;
+    platform::THandle from = handles.Keep(platform::OpenRead("/proc/self/cmdline"));
+    platform::THandle to = handles.Keep(platform::CreateTruncate(dir.File("copy.bin")));
+    EXPECT_EQ(platform::CopyRange(from, 0, to, 0, 1 << 20, "cmdline", "copy"),
+              static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(ReadFile(dir.File("copy.bin")), expected);
+}
+#endif
 
 TEST(DirectoryExists, OnlyForDirectories)
 {
