@@ -43,7 +43,7 @@ std::string GetNameField(const unsigned char* field, std::size_t width)
     return std::string(NameField(field, width));
 }
 
-void PutNameField(unsigned char* field, std::size_t width, const std::string& name)
+void PutNameField(unsigned char* field, std::size_t width, std::string_view name)
 {
     std::size_t length = std::min(name.size(), width);
     std::memcpy(field, name.data(), length);
@@ -123,21 +123,26 @@ TDirectoryCreator::TDirectoryCreator(const std::string& path, std::string kindNa
 {
 }
 
-void TDirectoryCreator::StartRecords(std::vector<std::string> storedNames, std::size_t nameLength,
+void TDirectoryCreator::StartRecords(const std::vector<std::string>& names,
+                                     const std::function<void(std::string&)>& store, std::size_t nameLength,
                                      std::int64_t dataStart, std::int64_t trailingBytes)
 {
     if (FPrepared)
         throw EQuiverError(FPath + ": the " + FKindName + " directory was already prepared");
-    for (const std::string& name : storedNames)
-        if (name.size() > nameLength)
-            throw EQuiverError("The name " + name + " is longer than the " + std::to_string(nameLength) +
-                               " characters a " + FKindName + " entry name can hold");
     if (dataStart > MaxContainerBytes || trailingBytes > MaxContainerBytes - dataStart)
-        FailTooLarge("a directory of " + std::to_string(storedNames.size()) + " entries");
+        FailTooLarge("a directory of " + std::to_string(names.size()) + " entries");
     pes.clear();
-    pes.reserve(storedNames.size());
-    for (std::string& name : storedNames)
-        pes.push_back({std::move(name), 0, 0});
+    FNames.Clear();
+    pes.reserve(names.size());
+    std::string stored;  // one buffer for every name
+    for (const std::string& name : names) {
+        stored = name;
+        store(stored);
+        if (stored.size() > nameLength)
+            throw EQuiverError("The name " + stored + " is longer than the " + std::to_string(nameLength) +
+                               " characters a " + FKindName + " entry name can hold");
+        pes.push_back({FNames.Store(stored), 0, 0});
+    }
     FTrailingBytes = trailingBytes;
     cf->Fseek(dataStart);
     curpe = 0;
@@ -157,7 +162,7 @@ void TDirectoryCreator::CheckFits(const TEntryRecord& record, std::int64_t offse
 {
     // Refused before a byte is copied: a wrapped offset would point into other data.
     if (size > MaxContainerBytes - FTrailingBytes - offset)
-        FailTooLarge(record.Name + " (" + std::to_string(size) + " bytes)");
+        FailTooLarge(std::string(record.Name) + " (" + std::to_string(size) + " bytes)");
 }
 
 void TDirectoryCreator::AddFile(TFile& source)
@@ -194,6 +199,18 @@ void TDirectoryCreator::AddRun(TFile& source, std::int64_t offset, const std::ve
     }
     CopyRun(source, offset, bytes, entries);
     curpe += entries.size();
+}
+
+void TDirectoryCreator::WriteRecords(const TRecordLayout& layout)
+{
+    TRecordWriter records(*cf, layout.RecordSize);
+    for (const TEntryRecord& entry : pes) {
+        unsigned char* record = records.Add();
+        PutLE32(record + layout.OffsetAt, static_cast<std::int32_t>(entry.Offset));
+        PutLE32(record + layout.SizeAt, static_cast<std::int32_t>(entry.Size));
+        PutNameField(record + layout.NameAt, layout.NameLength, entry.Name);
+    }
+    records.Flush();
 }
 
 void TDirectoryCreator::CheckAllAdded() const

@@ -5,6 +5,7 @@
 // such directories, checking that they fit their file, the writer that fills one record
 // per entry, and the in-place rename that patches name fields.
 
+#include "containers/Arena.h"
 #include "containers/Container.h"
 #include "containers/Streams.h"
 
@@ -23,7 +24,7 @@ std::string GetNameField(const unsigned char* field, std::size_t width);
 std::string_view NameField(const unsigned char* field, std::size_t width);
 // Writes name (at most width bytes) into the field, then a zero byte when there is room.
 // The bytes after that zero keep their values.
-void PutNameField(unsigned char* field, std::size_t width, const std::string& name);
+void PutNameField(unsigned char* field, std::size_t width, std::string_view name);
 
 // Fails, naming the file and the damage, unless length bytes at offset lie within a file
 // of fileSize bytes. what names the structure: "its directory of 12 entries".
@@ -66,6 +67,15 @@ private:
     std::size_t FUsed = 0;
 };
 
+// Where a kind keeps an entry's offset, size and name inside its directory record.
+struct TRecordLayout {
+    std::size_t RecordSize;
+    std::size_t OffsetAt;
+    std::size_t SizeAt;
+    std::size_t NameAt;
+    std::size_t NameLength;
+};
+
 // The writer part the three kinds share: one record per entry, announced by
 // PrepareHeader and filled by AddFile, with every offset kept within 32 signed bits.
 class TDirectoryCreator : public TContainerCreator {
@@ -76,7 +86,7 @@ public:
 
 protected:
     struct TEntryRecord {
-        std::string Name;
+        std::string_view Name;  // the stored name
         std::int64_t Offset = 0;
         std::int64_t Size = 0;
     };
@@ -84,11 +94,14 @@ protected:
     // kindName names the kind in messages: "GOB", "GOB 2.0", "PAK".
     TDirectoryCreator(const std::string& path, std::string kindName);
 
-    // Takes the stored names, refusing any longer than nameLength bytes, checks that the
-    // image can hold their directory (trailingBytes of it after the data) and moves the
-    // output to dataStart, where the first entry's data goes.
-    void StartRecords(std::vector<std::string> storedNames, std::size_t nameLength, std::int64_t dataStart,
-                      std::int64_t trailingBytes);
+    // Takes the names as the kind stores them (store turns a given name into its stored
+    // form in place), refusing any longer than nameLength bytes, checks that the image
+    // can hold their directory (trailingBytes of it after the data) and moves the output
+    // to dataStart, where the first entry's data goes.
+    void StartRecords(const std::vector<std::string>& names, const std::function<void(std::string&)>& store,
+                      std::size_t nameLength, std::int64_t dataStart, std::int64_t trailingBytes);
+    // Writes every entry's record at the image's position.
+    void WriteRecords(const TRecordLayout& layout);
     // Fails unless every announced entry was added.
     void CheckAllAdded() const;
 
@@ -106,15 +119,7 @@ private:
     std::string FPath;
     std::string FKindName;
     std::int64_t FTrailingBytes = 0;
-};
-
-// Where a kind keeps an entry's offset, size and name inside its directory record.
-struct TRecordLayout {
-    std::size_t RecordSize;
-    std::size_t OffsetAt;
-    std::size_t SizeAt;
-    std::size_t NameAt;
-    std::size_t NameLength;
+    TArena FNames;  // the stored names of pes
 };
 
 // What differs between the kinds that rename entries in place.

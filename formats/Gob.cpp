@@ -108,13 +108,11 @@ TGOBCreator::TGOBCreator(const std::string& path) : TDirectoryCreator(path, "GOB
 
 void TGOBCreator::PrepareHeader(const std::vector<std::string>& names)
 {
-    std::vector<std::string> stored;
-    stored.reserve(names.size());
-    for (const std::string& name : names)
-        stored.push_back(ValidateName(PathName(name)));
     std::int64_t directoryBytes = 4 + static_cast<std::int64_t>(RecordSize * names.size());
     // MakeGOBName keeps names to 12 characters, so every name field ends with a zero.
-    StartRecords(std::move(stored), NameLength - 1, HeaderSize, directoryBytes);
+    StartRecords(
+        names, [this](std::string& name) { name = ValidateName(PathName(name)); }, NameLength - 1, HeaderSize,
+        directoryBytes);
 }
 
 std::string TGOBCreator::ValidateName(const std::string& name)
@@ -138,14 +136,7 @@ void TGOBCreator::Complete()
     unsigned char count[4];
     PutLE32(count, static_cast<std::int32_t>(pes.size()));
     cf->Fwrite(count, 4);
-    TRecordWriter records(*cf, RecordSize);
-    for (const TEntryRecord& entry : pes) {
-        unsigned char* record = records.Add();
-        PutLE32(record, static_cast<std::int32_t>(entry.Offset));
-        PutLE32(record + 4, static_cast<std::int32_t>(entry.Size));
-        PutNameField(record + NameAt, NameLength, entry.Name);
-    }
-    records.Flush();
+    WriteRecords({RecordSize, 0, 4, NameAt, NameLength});
 }
 
 std::unique_ptr<TContainerFile> OpenGOB(const std::string& path)

@@ -37,12 +37,21 @@ constexpr std::int32_t DirectoryOffset = 12;
 
 }  // namespace
 
+namespace {
+
+void LowerAsciiLetters(std::string& name)
+{
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+}  // namespace
+
 std::string MakeGOB2Name(const std::string& name)
 {
     std::string result = name;
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    LowerAsciiLetters(result);
     return result;
 }
 
@@ -98,13 +107,9 @@ TGOB2Creator::TGOB2Creator(const std::string& path) : TDirectoryCreator(path, "G
 
 void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
 {
-    std::vector<std::string> stored;
-    stored.reserve(names.size());
-    for (const std::string& name : names)
-        stored.push_back(ValidateName(name));
     std::int64_t dataStart =
         HeaderSize + static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
-    StartRecords(std::move(stored), NameLength, dataStart, 0);
+    StartRecords(names, LowerAsciiLetters, NameLength, dataStart, 0);
 }
 
 std::string TGOB2Creator::ValidateName(const std::string& name)
@@ -124,14 +129,7 @@ void TGOB2Creator::Complete()
     PutLE32(header + 12, static_cast<std::int32_t>(pes.size()));
     cf->Fseek(0);
     cf->Fwrite(header, HeaderSize);
-    TRecordWriter records(*cf, RecordSize);
-    for (const TEntryRecord& entry : pes) {
-        unsigned char* record = records.Add();
-        PutLE32(record, static_cast<std::int32_t>(entry.Offset));
-        PutLE32(record + 4, static_cast<std::int32_t>(entry.Size));
-        PutNameField(record + NameAt, NameLength, entry.Name);
-    }
-    records.Flush();
+    WriteRecords({RecordSize, 0, 4, NameAt, NameLength});
 }
 
 std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path)

@@ -40,6 +40,17 @@ std::string WithSeparator(std::string name, char from, char to)
     return name;
 }
 
+// Quake looks entries up by lower-case "/" paths.
+void StoredPAKName(std::string& name)
+{
+    for (char& c : name) {
+        if (c == '\\')
+            c = '/';
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
 }  // namespace
 
 void TPAKDirectory::Refresh()
@@ -104,20 +115,14 @@ TPAKCreator::TPAKCreator(const std::string& path) : TDirectoryCreator(path, "PAK
 
 void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
 {
-    std::vector<std::string> stored;
-    stored.reserve(names.size());
-    for (const std::string& name : names)
-        stored.push_back(ValidateName(name));
     std::int64_t directoryBytes = static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
-    StartRecords(std::move(stored), NameLength, HeaderSize, directoryBytes);
+    StartRecords(names, StoredPAKName, NameLength, HeaderSize, directoryBytes);
 }
 
 std::string TPAKCreator::ValidateName(const std::string& name)
 {
-    std::string result = WithSeparator(name, '\\', '/');
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string result = name;
+    StoredPAKName(result);
     return result;
 }
 
@@ -135,14 +140,7 @@ void TPAKCreator::Complete()
     cf->Fwrite(header, HeaderSize);
 
     cf->Fseek(directory);
-    TRecordWriter records(*cf, RecordSize);
-    for (const TEntryRecord& entry : pes) {
-        unsigned char* record = records.Add();
-        PutNameField(record, NameLength, entry.Name);
-        PutLE32(record + OffsetAt, static_cast<std::int32_t>(entry.Offset));
-        PutLE32(record + SizeAt, static_cast<std::int32_t>(entry.Size));
-    }
-    records.Flush();
+    WriteRecords({RecordSize, OffsetAt, SizeAt, 0, NameLength});
 }
 
 std::unique_ptr<TContainerFile> OpenPAK(const std::string& path)

@@ -205,7 +205,7 @@ TEST_P(KeptRunsTest, ADamagedEntryInARunFailsTheRebuildAsItFailsAlone)
         ASSERT_NE(alone.find(">fourth.dat: "), std::string::npos) << alone;
         std::vector<TRebuildItem> items;
         for (std::size_t i = 0; i < container->Files().Count(); ++i)
-            items.push_back({container->Files().Name(i), container->Files().Info(i), {}});
+            items.push_back({std::string(container->Files().Name(i)), container->Files().Info(i), {}});
         try {
             RebuildContainer(*container, items);
             ADD_FAILURE() << "no error";
