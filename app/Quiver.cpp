@@ -943,12 +943,12 @@ void TQuiverForm::DeleteFilesClick()
     RebuildAndReopen(MakeDeleteRebuildList(*Container, removed));
 }
 
-void TQuiverForm::RebuildAndReopen(const std::vector<TRebuildItem>& list)
+void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)
 {
     QString path = FileSystemName(Container->Path());
     try {
         TProgressRun progress(list.size());
-        RebuildContainer(*Container, list, [&progress](std::size_t done, std::size_t) {
+        RebuildContainer(*Container, std::move(list), [&progress](std::size_t done, std::size_t) {
             if (done > 0)
                 progress.Advance();
         });

@@ -162,7 +162,7 @@ private:
     void RenameEntry(TFileInfo* info, const std::string& newName);
     // Lists the current directory afresh from the container.
     void RebuildList();
-    void RebuildAndReopen(const std::vector<TRebuildItem>& list);
+    void RebuildAndReopen(std::vector<TRebuildItem> list);
     void CreateComponents();
     void CreateMenus();
     void FormCreate();

@@ -66,6 +66,13 @@ public:
     std::size_t IndexOf(std::string_view name) const;
     // Never dereferences info, so a stale pointer is simply not found.
     std::size_t IndexOfInfo(const TFileInfo* info) const;
+    // The same, trying position guess first: a caller walking the entries in order
+    // then never needs the index.
+    std::size_t IndexOfInfo(const TFileInfo* info, std::size_t guess) const
+    {
+        return info != nullptr && guess < FEntries.size() && FEntries[guess].Info == info ? guess
+                                                                                           : IndexOfInfo(info);
+    }
 
     // Appends an entry whose record is a T built from args.
     template <class T = TFileInfo, class... Args>

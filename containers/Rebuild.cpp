@@ -100,8 +100,9 @@ constexpr std::int64_t MostRunBytes = 8 * 1024 * 1024;
 // The kept entries from list[first] on whose data follow each other in the container,
 // at least one. Only an entry of this container, with an offset and size that are not
 // negative, joins a run; any other is left to be opened alone, which says what is wrong.
+// next is where the entry after the last one seen most likely stands in the container.
 std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildItem>& list, std::size_t first,
-                    std::vector<TRunEntry>& entries)
+                    std::vector<TRunEntry>& entries, std::size_t& next)
 {
     entries.clear();
     const TFileList& files = container.Files();
@@ -109,9 +110,10 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildI
     std::int64_t bytes = 0;
     std::size_t i = first;
     for (; i < list.size() && list[i].Info != nullptr; ++i) {
-        std::size_t index = files.IndexOfInfo(list[i].Info);
+        std::size_t index = files.IndexOfInfo(list[i].Info, next);
         if (index == TFileList::npos)
             break;
+        next = index + 1;
         const TFileInfo& info = *list[i].Info;
         if (info.Offset < 0 || info.Size < 0)
             break;
@@ -124,15 +126,19 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildI
     return std::max<std::size_t>(i - first, 1);
 }
 
-void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list,
-                const TRebuildProgress& progress, const std::string& imagePath)
+// Takes the names out of list.
+void WriteImage(TContainerFile& container, std::vector<TRebuildItem>& list, const TRebuildProgress& progress,
+                const std::string& imagePath)
 {
+    for (const TRebuildItem& item : list)
+        if (item.Info == nullptr && item.SourcePath.empty())
+            throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
     std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(imagePath);
     {
         std::vector<std::string> names;
         names.reserve(list.size());
-        for (const TRebuildItem& item : list)
-            names.push_back(item.Name);
+        for (TRebuildItem& item : list)
+            names.push_back(std::move(item.Name));
         creator->PrepareHeader(names);
     }
     if (progress)
@@ -142,17 +148,16 @@ void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list
     // kernel. Each new source is closed before the next is opened.
     std::unique_ptr<TDiskFile> containerFile;
     std::vector<TRunEntry> run;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < list.size();) {
         const TRebuildItem& item = list[i];
-        if (item.Info == nullptr && item.SourcePath.empty())
-            throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
         std::size_t count = 1;
         if (item.Info != nullptr) {
             if (!containerFile) {
                 containerFile = TDiskFile::Create(container.Path());
                 containerFile->SetBuffered();
             }
-            count = KeptRun(container, list, i, run);
+            count = KeptRun(container, list, i, run, next);
             if (count > 1)
                 creator->AddRun(*containerFile, item.Info->Offset, run);
             else
@@ -175,14 +180,14 @@ void WriteImage(TContainerFile& container, const std::vector<TRebuildItem>& list
 
 }  // namespace
 
-std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
+std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress)
 {
     TRebuildFileSystem fileSystem;
-    return RebuildContainer(container, list, progress, fileSystem);
+    return RebuildContainer(container, std::move(list), progress, fileSystem);
 }
 
-std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
+std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress, TRebuildFileSystem& fileSystem)
 {
     const std::string& path = container.Path();

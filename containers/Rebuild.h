@@ -61,9 +61,9 @@ public:
 // fail does the error instead say where the previous and the new content are. The
 // container object is not re-read: callers Reload it or open the path anew. Returns the
 // backup's path.
-std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
+std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress = {});
-std::string RebuildContainer(TContainerFile& container, const std::vector<TRebuildItem>& list,
+std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress, TRebuildFileSystem& fileSystem);
 
 }  // namespace quiver
