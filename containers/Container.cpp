@@ -45,9 +45,11 @@ void TFileList::IndexNames() const
     // In directory order, so the first of equal names is the one found.
     FByName.Clear();
     FByName.Reserve(FEntries.size());
+    FRepeatedNames = false;
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
         std::string_view name = FEntries[i].Name;
-        FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); });
+        if (FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); }) != i)
+            FRepeatedNames = true;
     }
     FNamesIndexed = true;
 }
@@ -71,8 +73,9 @@ void TFileList::Append(std::string_view name, TFileInfo* info)
     FEntries.push_back({FArena.Store(name), info});
     if (FNamesIndexed) {
         std::string_view stored = FEntries.back().Name;
-        FByName.InsertFirst(position, HashText(stored),
-                            [&](std::size_t i) { return SameText(FEntries[i].Name, stored); });
+        if (FByName.InsertFirst(position, HashText(stored),
+                                [&](std::size_t i) { return SameText(FEntries[i].Name, stored); }) != position)
+            FRepeatedNames = true;
     }
     if (FInfosIndexed)
         FByInfo.InsertFirst(position, HashPointer(info), [&](std::size_t i) { return FEntries[i].Info == info; });
@@ -82,9 +85,28 @@ void TFileList::Rename(const std::vector<TRenamedEntry>& renamed)
 {
     if (renamed.empty())
         return;
-    for (const TRenamedEntry& entry : renamed)
-        FEntries[entry.Position].Name = FArena.Store(entry.Name);
-    FNamesIndexed = false;
+    // With every name once, each renamed entry is simply re-keyed; otherwise which of
+    // several equal names comes first may change, and the index is built anew.
+    bool patch = FNamesIndexed && !FRepeatedNames;
+    for (const TRenamedEntry& entry : renamed) {
+        std::size_t position = entry.Position;
+        if (patch)
+            FByName.Erase(HashText(FEntries[position].Name), [&](std::size_t i) { return i == position; });
+        FEntries[position].Name = FArena.Store(entry.Name);
+    }
+    if (!patch) {
+        FNamesIndexed = false;
+        return;
+    }
+    for (const TRenamedEntry& entry : renamed) {
+        std::size_t position = entry.Position;
+        std::string_view name = FEntries[position].Name;
+        if (FByName.InsertFirst(position, HashText(name),
+                                [&](std::size_t i) { return SameText(FEntries[i].Name, name); }) != position) {
+            FNamesIndexed = false;  // a clash: the first of the equal names must win
+            return;
+        }
+    }
 }
 
 void TFileList::Reserve(std::size_t count)
@@ -226,10 +248,22 @@ void TContainerFile::Reload()
 void TContainerFile::RenamedInPlace(const std::vector<TRenamedEntry>& renamed)
 {
     fc.SetFile(FPath);
+    // Renames that keep every entry in its directory (spelled the same) leave the
+    // directories and each directory's entries as they were.
+    auto parent = [](std::string_view name) {
+        std::size_t last = name.rfind('\\');
+        return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
+    };
+    bool sameDirectories = true;
+    for (const TRenamedEntry& entry : renamed)
+        if (parent(FFiles.Name(entry.Position)) != parent(entry.Name))
+            sameDirectories = false;
     FFiles.Rename(renamed);
-    FListingIndexValid = false;
     tmpflist.clear();
     tmpdlist.clear();
+    if (sameDirectories)
+        return;
+    FListingIndexValid = false;
     // Directories come from the entries' names, in the order a read meets them.
     if (FHasDirs) {
         FDirs.Clear();

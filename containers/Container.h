@@ -100,6 +100,9 @@ private:
     mutable TPositionIndex FByName;
     mutable TPositionIndex FByInfo;
     mutable bool FNamesIndexed = false;
+    // Whether two entries share a name (case ignored) as far as the name index knows:
+    // only without them can a rename patch the index rather than drop it.
+    mutable bool FRepeatedNames = false;
     mutable bool FInfosIndexed = false;
 };
 

@@ -69,6 +69,37 @@ public:
         }
     }
 
+    // Removes the position indexed for the key whose item matches; false when none is.
+    template <class Matches>
+    bool Erase(std::uint64_t hash, Matches matches)
+    {
+        if (FSlots.empty())
+            return false;
+        std::uint32_t tag = TagOf(hash);
+        std::size_t mask = FSlots.size() - 1;
+        std::size_t hole = tag & mask;
+        for (;; hole = (hole + 1) & mask) {
+            const TSlot& slot = FSlots[hole];
+            if (slot.Position == 0)
+                return false;
+            if (slot.Tag == tag && matches(slot.Position - 1))
+                break;
+        }
+        // Later slots of the probe sequence move back into the hole, so no lookup ever
+        // stops early at it.
+        for (std::size_t next = (hole + 1) & mask; FSlots[next].Position != 0; next = (next + 1) & mask) {
+            std::size_t home = FSlots[next].Tag & mask;
+            bool reachable = hole <= next ? hole < home && home <= next : hole < home || home <= next;
+            if (!reachable) {
+                FSlots[hole] = FSlots[next];
+                hole = next;
+            }
+        }
+        FSlots[hole] = TSlot{0, 0};
+        --FCount;
+        return true;
+    }
+
 private:
     struct TSlot {
         std::uint32_t Position;  // position + 1; 0 marks an empty slot

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 namespace quiver {
 namespace {
@@ -299,6 +300,41 @@ TEST(ContainerIndex, LookupsStayRightWhenEntriesComeAfterTheFirstLookupOrAreRena
     EXPECT_EQ(list.IndexOf("a.txt"), 1u);
     EXPECT_EQ(list.IndexOf("c.txt"), 0u);
     EXPECT_EQ(list.Info(0)->Size, 1);
+}
+
+// Renames patch the name index in place when no name repeats: after every batch each
+// lookup must give what a list built afresh from the same names gives.
+TEST(ContainerIndex, RenamesFindWhatAFreshListFinds)
+{
+    for (bool repeats : {false, true}) {
+        std::mt19937 random(repeats ? 7 : 3);
+        std::vector<std::string> names;
+        for (int i = 0; i < 3000; ++i)
+            names.push_back("d" + std::to_string(i % 40) + "\\f" + std::to_string(repeats ? i % 2500 : i));
+        TFileList list;
+        for (const std::string& name : names)
+            list.Add(name, 0, 0);
+        ASSERT_EQ(list.IndexOf(names[0]), 0u);  // the index exists before the renames
+        int fresh = 0;
+        for (int batch = 0; batch < 40; ++batch) {
+            std::vector<TRenamedEntry> renamed;
+            for (int k = 0; k < 1 + batch % 5; ++k) {
+                std::size_t position = random() % names.size();
+                // New names; with repeats, now and then another entry's name in other case.
+                std::string name = repeats && random() % 8 == 0 ? UpperCaseAscii(names[random() % names.size()])
+                                                                : "r" + std::to_string(fresh++);
+                names[position] = name;
+                renamed.push_back({position, name});
+            }
+            list.Rename(renamed);
+            TFileList expected;
+            for (const std::string& name : names)
+                expected.Add(name, 0, 0);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                ASSERT_EQ(list.IndexOf(names[i]), expected.IndexOf(names[i])) << names[i] << " batch " << batch;
+            ASSERT_EQ(list.IndexOf("r" + std::to_string(fresh)), TFileList::npos);
+        }
+    }
 }
 
 // A record type of another size and alignment that counts its live objects.
