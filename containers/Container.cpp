@@ -26,6 +26,13 @@ std::uint64_t HashPointer(const void* p)
 
 std::size_t TFileList::IndexOf(std::string_view name) const
 {
+    if (!FNamesIndexed && FNameWalks < WalksBeforeIndex) {
+        ++FNameWalks;
+        for (std::size_t i = 0; i < FEntries.size(); ++i)
+            if (SameText(FEntries[i].Name, name))
+                return i;
+        return npos;
+    }
     IndexNames();
     return FByName.Find(HashText(name), [&](std::size_t i) { return SameText(FEntries[i].Name, name); });
 }
@@ -34,6 +41,13 @@ std::size_t TFileList::IndexOfInfo(const TFileInfo* info) const
 {
     if (info == nullptr)
         return npos;
+    if (!FInfosIndexed && FInfoWalks < WalksBeforeIndex) {
+        ++FInfoWalks;
+        for (std::size_t i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i].Info == info)
+                return i;
+        return npos;
+    }
     IndexInfos();
     return FByInfo.Find(HashPointer(info), [&](std::size_t i) { return FEntries[i].Info == info; });
 }
@@ -124,6 +138,8 @@ void TFileList::Clear()
     FByInfo.Clear();
     FNamesIndexed = false;
     FInfosIndexed = false;
+    FNameWalks = 0;
+    FInfoWalks = 0;
 }
 
 std::size_t TDirList::IndexOf(std::string_view dir) const

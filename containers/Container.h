@@ -44,7 +44,8 @@ struct TRenamedEntry {
 // The container's entries in directory order, owning their names and TFileInfo
 // objects. Both are kept in one arena: a directory of a million entries costs a few
 // dozen allocations rather than two million. Lookups by name (case ignored, first of
-// equal names) and by TFileInfo identity go through hash indexes and cost O(1).
+// equal names) and by TFileInfo identity go through hash indexes and cost O(1) on
+// average.
 class TFileList {
 public:
     static constexpr std::size_t npos = TPositionIndex::npos;
@@ -91,7 +92,10 @@ public:
 
 private:
     void Append(std::string_view name, TFileInfo* info);
-    // Built on the first lookup: listing or copying a whole container needs neither.
+    // Built once lookups come in numbers: listing or copying a whole container needs
+    // neither, and the first few lookups walk the entries, which costs less than
+    // building an index. Many lookups still cost O(1) each on average.
+    static constexpr int WalksBeforeIndex = 4;
     void IndexNames() const;
     void IndexInfos() const;
 
@@ -104,6 +108,8 @@ private:
     // only without them can a rename patch the index rather than drop it.
     mutable bool FRepeatedNames = false;
     mutable bool FInfosIndexed = false;
+    mutable int FNameWalks = 0;
+    mutable int FInfoWalks = 0;
 };
 
 // Directory paths inside the container, each once (case ignored), in first-seen order.

@@ -283,12 +283,20 @@ TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
     EXPECT_EQ(reserved.IndexOf("dir1\\file30000"), TFileList::npos);
 }
 
-TEST(ContainerIndex, LookupsStayRightWhenEntriesComeAfterTheFirstLookupOrAreRenamed)
+// The first lookups walk the entries; enough of them build the indexes.
+void LookUpUntilIndexed(const TFileList& list)
+{
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(list.IndexOf(list.Name(0)), 0u);
+        ASSERT_EQ(list.IndexOfInfo(list.Info(0)), 0u);
+    }
+}
+
+TEST(ContainerIndex, LookupsStayRightWhenEntriesComeAfterTheIndexIsBuiltOrAreRenamed)
 {
     TFileList list;
     list.Add("a.txt", 1, 0);
-    ASSERT_EQ(list.IndexOf("A.TXT"), 0u);  // builds the indexes
-    ASSERT_EQ(list.IndexOfInfo(list.Info(0)), 0u);
+    LookUpUntilIndexed(list);
     list.Add("A.txt", 2, 0);
     list.Add("b.txt", 3, 0);
     EXPECT_EQ(list.IndexOf("a.txt"), 0u) << "the first of equal names stays the match";
@@ -314,7 +322,7 @@ TEST(ContainerIndex, RenamesFindWhatAFreshListFinds)
         TFileList list;
         for (const std::string& name : names)
             list.Add(name, 0, 0);
-        ASSERT_EQ(list.IndexOf(names[0]), 0u);  // the index exists before the renames
+        LookUpUntilIndexed(list);
         int fresh = 0;
         for (int batch = 0; batch < 40; ++batch) {
             std::vector<TRenamedEntry> renamed;
