@@ -162,6 +162,16 @@ int RunExtract(TCommandContext& context)
         context.Report(message);
         failed = true;
     };
+    // A container on disk is read through one buffered handle and checked for changes
+    // once at the end, rather than opened and checked again for every entry; a nested
+    // container opens its entries one by one.
+    std::unique_ptr<TDiskFile> containerFile;
+    if (!selected.empty() && platform::FileExists(container->Path())) {
+        if (container->FileChanged())
+            throw EQuiverError("File has be changed! reload.");
+        containerFile = TDiskFile::Create(container->Path());
+        containerFile->SetBuffered();
+    }
     context.Progress.Begin("Extracting files...", static_cast<std::int64_t>(selected.size()));
     for (std::size_t i : selected) {
         context.Progress.Advance();
@@ -181,7 +191,9 @@ int RunExtract(TCommandContext& context)
                 continue;
             }
             try {
-                std::unique_ptr<TFile> source = container->OpenFilebyFI(files.Info(i));
+                std::unique_ptr<TFile> source = containerFile
+                                                    ? container->OpenFilebyFIOn(files.Info(i), *containerFile)
+                                                    : container->OpenFilebyFI(files.Info(i));
                 CopyFileData(*source, *file, source->Fsize());
             } catch (const std::exception&) {
                 // No half-written entry is left to pass for a whole one.
@@ -194,6 +206,10 @@ int RunExtract(TCommandContext& context)
         }
     }
     context.Progress.End();
+    // Bytes read after a change may belong to the new file rather than the listed entry.
+    if (containerFile && container->FileChanged())
+        fail(container->Path() + " changed while its entries were extracted; they may not match it. "
+                                 "File has be changed! reload.");
     if (!filter.Unmatched().empty()) {
         ReportUnmatched(context, filter);
         failed = true;
