@@ -36,7 +36,7 @@ void* TArena::Allocate(std::size_t size, std::size_t alignment)
 std::string_view TArena::Store(std::string_view text)
 {
     if (text.empty())
-        return {};
+        return std::string_view("", 0);  // a view's data is never null, so any caller may copy from it
     auto* place = static_cast<char*>(Allocate(text.size(), 1));
     std::memcpy(place, text.data(), text.size());
     return {place, text.size()};

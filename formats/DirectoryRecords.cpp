@@ -46,7 +46,8 @@ std::string GetNameField(const unsigned char* field, std::size_t width)
 void PutNameField(unsigned char* field, std::size_t width, std::string_view name)
 {
     std::size_t length = std::min(name.size(), width);
-    std::memcpy(field, name.data(), length);
+    if (length > 0)
+        std::memcpy(field, name.data(), length);
     if (length < width)
         field[length] = 0;
 }

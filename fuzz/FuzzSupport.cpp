@@ -62,7 +62,7 @@ public:
 std::string Describe(const TContainerFile& container, std::size_t i)
 {
     const TFileInfo& info = *container.Files().Info(i);
-    return "entry " + std::to_string(i) + " \"" + container.Files().Name(i) + "\" (offset " +
+    return "entry " + std::to_string(i) + " \"" + std::string(container.Files().Name(i)) + "\" (offset " +
            std::to_string(info.Offset) + ", size " + std::to_string(info.Size) + ")";
 }
 
@@ -82,7 +82,7 @@ void CheckEntryRead(const TContainerFile& container, std::size_t i, std::string_
     } catch (const EQuiverError& error) {
         if (within)
             Violated(Describe(container, i) + " lies within the file but failed to read: " + error.what());
-        std::string named = container.Path() + ">" + container.Files().Name(i);
+        std::string named = container.Path() + ">" + std::string(container.Files().Name(i));
         if (std::string_view(error.what()).find(named) == std::string_view::npos)
             Violated(Describe(container, i) + ": the error does not name the entry: " + error.what());
         return;
@@ -164,7 +164,7 @@ bool ReadEverything(TContainerFile& container, std::string_view bytes)
         CheckEntryRead(container, i, bytes, [&] { return container.OpenFilebyFI(info); });
         // By name, the first entry of each name answers.
         if (files.IndexOf(files.Name(i)) == i)
-            CheckEntryRead(container, i, bytes, [&] { return container.OpenFile(files.Name(i)); });
+            CheckEntryRead(container, i, bytes, [&] { return container.OpenFile(std::string(files.Name(i))); });
         allRead = allRead && EntryWithin(*info, bytes.size());
     }
     return allRead;

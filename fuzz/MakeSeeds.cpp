@@ -99,7 +99,7 @@ std::string Wad(const std::vector<TEntry>& entries)
     for (const TEntry& entry : entries) {
         directory += Le32(static_cast<std::int32_t>(12 + data.size())) +
                      Le32(static_cast<std::int32_t>(entry.Data.size()));
-        std::string name = entry.Name.substr(0, 8);
+        std::string name(entry.Name.substr(0, 8));
         name.resize(8, '\0');
         directory += name;
         data += entry.Data;

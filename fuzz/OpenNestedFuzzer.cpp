@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const TFileEntry& file : direct->Files()) {
             if (++checked > 64)
                 break;
-            CheckNested(direct.get(), path, file.Name, bytes);
+            CheckNested(direct.get(), path, std::string(file.Name), bytes);
         }
     }
     if (OpenContainersCount() > MaxOpenContainers)
