@@ -3,7 +3,7 @@
 # temporary directory, measures every figure next to its reference with hyperfine, GNU
 # time and Google Benchmark, and writes a table and a plot.
 #
-#   bash bench/run.sh            the full suite (about 10 minutes on 2 cores)
+#   bash bench/run.sh            the full suite (about 3 minutes on 2 cores)
 #   bash bench/run.sh --smoke    smallest sizes, one run each: checks that it all works
 #   bash bench/run.sh --publish  the full suite, then docs/BENCHMARKS.md and its plot updated
 # QUIVER_BENCH_BUILD names another Release build directory to measure instead of build-bench.
