@@ -126,6 +126,17 @@ std::int64_t TClaimedSizeFile::Fread(void*, std::int64_t)
     throw EQuiverError("claimed.bin holds no data");
 }
 
+void ExpectDamaged(const std::string& path, const std::string& bytes, const std::string& damage)
+{
+    WriteFile(path, bytes);
+    try {
+        CreateContainer(path);
+        ADD_FAILURE() << "opened although " << damage;
+    } catch (const EQuiverError& error) {
+        EXPECT_EQ(error.what(), path + " is damaged: " + damage);
+    }
+}
+
 void ExpectListsOfAFreshRead(TContainerFile& container)
 {
     EXPECT_FALSE(container.FileChanged());

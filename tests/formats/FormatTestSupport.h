@@ -4,10 +4,16 @@
 // a container through a creator or read back what a container lists.
 
 #include "containers/Container.h"
+#include "containers/Opener.h"
 #include "containers/Streams.h"
+#include "support/NoticeRecorder.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +94,8 @@ std::vector<std::string> EntryNames(const TContainerFile& container);
 // Expects the lists a container holds after renaming in place to be those of a fresh
 // read of its file: entries, records, directories, lookups and listings.
 void ExpectListsOfAFreshRead(TContainerFile& container);
+// Writes bytes to path and expects opening it to fail with "<path> is damaged: <damage>".
+void ExpectDamaged(const std::string& path, const std::string& bytes, const std::string& damage);
 std::vector<std::string> DirNames(const TContainerFile& container);
 
 // A source that claims size bytes but holds none: a writer must refuse it before
@@ -105,6 +113,25 @@ public:
 
 private:
     std::int64_t FSize;
+};
+
+// A container written from bytes and opened, with its notices recorded: where the
+// rename tests of each kind start.
+class TOpenedContainerTest : public ::testing::Test {
+protected:
+    void Open(const std::string& fileName, const std::string& bytes)
+    {
+        Path = dir.File(fileName);
+        WriteFile(Path, bytes);
+        Container = CreateContainer(Path);
+    }
+
+    TFileInfo* Info(const std::string& name) { return Container->GetFileInfo(name); }
+
+    TTempDir dir;
+    std::string Path;
+    std::unique_ptr<TContainerFile> Container;
+    TNoticeRecorder notices;
 };
 
 }  // namespace quiver::test

@@ -12,6 +12,7 @@ namespace {
 
 using test::DirNames;
 using test::EntryNames;
+using test::ExpectDamaged;
 using test::ReadEntry;
 using test::ReadFile;
 using test::TByteBuilder;
@@ -184,32 +185,15 @@ TEST(Gob2Reader, ZeroOrNegativeCountIsEmptyAndTooLargeACountIsDamage)
          "its directory of 2147483647 entries (292057775992 bytes at offset 16) runs past the end of the "
          "16-byte file"},
     };
-    for (const Case& c : cases) {
-        WriteFile(path, c.Bytes);
-        try {
-            CreateContainer(path);
-            FAIL() << c.Damage;
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is damaged: " + c.Damage);
-        }
-    }
+    for (const Case& c : cases)
+        ExpectDamaged(path, c.Bytes, c.Damage);
 }
 
-class Gob2RenameTest : public ::testing::Test {
+class Gob2RenameTest : public test::TOpenedContainerTest {
 protected:
-    void SetUp() override
-    {
-        Path = dir.File("jk.gob");
-        WriteFile(Path, BuildGob2({{"mat\\floor.mat", "floor"}, {"mat\\wall.mat", "wall"}, {"cog\\door.cog", "door"}}));
-        Gob = CreateContainer(Path);
-    }
+    void SetUp() override { Open("jk.gob", BuildGob2({{"mat\\floor.mat", "floor"}, {"mat\\wall.mat", "wall"}, {"cog\\door.cog", "door"}})); }
 
-    TFileInfo* Info(const std::string& name) { return Gob->GetFileInfo(name); }
-
-    TTempDir dir;
-    std::string Path;
-    std::unique_ptr<TContainerFile> Gob;
-    TNoticeRecorder notices;
+    std::unique_ptr<TContainerFile>& Gob = Container;
 };
 
 TEST_F(Gob2RenameTest, StoresTheNewNameInLowerCase)

@@ -13,6 +13,7 @@ namespace quiver {
 namespace {
 
 using test::EntryNames;
+using test::ExpectDamaged;
 using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
@@ -215,32 +216,16 @@ TEST(GobReader, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
     };
     TTempDir dir;
     for (const Case& c : cases) {
-        std::string path = dir.File("damaged.gob");
-        WriteFile(path, c.Bytes);
-        try {
-            CreateContainer(path);
-            FAIL() << c.Label;
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is damaged: " + c.Damage) << c.Label;
-        }
+        SCOPED_TRACE(c.Label);
+        ExpectDamaged(dir.File("damaged.gob"), c.Bytes, c.Damage);
     }
 }
 
-class GobRenameTest : public ::testing::Test {
+class GobRenameTest : public test::TOpenedContainerTest {
 protected:
-    void SetUp() override
-    {
-        Path = dir.File("dark.gob");
-        WriteFile(Path, BuildGob({{"a.txt", "aaa"}, {"TEXT.MSG", "msg"}, {"b.txt", "bb"}}));
-        Gob = CreateContainer(Path);
-    }
+    void SetUp() override { Open("dark.gob", BuildGob({{"a.txt", "aaa"}, {"TEXT.MSG", "msg"}, {"b.txt", "bb"}})); }
 
-    TFileInfo* Info(const std::string& name) { return Gob->GetFileInfo(name); }
-
-    TTempDir dir;
-    std::string Path;
-    std::unique_ptr<TContainerFile> Gob;
-    TNoticeRecorder notices;
+    std::unique_ptr<TContainerFile>& Gob = Container;
 };
 
 TEST_F(GobRenameTest, RenamesInPlaceUnderTheNameRuleAndReloads)

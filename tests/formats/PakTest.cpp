@@ -12,6 +12,7 @@ namespace {
 
 using test::DirNames;
 using test::EntryNames;
+using test::ExpectDamaged;
 using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
@@ -177,32 +178,15 @@ TEST(PakReader, ADirectoryOutsideTheFileIsDamageUnlessItIsEmpty)
         {TByteBuilder().Str("PACK").LE32(12).LE32(0x7FFFFFFF).Text(),
          "its directory of 33554431 entries (2147483584 bytes at offset 12) runs past the end of the 12-byte file"},
     };
-    for (const Case& c : cases) {
-        WriteFile(path, c.Bytes);
-        try {
-            CreateContainer(path);
-            FAIL() << c.Damage;
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is damaged: " + c.Damage);
-        }
-    }
+    for (const Case& c : cases)
+        ExpectDamaged(path, c.Bytes, c.Damage);
 }
 
-class PakRenameTest : public ::testing::Test {
+class PakRenameTest : public test::TOpenedContainerTest {
 protected:
-    void SetUp() override
-    {
-        Path = dir.File("pak0.pak");
-        WriteFile(Path, BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}}));
-        Pak = CreateContainer(Path);
-    }
+    void SetUp() override { Open("pak0.pak", BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}})); }
 
-    TFileInfo* Info(const std::string& name) { return Pak->GetFileInfo(name); }
-
-    TTempDir dir;
-    std::string Path;
-    std::unique_ptr<TContainerFile> Pak;
-    TNoticeRecorder notices;
+    std::unique_ptr<TContainerFile>& Pak = Container;
 };
 
 TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
