@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto wanted = expected.find(i);
         if (wanted != expected.end() && wanted->second.find('\0') == std::string::npos &&
             files.Name(i) != wanted->second)
-            fuzz::Violated("entry " + std::to_string(i) + " is listed as \"" + std::string(files.Name(i)) + "\", not \"" +
-                           wanted->second + "\"");
+            fuzz::Violated("entry " + std::to_string(i) + " is listed as \"" + std::string(files.Name(i)) +
+                           "\", not \"" + wanted->second + "\"");
     }
     return 0;
 }

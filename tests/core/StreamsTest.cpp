@@ -548,7 +548,8 @@ struct TCopyWay {
     TCopyRange Copy;
 };
 
-const TCopyWay CopyWays[] = {{"in the kernel", &platform::CopyRange}, {"through a buffer", &platform::CopyRangeBuffered}};
+const TCopyWay CopyWays[] = {{"in the kernel", &platform::CopyRange},
+                             {"through a buffer", &platform::CopyRangeBuffered}};
 
 TEST(CopyRange, BothWaysCopyTheRangeAndLeaveTheHandlesWhereTheyWere)
 {

@@ -191,7 +191,11 @@ TEST(Gob2Reader, ZeroOrNegativeCountIsEmptyAndTooLargeACountIsDamage)
 
 class Gob2RenameTest : public test::TOpenedContainerTest {
 protected:
-    void SetUp() override { Open("jk.gob", BuildGob2({{"mat\\floor.mat", "floor"}, {"mat\\wall.mat", "wall"}, {"cog\\door.cog", "door"}})); }
+    void SetUp() override
+    {
+        Open("jk.gob",
+             BuildGob2({{"mat\\floor.mat", "floor"}, {"mat\\wall.mat", "wall"}, {"cog\\door.cog", "door"}}));
+    }
 
     std::unique_ptr<TContainerFile>& Gob = Container;
 };

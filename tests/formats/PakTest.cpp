@@ -184,7 +184,10 @@ TEST(PakReader, ADirectoryOutsideTheFileIsDamageUnlessItIsEmpty)
 
 class PakRenameTest : public test::TOpenedContainerTest {
 protected:
-    void SetUp() override { Open("pak0.pak", BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}})); }
+    void SetUp() override
+    {
+        Open("pak0.pak", BuildPak({{"maps/a.bsp", "aaa"}, {"maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}}));
+    }
 
     std::unique_ptr<TContainerFile>& Pak = Container;
 };
