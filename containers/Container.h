@@ -45,7 +45,8 @@ struct TRenamedEntry {
 // objects. Both are kept in one arena: a directory of a million entries costs a few
 // dozen allocations rather than two million. Lookups by name (case ignored, first of
 // equal names) and by TFileInfo identity go through hash indexes and cost O(1) on
-// average.
+// average. The indexes are built by the lookups themselves, so a list is not read from
+// several threads at once.
 class TFileList {
 public:
     static constexpr std::size_t npos = TPositionIndex::npos;
