@@ -11,6 +11,7 @@
 #include "containers/Opener.h"
 #include "containers/Rebuild.h"
 #include "formats/FormatTestSupport.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -75,23 +76,6 @@ QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text)
 {
     QList<QTreeWidgetItem*> found = form.TVDirs->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
-}
-
-// A GOB laid out by hand, so its names can be ones no writer would store.
-std::string RawGOB(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    TByteBuilder data;
-    std::vector<std::int32_t> offsets;
-    for (const auto& [name, bytes] : entries) {
-        offsets.push_back(static_cast<std::int32_t>(8 + data.Size()));
-        data.Str(bytes);
-    }
-    TByteBuilder file;
-    file.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + data.Size())).Str(data.Text());
-    file.LE32(static_cast<std::int32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        file.LE32(offsets[i]).LE32(static_cast<std::int32_t>(entries[i].second.size())).Fixed(entries[i].first, 13);
-    return file.Text();
 }
 
 class TRecordedNotices final : public TNoticeSink {
@@ -239,7 +223,7 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         std::string path = Path("hostile.gob");
-        WriteFile(path, RawGOB({{"..", "dots"}, {"GOOD.TXT", "good"}, {"../../x", "escape"}, {"", "none"}}));
+        WriteFile(path, BuildGob({{"..", "dots"}, {"GOOD.TXT", "good"}, {"../../x", "escape"}, {"", "none"}}));
         form.OpenContainer(Q(path));
         QCOMPARE(form.LVDir->Count(), 4);
         std::filesystem::create_directories(FDir->Path() / "deep/out");
@@ -608,7 +592,7 @@ private slots:
         QVERIFY(form.LVDir->IsSelected(1));
 
         // The file changed behind the window's back: the delete refuses to guess.
-        std::string changed = RawGOB({{"Z.TXT", "zz"}});
+        std::string changed = BuildGob({{"Z.TXT", "zz"}});
         WriteFile(path, changed);
         form.DeleteFiles->trigger();
         QCOMPARE(dialogs.Boxes.size(), std::size_t(2));

@@ -12,6 +12,7 @@
 #include "containers/ContainerKinds.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
@@ -63,23 +64,6 @@ QStringList LocalFiles(const QList<QUrl>& urls)
     for (const QUrl& url : urls)
         paths << url.toLocalFile();
     return paths;
-}
-
-// A GOB laid out by hand, so its names can be ones no writer would store.
-std::string RawGOB(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    TByteBuilder data;
-    std::vector<std::int32_t> offsets;
-    for (const auto& [name, bytes] : entries) {
-        offsets.push_back(static_cast<std::int32_t>(8 + data.Size()));
-        data.Str(bytes);
-    }
-    TByteBuilder file;
-    file.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + data.Size())).Str(data.Text());
-    file.LE32(static_cast<std::int32_t>(entries.size()));
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        file.LE32(offsets[i]).LE32(static_cast<std::int32_t>(entries[i].second.size())).Fixed(entries[i].first, 13);
-    return file.Text();
 }
 
 // Stands in for the desktop's drag loop while alive.
@@ -299,7 +283,7 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         std::string path = Path("hostile.gob");
-        WriteFile(path, RawGOB({{"GOOD.TXT", "good"}, {"../ESCAPE", "escape"}}));
+        WriteFile(path, BuildGob({{"GOOD.TXT", "good"}, {"../ESCAPE", "escape"}}));
         form.OpenContainer(Q(path));
         form.SelectAll1Click();
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));

@@ -2,7 +2,7 @@
 // written into a temporary directory.
 
 #include "cli/CliRunner.h"
-#include "cli/Fixtures.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,28 +83,28 @@ struct TKindCase {
     bool Writable;
     bool CanRename;
     std::size_t Dirs;
-    std::vector<TFixtureEntry> Entries;  // as listed: full names with "\"
+    std::vector<TNamedData> Entries;  // as listed: full names with "\"
 };
 
 std::vector<TKindCase> EveryKind()
 {
     const std::string big = Pattern(70000, 1);  // more than two copy chunks
     std::vector<TKindCase> cases;
-    std::vector<TFixtureEntry> gob = {{"TEXT.MSG", Pattern(100)}, {"LOGO.BM", big}, {"EMPTY.TXT", ""}};
+    std::vector<TNamedData> gob = {{"TEXT.MSG", Pattern(100)}, {"LOGO.BM", big}, {"EMPTY.TXT", ""}};
     cases.push_back({"dark.gob", BuildGob(gob), "GOB", true, true, 0, gob});
-    std::vector<TFixtureEntry> lfd = {{"logo.ANIM", Pattern(300)}, {"credits.TEXT", big}};
+    std::vector<TNamedData> lfd = {{"logo.ANIM", Pattern(300)}, {"credits.TEXT", big}};
     cases.push_back({"dark.lfd", BuildLfd(lfd), "LFD", true, false, 0, lfd});
-    std::vector<TFixtureEntry> lab = {{"intro.nwx", Pattern(50)}, {"a long name.txt", big}};
+    std::vector<TNamedData> lab = {{"intro.nwx", Pattern(50)}, {"a long name.txt", big}};
     cases.push_back({"olwest.lab", BuildLab(lab), "LAB", true, false, 0, lab});
-    std::vector<TFixtureEntry> wad = {{"E1M1", ""}, {"THINGS", Pattern(120)}, {"PLAYPAL", big}};
+    std::vector<TNamedData> wad = {{"E1M1", ""}, {"THINGS", Pattern(120)}, {"PLAYPAL", big}};
     cases.push_back({"doom.wad", BuildWad(wad, "IWAD"), "WAD", false, false, 0, wad});
-    std::vector<TFixtureEntry> gob2 = {
+    std::vector<TNamedData> gob2 = {
         {"cog\\door.cog", Pattern(10)}, {"3do\\mat\\floor.mat", big}, {"jk.txt", "x"}};
     cases.push_back({"jk.goo", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
     cases.push_back({"res.gob", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
-    std::vector<TFixtureEntry> pakStored = {
+    std::vector<TNamedData> pakStored = {
         {"maps/e1m1.bsp", Pattern(64)}, {"progs/grunt.mdl", big}, {"readme.txt", ""}};
-    std::vector<TFixtureEntry> pak = {
+    std::vector<TNamedData> pak = {
         {"maps\\e1m1.bsp", Pattern(64)}, {"progs\\grunt.mdl", big}, {"readme.txt", ""}};
     cases.push_back({"pak0.pak", BuildPak(pakStored), "PAK", true, true, 2, pak});
     return cases;
@@ -133,7 +133,7 @@ TEST_F(CliTest, EveryKindIsListedReadAndExtracted)
                                 ", \"has_dirs\": " + trueFalse(c.Dirs > 0) + "}\n");
 
         std::string listing;
-        for (const TFixtureEntry& entry : c.Entries)
+        for (const TNamedData& entry : c.Entries)
             listing += std::to_string(entry.Data.size()) + "\t" + std::string(entry.Name) + "\n";
         TRunResult list = Run({"list", c.File});
         EXPECT_EQ(list.Status, 0);
@@ -149,7 +149,7 @@ TEST_F(CliTest, EveryKindIsListedReadAndExtracted)
         TRunResult extract = Run({"extract", c.File, "-C", out});
         EXPECT_EQ(extract.Status, 0) << extract.Err;
         EXPECT_EQ(extract.Err, "") << "no progress line when standard error is not a terminal";
-        for (const TFixtureEntry& entry : c.Entries) {
+        for (const TNamedData& entry : c.Entries) {
             std::string path = entry.Name;
             std::replace(path.begin(), path.end(), '\\', '/');
             EXPECT_EQ(Read(out + "/" + path), entry.Data) << entry.Name;

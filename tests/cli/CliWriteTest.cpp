@@ -2,7 +2,7 @@
 // writes real containers of every writable kind in a temporary directory.
 
 #include "cli/CliRunner.h"
-#include "cli/Fixtures.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -59,13 +59,6 @@ private:
     std::int64_t FSize;
 };
 
-struct TNamedData {
-    std::string Name;
-    std::string Data;
-
-    friend bool operator==(const TNamedData&, const TNamedData&) = default;
-};
-
 // Writes entries through creator: PrepareHeader with every name, AddFile for each, Finish.
 void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& entries);
 

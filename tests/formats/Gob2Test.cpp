@@ -2,6 +2,7 @@
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
 #include "formats/Gob2.h"
+#include "support/ContainerBytes.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 namespace quiver {
 namespace {
 
+using test::BuildGob2;
 using test::DirNames;
 using test::EntryNames;
 using test::ExpectDamaged;
@@ -21,21 +23,6 @@ using test::TTempDir;
 using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
-
-// A GOB 2.0 laid out as this writer does, but with the names exactly as given.
-std::string BuildGob2(const std::vector<test::TEntryData>& entries)
-{
-    TByteBuilder bytes;
-    bytes.Str("GOB ").LE32(20).LE32(12).LE32(static_cast<std::int32_t>(entries.size()));
-    auto offset = static_cast<std::int32_t>(16 + 136 * entries.size());
-    for (const auto& entry : entries) {
-        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 128);
-        offset += static_cast<std::int32_t>(entry.Data.size());
-    }
-    for (const auto& entry : entries)
-        bytes.Str(entry.Data);
-    return bytes.Text();
-}
 
 TEST(Gob2Layout, ANewEmptyGobOrGooIsSixteenBytes)
 {

@@ -2,6 +2,7 @@
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
 #include "formats/Gob.h"
+#include "support/ContainerBytes.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 namespace quiver {
 namespace {
 
+using test::BuildGob;
 using test::EntryNames;
 using test::ExpectDamaged;
 using test::ExpectListsOfAFreshRead;
@@ -23,23 +25,6 @@ using test::TTempDir;
 using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
-
-// A GOB laid out as this writer does: data from 8, then the count and the records.
-std::string BuildGob(const std::vector<test::TEntryData>& entries)
-{
-    TByteBuilder data;
-    for (const auto& entry : entries)
-        data.Str(entry.Data);
-    TByteBuilder bytes;
-    bytes.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + data.Size())).Str(data.Text());
-    bytes.LE32(static_cast<std::int32_t>(entries.size()));
-    std::int32_t offset = 8;
-    for (const auto& entry : entries) {
-        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 13);
-        offset += static_cast<std::int32_t>(entry.Data.size());
-    }
-    return bytes.Text();
-}
 
 TEST(GobLayout, ANewEmptyGobIsTwelveBytes)
 {

@@ -2,6 +2,7 @@
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
 #include "formats/Pak.h"
+#include "support/ContainerBytes.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 namespace quiver {
 namespace {
 
+using test::BuildPak;
 using test::DirNames;
 using test::EntryNames;
 using test::ExpectDamaged;
@@ -22,25 +24,6 @@ using test::TTempDir;
 using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
-
-// A PAK laid out as this writer does, with the names exactly as given.
-std::string BuildPak(const std::vector<test::TEntryData>& entries)
-{
-    TByteBuilder data;
-    for (const auto& entry : entries)
-        data.Str(entry.Data);
-    TByteBuilder bytes;
-    bytes.Str("PACK")
-        .LE32(static_cast<std::int32_t>(12 + data.Size()))
-        .LE32(static_cast<std::int32_t>(64 * entries.size()));
-    bytes.Str(data.Text());
-    std::int32_t offset = 12;
-    for (const auto& entry : entries) {
-        bytes.Fixed(entry.Name, 56).LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size()));
-        offset += static_cast<std::int32_t>(entry.Data.size());
-    }
-    return bytes.Text();
-}
 
 TEST(PakLayout, ANewEmptyPakIsTwelveBytes)
 {

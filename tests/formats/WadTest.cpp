@@ -2,6 +2,7 @@
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
 #include "formats/Wad.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace quiver {
 namespace {
 
+using test::BuildWad;
 using test::ListedEntries;
 using test::ReadFile;
 using test::TByteBuilder;
@@ -18,28 +20,10 @@ using test::TNamedData;
 using test::TTempDir;
 using test::WriteFile;
 
-// A WAD with the data after the header and the directory at the end.
-std::string BuildWAD(const std::string& signature, const std::vector<TNamedData>& entries)
-{
-    TByteBuilder bytes;
-    std::int32_t dataSize = 0;
-    for (const TNamedData& entry : entries)
-        dataSize += static_cast<std::int32_t>(entry.Data.size());
-    bytes.Str(signature).LE32(static_cast<std::int32_t>(entries.size())).LE32(12 + dataSize);
-    for (const TNamedData& entry : entries)
-        bytes.Str(entry.Data);
-    std::int32_t offset = 12;
-    for (const TNamedData& entry : entries) {
-        bytes.LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).Fixed(entry.Name, 8);
-        offset += static_cast<std::int32_t>(entry.Data.size());
-    }
-    return bytes.Text();
-}
-
 TEST(WADDirectory, SameNamedRecordsAreEachTheirOwnEntry)
 {
     TTempDir dir;
-    WriteFile(dir.File("maps.wad"), BuildWAD("PWAD", {{"ALPHA", "first"}, {"BETA", "second"}, {"ALPHA", "third"}}));
+    WriteFile(dir.File("maps.wad"), BuildWad({{"ALPHA", "first"}, {"BETA", "second"}, {"ALPHA", "third"}}, "PWAD"));
     std::unique_ptr<TContainerFile> wad = CreateContainer(dir.File("maps.wad"));
     std::vector<TNamedData> listed = {{"ALPHA", "first"}, {"BETA", "second"}, {"ALPHA", "third"}};
     EXPECT_EQ(ListedEntries(*wad), listed);
@@ -144,7 +128,7 @@ TEST(WADDirectory, DirectoriesOutsideTheFileFailNamingTheFileAndTheDamage)
 TEST(WADDirectory, TruncatedOrDamagedCopiesFailCleanlyOrList)
 {
     TTempDir dir;
-    std::string bytes = BuildWAD("IWAD", {{"MAP01", ""}, {"THINGS", "abcdefghij"}, {"LINEDEFS", "kl"}});
+    std::string bytes = BuildWad({{"MAP01", ""}, {"THINGS", "abcdefghij"}, {"LINEDEFS", "kl"}}, "IWAD");
     test::ForEachDamagedCopy(bytes, dir.File("damaged.wad"), [](const std::string& path) {
         try {
             std::unique_ptr<TContainerFile> wad = CreateContainer(path);
@@ -158,7 +142,7 @@ TEST(WADDirectory, TruncatedOrDamagedCopiesFailCleanlyOrList)
 TEST(WADDirectory, IsReadOnly)
 {
     TTempDir dir;
-    WriteFile(dir.File("x.wad"), BuildWAD("PWAD", {{"A", "a"}}));
+    WriteFile(dir.File("x.wad"), BuildWad({{"A", "a"}}, "PWAD"));
     std::unique_ptr<TContainerFile> wad = CreateContainer(dir.File("x.wad"));
     const std::string readOnly = dir.File("x.wad") + " cannot be changed: WAD containers are read only";
     try {
@@ -174,7 +158,7 @@ TEST(WADDirectory, IsReadOnly)
         EXPECT_EQ(error.what(), readOnly);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.wad")));
-    EXPECT_EQ(ReadFile(dir.File("x.wad")), BuildWAD("PWAD", {{"A", "a"}}));
+    EXPECT_EQ(ReadFile(dir.File("x.wad")), BuildWad({{"A", "a"}}, "PWAD"));
     EXPECT_EQ(wad->Files().Name(0), "A");
 }
 

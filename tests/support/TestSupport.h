@@ -10,6 +10,14 @@
 
 namespace quiver::test {
 
+// An entry as a test writes or expects it: its name and its bytes.
+struct TNamedData {
+    std::string Name;
+    std::string Data;
+
+    friend bool operator==(const TNamedData&, const TNamedData&) = default;
+};
+
 class TTempDir {
 public:
     TTempDir();

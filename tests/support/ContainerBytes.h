@@ -1,7 +1,8 @@
 #pragma once
 
-// Containers of every kind, laid out byte by byte in the test, so each end-to-end case
-// shows what the tool reads.
+// Containers of every kind laid out byte by byte, as the writers lay them out but with
+// the names exactly as given, so a test shows what is read and can hold names no
+// writer would store.
 
 #include "support/TestSupport.h"
 
@@ -10,13 +11,10 @@
 
 namespace quiver::test {
 
-struct TFixtureEntry {
-    std::string Name;  // as the container stores it ("/" in PAK, "\" in GOB 2.0)
-    std::string Data;
-};
+// Names go in as the container stores them ("/" in PAK, "\" in GOB 2.0).
 
 // "GOB\n", directory offset; data; count, 21-byte records (offset, size, 13-byte name).
-inline std::string BuildGob(const std::vector<TFixtureEntry>& entries)
+inline std::string BuildGob(const std::vector<TNamedData>& entries)
 {
     TByteBuilder bytes;
     std::size_t dataSize = 0;
@@ -35,7 +33,7 @@ inline std::string BuildGob(const std::vector<TFixtureEntry>& entries)
 }
 
 // "IWAD"/"PWAD", count, directory offset; data; 16-byte records (offset, size, 8-byte name).
-inline std::string BuildWad(const std::vector<TFixtureEntry>& entries, const char* signature = "PWAD")
+inline std::string BuildWad(const std::vector<TNamedData>& entries, const char* signature = "PWAD")
 {
     TByteBuilder bytes;
     std::size_t dataSize = 0;
@@ -55,7 +53,7 @@ inline std::string BuildWad(const std::vector<TFixtureEntry>& entries, const cha
 }
 
 // "PACK", directory offset, directory length; data; 64-byte records (56-byte name, offset, size).
-inline std::string BuildPak(const std::vector<TFixtureEntry>& entries)
+inline std::string BuildPak(const std::vector<TNamedData>& entries)
 {
     TByteBuilder bytes;
     std::size_t dataSize = 0;
@@ -75,7 +73,7 @@ inline std::string BuildPak(const std::vector<TFixtureEntry>& entries)
 }
 
 // "GOB ", 20, 12, count, 136-byte records (offset, size, 128-byte name); data.
-inline std::string BuildGob2(const std::vector<TFixtureEntry>& entries)
+inline std::string BuildGob2(const std::vector<TNamedData>& entries)
 {
     TByteBuilder bytes;
     bytes.Str("GOB ").LE32(20).LE32(12).LE32(static_cast<std::int32_t>(entries.size()));
@@ -91,7 +89,7 @@ inline std::string BuildGob2(const std::vector<TFixtureEntry>& entries)
 
 // "LABN", 0x10000, count, names size; 16-byte records (name offset, offset, size, tag);
 // zero-terminated names; data.
-inline std::string BuildLab(const std::vector<TFixtureEntry>& entries)
+inline std::string BuildLab(const std::vector<TNamedData>& entries)
 {
     std::size_t namesSize = 0;
     for (const auto& entry : entries)
@@ -116,7 +114,7 @@ inline std::string BuildLab(const std::vector<TFixtureEntry>& entries)
 // A map block "RMAP" "resource" holding every block header, then the blocks: a
 // 16-byte header (4-byte type, 8-byte name, size) and the data. Entry names are
 // "name.TYPE".
-inline std::string BuildLfd(const std::vector<TFixtureEntry>& entries)
+inline std::string BuildLfd(const std::vector<TNamedData>& entries)
 {
     TByteBuilder headers;
     for (const auto& entry : entries) {
