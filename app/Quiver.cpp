@@ -1070,14 +1070,20 @@ void TQuiverForm::RebuildList()
     UpdateStatusBar();
 }
 
-void TQuiverForm::LVDirMouseMove()
+void TQuiverForm::GiveSelectedFiles()
 {
-    if (!Container)
-        return;
+    // The previous hand-over removes its copies before the new one makes its own.
     GiveFiles.reset();
     GiveFiles = std::make_unique<TGiveFiles>(Container.get());
     for (std::size_t row : LVDir->SelectedRows())
         GiveFiles->AddFile(LVDir->Model()->Item(row).Name, LVDir->Model()->Item(row).Info);
+}
+
+void TQuiverForm::LVDirMouseMove()
+{
+    if (!Container)
+        return;
+    GiveSelectedFiles();
     // The window must not take its own drag as a drop.
     setAcceptDrops(false);
     GiveFiles->DragIt(LVDir);
@@ -1088,10 +1094,7 @@ void TQuiverForm::Copy1Click()
 {
     if (!Container)
         return;
-    GiveFiles.reset();
-    GiveFiles = std::make_unique<TGiveFiles>(Container.get());
-    for (std::size_t row : LVDir->SelectedRows())
-        GiveFiles->AddFile(LVDir->Model()->Item(row).Name, LVDir->Model()->Item(row).Info);
+    GiveSelectedFiles();
     GiveFiles->CopyIt();
 }
 

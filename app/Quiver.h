@@ -138,6 +138,8 @@ public:
     void LVDirMouseMove();
     void Copy1Click();
     void Paste1Click();
+    // The selected entries, in a new hand-over that replaces any earlier one.
+    void GiveSelectedFiles();
 
     // Shell integration and help.
     void AssociatecontainerswithQuiver1Click();
