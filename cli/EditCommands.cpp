@@ -62,16 +62,7 @@ std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
                                            const std::vector<std::string>& names)
 {
     // One pass over the entries: building the container's name index would cost more.
-    struct THash {
-        std::size_t operator()(std::string_view text) const
-        {
-            return static_cast<std::size_t>(HashText(text));
-        }
-    };
-    struct TEqual {
-        bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-    };
-    std::unordered_map<std::string_view, bool, THash, TEqual> wanted;
+    std::unordered_map<std::string_view, bool, TTextHash, TSameText> wanted;
     for (const std::string& name : names)
         wanted.emplace(name, false);
     const TFileList& files = container.Files();

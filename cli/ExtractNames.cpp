@@ -9,14 +9,6 @@ namespace quiver::cli {
 
 namespace {
 
-struct TFoldedHash {
-    std::size_t operator()(std::string_view text) const { return static_cast<std::size_t>(HashText(text)); }
-};
-
-struct TFoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-};
-
 std::string WithNumber(std::string_view name, bool hasDirs, std::size_t number)
 {
     std::size_t component = hasDirs ? name.rfind('\\') : std::string_view::npos;
@@ -32,8 +24,8 @@ TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(file
 {
     // The container's own name index tells a repeat (its first holder is an earlier
     // entry) and whether a candidate is taken; only the names given out are kept here.
-    std::unordered_set<std::string, TFoldedHash, TFoldedEqual> given;
-    std::unordered_map<std::string_view, std::size_t, TFoldedHash, TFoldedEqual> nextNumber;
+    std::unordered_set<std::string, TTextHash, TSameText> given;
+    std::unordered_map<std::string_view, std::size_t, TTextHash, TSameText> nextNumber;
     for (std::size_t i = 0; i < files.Count(); ++i) {
         std::string_view name = files.Name(i);
         if (files.IndexOf(name) == i)

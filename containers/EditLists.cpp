@@ -183,14 +183,6 @@ std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, Conta
 
 namespace {
 
-struct THashName {
-    std::size_t operator()(std::string_view name) const { return static_cast<std::size_t>(HashText(name)); }
-};
-
-struct TSameName {
-    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
-};
-
 std::string_view FileNameView(std::string_view name)
 {
     for (std::size_t i = name.size(); i > 0; --i)
@@ -206,7 +198,7 @@ std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, co
     // Each new name takes out the first entry of that name still in the list; counting
     // the names per key does the same in one pass over the entries.
     bool byFileName = !container.HasDirs();
-    std::unordered_map<std::string_view, std::size_t, THashName, TSameName> toReplace;
+    std::unordered_map<std::string_view, std::size_t, TTextHash, TSameText> toReplace;
     toReplace.reserve(added.size());
     for (const TAddItem& item : added)
         ++toReplace[byFileName ? FileNameView(item.Name) : std::string_view(item.Name)];

@@ -54,6 +54,27 @@ inline std::uint64_t HashText(std::string_view text)
     return hash;
 }
 
+// For hash containers keyed by names under the same comparison.
+struct TTextHash {
+    std::size_t operator()(std::string_view text) const { return static_cast<std::size_t>(HashText(text)); }
+};
+
+struct TSameText {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+};
+
+inline void LowerCaseAsciiInPlace(std::string& text)
+{
+    for (char& c : text)
+        c = FoldCase(c);
+}
+
+inline std::string LowerCaseAscii(std::string text)
+{
+    LowerCaseAsciiInPlace(text);
+    return text;
+}
+
 inline std::string UpperCaseAscii(std::string text)
 {
     for (char& c : text)

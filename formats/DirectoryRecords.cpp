@@ -22,13 +22,6 @@ std::size_t RecordsPerChunk(std::size_t recordSize)
     return std::max<std::size_t>(1, ChunkBytes / recordSize);
 }
 
-std::string Folded(std::string text)
-{
-    for (char& c : text)
-        c = FoldCase(c);
-    return text;
-}
-
 }  // namespace
 
 std::string_view NameField(const unsigned char* field, std::size_t width)
@@ -267,7 +260,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                             std::to_string(layout.NameLength) + " characters\r\n";
                 continue;
             }
-            if (container.GetFileInfo(name) != nullptr || given.count(Folded(name)) != 0) {
+            if (container.GetFileInfo(name) != nullptr || given.count(LowerCaseAscii(name)) != 0) {
                 messages += name + " already exists in the " + kind.KindName + ".\r\n";
                 continue;
             }
@@ -300,7 +293,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
             PutNameField(record.data() + layout.NameAt, layout.NameLength, stored);
             file->Fseek(at);
             file->Fwrite(record.data(), recordSize);
-            given.insert(Folded(name));
+            given.insert(LowerCaseAscii(name));
             std::string field = GetNameField(record.data() + layout.NameAt, layout.NameLength);
             renamed.push_back({position, kind.NameOfField(field)});
         }

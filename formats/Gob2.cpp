@@ -19,6 +19,7 @@
 
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
+#include "containers/NameCompare.h"
 #include "containers/Opener.h"
 
 #include <cstring>
@@ -37,22 +38,9 @@ constexpr std::int32_t DirectoryOffset = 12;
 
 }  // namespace
 
-namespace {
-
-void LowerAsciiLetters(std::string& name)
-{
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-}
-
-}  // namespace
-
 std::string MakeGOB2Name(const std::string& name)
 {
-    std::string result = name;
-    LowerAsciiLetters(result);
-    return result;
+    return LowerCaseAscii(name);
 }
 
 void TGOB2Directory::Refresh()
@@ -109,7 +97,7 @@ void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
 {
     std::int64_t dataStart =
         HeaderSize + static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
-    StartRecords(names, LowerAsciiLetters, NameLength, dataStart, 0);
+    StartRecords(names, LowerCaseAsciiInPlace, NameLength, dataStart, 0);
 }
 
 std::string TGOB2Creator::ValidateName(const std::string& name)

@@ -32,13 +32,6 @@ struct TResource {
     std::string Type;  // 4 characters
 };
 
-std::string LowerCaseAscii(std::string text)
-{
-    for (char& c : text)
-        c = FoldCase(c);
-    return text;
-}
-
 TResource ResourceFor(const std::string& name)
 {
     const std::string extension = PathExt(name);

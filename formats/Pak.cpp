@@ -18,6 +18,7 @@
 
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
+#include "containers/NameCompare.h"
 #include "containers/Opener.h"
 
 #include <algorithm>
@@ -46,8 +47,8 @@ void StoredPAKName(std::string& name)
     for (char& c : name) {
         if (c == '\\')
             c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        else
+            c = FoldCase(c);
     }
 }
 
