@@ -1,5 +1,6 @@
 #include "Association.h"
 
+#include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 
 #include <QDir>
@@ -120,8 +121,9 @@ void AssociateContainers(const QString& program)
     classes.setValue(QStringLiteral("Containers/."), QStringLiteral("Container File"));
     classes.setValue(QStringLiteral("Containers/shell/open/command/."),
                      QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" \"%1\""));
-    for (const char* extension : {".gob", ".goo", ".lab", ".lfd", ".wad", ".pak"})
-        RegisterExtension(classes, QString::fromLatin1(extension));
+    for (const TContainerKindInfo& kind : ContainerKinds())
+        if (kind.Extension != nullptr)
+            RegisterExtension(classes, QString::fromLatin1(kind.Extension).toLower());
     classes.sync();
     if (classes.status() != QSettings::NoError)
         Fail(QStringLiteral("Error accessing the registry"));

@@ -161,24 +161,6 @@ private:
 const char* const SelectFirstText = "Select some files first";
 const char* const SelectFirstCaption = "No, no, no!";
 
-struct TNewContainerKind {
-    const char* Action;
-    ContainerKind Kind;
-    const char* DefaultExt;
-    const char* FileName;
-    const char* Filter;
-};
-
-// GO&O and &JK GOB write the same format; only the dialog's defaults differ.
-constexpr TNewContainerKind NewContainerKinds[] = {
-    {"LAB1", ckLAB, "lab", "Untitled.lab", "LAB files|*.lab"},
-    {"GOB1", ckGOB, "gob", "Untitled.gob", "GOB files|*.gob"},
-    {"GOO1", ckGOO, "goo", "Untitled.goo", "GOO files|*.goo"},
-    {"JKGOB1", ckGOB2, "gob", "Untitled.gob", "JK GOB files|*.gob"},
-    {"LFD1", ckLFD, "lfd", "Untitled.lfd", "LFD files|*.lfd"},
-    {"PAK1", ckPAK, "pak", "Untitled.pak", "Quake PAK files|*.pak"},
-};
-
 // The local files of a drag, in the order given.
 QStringList LocalPaths(const QMimeData* data)
 {
@@ -964,9 +946,10 @@ void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)
 
 void TQuiverForm::NewContainerClick(QAction* sender)
 {
-    const TNewContainerKind* kind = nullptr;
-    for (const TNewContainerKind& candidate : NewContainerKinds)
-        if (sender->objectName() == QLatin1String(candidate.Action))
+    // GO&O and &JK GOB write the same format; only the dialog's defaults differ.
+    const TContainerKindInfo* kind = nullptr;
+    for (const TContainerKindInfo& candidate : ContainerKinds())
+        if (candidate.NewAction != nullptr && sender->objectName() == QLatin1String(candidate.NewAction))
             kind = &candidate;
     if (kind == nullptr)
         return;
@@ -974,13 +957,13 @@ void TQuiverForm::NewContainerClick(QAction* sender)
     request.Mode = TFileDialogRequest::fmSave;
     request.Title = QStringLiteral("Create new Container");
     request.DefaultExt = QString::fromLatin1(kind->DefaultExt);
-    request.FileName = QString::fromLatin1(kind->FileName);
-    request.Filter = QString::fromLatin1(kind->Filter);
+    request.FileName = QString::fromLatin1(kind->DefaultFileName);
+    request.Filter = QString::fromLatin1(kind->SaveFilter);
     QStringList chosen = Dialogs().RunFileDialog(request);
     if (chosen.isEmpty())
         return;
     std::string path = DiskPath(chosen.first());
-    std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind->Kind)->Creator(path);
+    std::unique_ptr<TContainerCreator> creator = kind->Creator(path);
     try {
         creator->PrepareHeader({});
         creator->Finish();

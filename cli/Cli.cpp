@@ -1,6 +1,7 @@
 #include "cli/Cli.h"
 
 #include "cli/Commands.h"
+#include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "containers/Notices.h"
 #include "containers/Opener.h"
@@ -19,10 +20,22 @@ namespace {
 struct TCommand {
     const char* Name;
     const char* Summary;
-    const char* Help;
+    std::string Help;
     std::vector<TOptionSpec> Options;
     int (*Run)(TCommandContext&);
 };
+
+// The kinds quiver-cli new writes, a line each, as its help lists them.
+std::string NewKindLines()
+{
+    std::string lines;
+    for (const TContainerKindInfo& kind : ContainerKinds())
+        if (kind.CliName != nullptr) {
+            std::string name = kind.CliName;
+            lines += "  " + name + std::string(name.size() < 8 ? 8 - name.size() : 1, ' ') + kind.CliDescription + "\n";
+        }
+    return lines;
+}
 
 const TOptionSpec JsonOption = {"--json", nullptr, false};
 
@@ -177,13 +190,7 @@ Creates an empty container of KIND, then adds the PATHs, if any, as "add" does; 
 that fails, the new container is removed again. An existing file at CONTAINER is not
 replaced unless --overwrite is given. KIND is one of:
 
-  gob     GOB (Dark Forces)
-  lfd     LFD (Dark Forces)
-  lab     LAB (Outlaws)
-  jkgob   GOB 2.0 (Jedi Knight) in a .gob file
-  goo     GOB 2.0 (Jedi Knight) in a .goo file
-  pak     PAK (Quake)
-)",
+)" + NewKindLines(),
          {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}},
          RunNew},
     };

@@ -80,15 +80,6 @@ std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
     return found;
 }
 
-struct TNewKind {
-    const char* Name;
-    ContainerKind Kind;
-};
-
-const TNewKind NewKinds[] = {
-    {"gob", ckGOB}, {"lfd", ckLFD}, {"lab", ckLAB}, {"jkgob", ckGOB2}, {"goo", ckGOO}, {"pak", ckPAK},
-};
-
 }  // namespace
 
 int RunAdd(TCommandContext& context)
@@ -149,22 +140,25 @@ int RunNew(TCommandContext& context)
 {
     context.Args.RequireOperands(2);
     const std::string& kindName = context.Args.Operand(0);
-    const TNewKind* chosen = nullptr;
-    for (const TNewKind& kind : NewKinds)
-        if (SameText(kindName, kind.Name))
-            chosen = &kind;
-    if (chosen == nullptr)
-        throw EUsageError("unknown KIND '" + kindName + "'; use gob, lfd, lab, jkgob, goo or pak");
+    const TContainerKindInfo* kind = nullptr;
+    std::string known;
+    for (const TContainerKindInfo& candidate : ContainerKinds()) {
+        if (candidate.CliName == nullptr)
+            continue;
+        if (SameText(kindName, candidate.CliName))
+            kind = &candidate;
+        known += (known.empty() ? "" : ", ") + std::string(candidate.CliName);
+    }
+    if (kind == nullptr) {
+        std::size_t last = known.rfind(", ");
+        throw EUsageError("unknown KIND '" + kindName + "'; use " + known.replace(last, 2, " or "));
+    }
     const std::string& path = context.Args.Operand(1);
     if (path.find('>') != std::string::npos)
         throw EQuiverError(path + ": a container is created as a file on disk, not inside another container");
     if (platform::FileExists(path) && !context.Args.Has("--overwrite"))
         throw EQuiverError(path + " exists; not replaced (use --overwrite)");
 
-    const TContainerKindInfo* kind = FindContainerKind(chosen->Kind);
-    if (kind == nullptr || kind->Creator == nullptr)
-        throw EQuiverError("This version cannot write " + std::string(kind ? kind->Name : kindName.c_str()) +
-                           " containers");
     {
         std::unique_ptr<TContainerCreator> creator = kind->Creator(path);
         creator->PrepareHeader({});

@@ -170,6 +170,15 @@ TContainerFile::TContainerFile(std::string path) : FPath(std::move(path))
     fc.SetFile(FPath);
 }
 
+TContainerFile::TContainerFile(std::string path, ContainerKind kind) : TContainerFile(std::move(path))
+{
+    FKind = kind;
+    if (const TContainerKindInfo* info = FindContainerKind(kind)) {
+        FHasDirs = info->HasDirs;
+        FCanRename = info->CanRename;
+    }
+}
+
 TContainerFile::~TContainerFile() = default;
 
 std::string TContainerFile::GetFullName() const

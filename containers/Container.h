@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/Arena.h"
+#include "containers/ContainerKinds.h"
 #include "containers/FileChangeControl.h"
 #include "containers/PositionIndex.h"
 #include "containers/Streams.h"
@@ -147,12 +148,6 @@ struct TRenameItem {
     TFileInfo* Info;
 };
 
-class TContainerCreator;
-class TContainerFile;
-
-// Declared with the opener; the underlying type lets the container hold one here.
-enum ContainerKind : int;
-
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
 
 // Told before the first entry of a rebuild (done 0) and after each entry is written.
@@ -221,13 +216,17 @@ public:
     const std::string& CurDir() const { return FCurDir; }
     bool HasDirs() const { return FHasDirs; }
     bool CanRename() const { return FCanRename; }
-    // The kind the opener chose for the file; ckNone for a container built directly.
+    // The kind the opener chose for the file (ckGOO for a ".goo"), else the reader's own;
+    // ckNone for a kind that is not in the table, such as the tests' own.
     ContainerKind Kind() const { return FKind; }
     // Whether the file differs from the snapshot of the last open or Reload.
     bool FileChanged() const { return fc.Changed(); }
 
 protected:
+    // A container of a kind that is not in the table sets its flags itself.
     explicit TContainerFile(std::string path);
+    // A container of a kind in the table: its flags come from the kind's row.
+    TContainerFile(std::string path, ContainerKind kind);
 
     // For the kinds' Refresh, once the entry count is checked against the file: room
     // for count entries, so a large directory is indexed without regrowing.
@@ -247,6 +246,8 @@ protected:
 
     bool FHasDirs = false;
     bool FCanRename = false;
+    // The system's own short name for the change snapshot, kept so the code reads beside
+    // its description.
     TFileChangeControl fc;
 
 private:

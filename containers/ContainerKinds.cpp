@@ -1,5 +1,7 @@
 #include "containers/ContainerKinds.h"
 
+#include "containers/Container.h"
+#include "containers/EditLists.h"
 #include "formats/Gob.h"
 #include "formats/Gob2.h"
 #include "formats/Lab.h"
@@ -11,18 +13,111 @@ namespace quiver {
 
 namespace {
 
-// Kinds are filled in as their formats are built; a row without a reader fails to
-// open with a clear message instead of guessing.
 std::vector<TContainerKindInfo>& KindTable()
 {
     static std::vector<TContainerKindInfo> table = {
-        {ckGOB, "GOB", "DF containers", ".GOB", "GOB\n", nullptr, &OpenGOB, &CreateGOB, false, true, 13},
-        {ckGOB2, "GOB 2.0", "JK containers", nullptr, "GOB ", nullptr, &OpenGOB2, &CreateGOB2, true, true, 128},
-        {ckWAD, "WAD", "Doom containers", ".WAD", "IWAD", "PWAD", NewWADDirectory, nullptr, false, false, 8},
-        {ckLAB, "LAB", "Outlaws containers", ".LAB", "LABN", nullptr, NewLABDirectory, NewLABCreator, false, false, 0},
-        {ckLFD, "LFD", "DF containers", ".LFD", "RMAP", nullptr, NewLFDDirectory, NewLFDCreator, false, false, 8},
-        {ckGOO, "GOB 2.0", "JK containers", ".GOO", nullptr, nullptr, &OpenGOB2, &CreateGOB2, true, true, 128},
-        {ckPAK, "PAK", "Quake containers", ".PAK", "PACK", nullptr, &OpenPAK, &CreatePAK, true, true, 56},
+        {
+            .Kind = ckGOB,
+            .Name = "GOB",
+            .Extension = ".GOB",
+            .Signature = "GOB\n",
+            .Reader = &OpenGOB,
+            .Creator = &CreateGOB,
+            .CanRename = true,
+            .CliName = "gob",
+            .CliDescription = "GOB (Dark Forces)",
+            .NewAction = "GOB1",
+            .DefaultExt = "gob",
+            .DefaultFileName = "Untitled.gob",
+            .SaveFilter = "GOB files|*.gob",
+        },
+        {
+            // A ".gob" holding "GOB ": the same format as a ".goo", offered apart for its
+            // file name.
+            .Kind = ckGOB2,
+            .Name = "GOB 2.0",
+            .Signature = "GOB ",
+            .Reader = &OpenGOB2,
+            .Creator = &CreateGOB2,
+            .HasDirs = true,
+            .CanRename = true,
+            .AddedFileName = &JKSubdirFor,
+            .CliName = "jkgob",
+            .CliDescription = "GOB 2.0 (Jedi Knight) in a .gob file",
+            .NewAction = "JKGOB1",
+            .DefaultExt = "gob",
+            .DefaultFileName = "Untitled.gob",
+            .SaveFilter = "JK GOB files|*.gob",
+        },
+        {
+            .Kind = ckWAD,
+            .Name = "WAD",
+            .Extension = ".WAD",
+            .Signature = "IWAD",
+            .AltSignature = "PWAD",
+            .Reader = &NewWADDirectory,
+        },
+        {
+            .Kind = ckLAB,
+            .Name = "LAB",
+            .Extension = ".LAB",
+            .Signature = "LABN",
+            .Reader = &NewLABDirectory,
+            .Creator = &NewLABCreator,
+            .CliName = "lab",
+            .CliDescription = "LAB (Outlaws)",
+            .NewAction = "LAB1",
+            .DefaultExt = "lab",
+            .DefaultFileName = "Untitled.lab",
+            .SaveFilter = "LAB files|*.lab",
+        },
+        {
+            .Kind = ckLFD,
+            .Name = "LFD",
+            .Extension = ".LFD",
+            .Signature = "RMAP",
+            .Reader = &NewLFDDirectory,
+            .Creator = &NewLFDCreator,
+            .CliName = "lfd",
+            .CliDescription = "LFD (Dark Forces)",
+            .NewAction = "LFD1",
+            .DefaultExt = "lfd",
+            .DefaultFileName = "Untitled.lfd",
+            .SaveFilter = "LFD files|*.lfd",
+        },
+        {
+            .Kind = ckGOO,
+            .Name = "GOB 2.0",
+            .Extension = ".GOO",
+            .Reader = &OpenGOB2,
+            .Creator = &CreateGOB2,
+            .HasDirs = true,
+            .CanRename = true,
+            .AddedFileName = &JKSubdirFor,
+            .CliName = "goo",
+            .CliDescription = "GOB 2.0 (Jedi Knight) in a .goo file",
+            .NewAction = "GOO1",
+            .DefaultExt = "goo",
+            .DefaultFileName = "Untitled.goo",
+            .SaveFilter = "GOO files|*.goo",
+        },
+        {
+            .Kind = ckPAK,
+            .Name = "PAK",
+            .Extension = ".PAK",
+            .Signature = "PACK",
+            .Reader = &OpenPAK,
+            .Creator = &CreatePAK,
+            .HasDirs = true,
+            .CanRename = true,
+            .AddedFileName = &PAKSubdirFor,
+            .CliName = "pak",
+            .CliDescription = "PAK (Quake)",
+            .NewAction = "PAK1",
+            .DefaultExt = "pak",
+            .DefaultFileName = "Untitled.pak",
+            .SaveFilter = "Quake PAK files|*.pak",
+        },
     };
     return table;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "containers/Container.h"
-#include "containers/Opener.h"
+// The one table of container kinds. Everything the program knows about a kind as data
+// stands in its row, and the opener, the containers themselves, the edit lists, the
+// window, quiver-cli and the desktop association all read it from here: a new kind is
+// its format file, one row and its tests.
 
 #include <memory>
 #include <string>
@@ -9,23 +11,46 @@
 
 namespace quiver {
 
+enum ContainerKind : int {
+    ckNone = 0,
+    ckGOB = 1,
+    ckGOB2 = 2,
+    ckWAD = 3,
+    ckLAB = 4,
+    ckLFD = 5,
+    ckGOO = 6,
+    ckPAK = 7,
+    ckNotFound = 8,
+};
+
+class TContainerFile;
+class TContainerCreator;
+
 using TReaderFactory = std::unique_ptr<TContainerFile> (*)(const std::string& path);
 using TCreatorFactory = std::unique_ptr<TContainerCreator> (*)(const std::string& path);
+// The name an added disk file gets from its file name, such as "cog\door.cog".
+using TAddedNameRule = std::string (*)(const std::string& fileName);
 
-// Everything the program knows about one kind of container, as data, read by the
-// opener, the window and the command-line tool alike.
 struct TContainerKindInfo {
-    ContainerKind Kind;
-    const char* Name;          // "GOB", "GOB 2.0", ...
-    const char* Family;        // "DF containers", ...
-    const char* Extension;     // the extension that selects this kind, upper case with dot
-    const char* Signature;     // the four bytes that identify it, or nullptr
-    const char* AltSignature;  // a second accepted signature, or nullptr
-    TReaderFactory Reader;     // nullptr until the kind can be read
-    TCreatorFactory Creator;   // nullptr for kinds that cannot be written
-    bool HasDirs;
-    bool CanRename;
-    int NameFieldLength;       // bytes for a stored name, 0 when not fixed
+    ContainerKind Kind = ckNone;
+    const char* Name = nullptr;          // "GOB", "GOB 2.0", ...
+    const char* Extension = nullptr;     // the extension that selects this kind, upper case with dot
+    const char* Signature = nullptr;     // the four bytes that identify it
+    const char* AltSignature = nullptr;  // a second accepted signature
+    TReaderFactory Reader = nullptr;
+    TCreatorFactory Creator = nullptr;   // none for kinds that cannot be written
+    bool HasDirs = false;                // entry names hold directory paths
+    bool CanRename = false;              // entries are renamed in place
+    // Where added files go when no directory is given; none keeps the file name.
+    TAddedNameRule AddedFileName = nullptr;
+
+    // How the front ends offer a new container of this kind, for writable kinds.
+    const char* CliName = nullptr;         // quiver-cli new KIND: "jkgob"
+    const char* CliDescription = nullptr;  // its line in quiver-cli's help
+    const char* NewAction = nullptr;       // the window's New Container entry: "JKGOB1"
+    const char* DefaultExt = nullptr;      // the save dialog's default extension, no dot
+    const char* DefaultFileName = nullptr;
+    const char* SaveFilter = nullptr;      // "JK GOB files|*.gob"
 };
 
 // The kinds in ContainerKind order (ckGOB .. ckPAK).

@@ -172,10 +172,8 @@ std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, Conta
             continue;
         }
         std::string name = PathName(path);
-        if (kind == ckGOB2 || kind == ckGOO)
-            name = JKSubdirFor(name);
-        else if (kind == ckPAK)
-            name = PAKSubdirFor(name);
+        if (const TContainerKindInfo* info = FindContainerKind(kind); info != nullptr && info->AddedFileName)
+            name = info->AddedFileName(name);
         list.AddListPair(path, name);
     }
     return list.TakeSorted();

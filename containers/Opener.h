@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/Container.h"
+#include "containers/ContainerKinds.h"
 #include "containers/Streams.h"
 
 #include <cstddef>
@@ -8,18 +9,6 @@
 #include <string>
 
 namespace quiver {
-
-enum ContainerKind : int {
-    ckNone = 0,
-    ckGOB = 1,
-    ckGOB2 = 2,
-    ckWAD = 3,
-    ckLAB = 4,
-    ckLFD = 5,
-    ckGOO = 6,
-    ckPAK = 7,
-    ckNotFound = 8,
-};
 
 // Decides the kind from the extension and, for ".gob" and unknown extensions, the
 // first four bytes. A nested "container>entry" path is judged by the entry's name and

@@ -52,7 +52,6 @@ std::string MakeGOBName(const std::string& name)
 void TGOBDirectory::Refresh()
 {
     ClearLists();
-    FCanRename = true;
     std::unique_ptr<TFile> file = OpenFileByPath(Path());
     std::int64_t got = file->Fread(Header.data(), HeaderSize);
     if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)

@@ -18,7 +18,7 @@ std::string MakeGOBName(const std::string& name);
 
 class TGOBDirectory final : public TContainerFile {
 public:
-    explicit TGOBDirectory(std::string path) : TContainerFile(std::move(path)) {}
+    explicit TGOBDirectory(std::string path) : TContainerFile(std::move(path), ckGOB) {}
 
     void Refresh() override;
     bool RenameFiles(const std::vector<TRenameItem>& list) override;

@@ -46,8 +46,6 @@ std::string MakeGOB2Name(const std::string& name)
 void TGOB2Directory::Refresh()
 {
     ClearLists();
-    FHasDirs = true;
-    FCanRename = true;
     std::unique_ptr<TFile> file = OpenFileByPath(Path());
     std::int64_t got = file->Fread(Header.data(), HeaderSize);
     if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)

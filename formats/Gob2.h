@@ -18,7 +18,7 @@ std::string MakeGOB2Name(const std::string& name);
 
 class TGOB2Directory final : public TContainerFile {
 public:
-    explicit TGOB2Directory(std::string path) : TContainerFile(std::move(path)) {}
+    explicit TGOB2Directory(std::string path) : TContainerFile(std::move(path), ckGOB2) {}
 
     void Refresh() override;
     bool RenameFiles(const std::vector<TRenameItem>& list) override;

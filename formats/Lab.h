@@ -34,7 +34,7 @@ public:
 
 private:
     friend class TContainerFile;
-    explicit TLABDirectory(std::string path) : TContainerFile(std::move(path)) {}
+    explicit TLABDirectory(std::string path) : TContainerFile(std::move(path), ckLAB) {}
 };
 
 class TLABCreator final : public TContainerCreator {

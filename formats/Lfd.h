@@ -25,7 +25,7 @@ public:
 
 private:
     friend class TContainerFile;
-    explicit TFLDDirectory(std::string path) : TContainerFile(std::move(path)) {}
+    explicit TFLDDirectory(std::string path) : TContainerFile(std::move(path), ckLFD) {}
 };
 
 class TLFDCreator final : public TContainerCreator {

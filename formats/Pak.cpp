@@ -57,8 +57,6 @@ void StoredPAKName(std::string& name)
 void TPAKDirectory::Refresh()
 {
     ClearLists();
-    FHasDirs = true;
-    FCanRename = true;
     std::unique_ptr<TFile> file = OpenFileByPath(Path());
     std::int64_t got = file->Fread(Header.data(), HeaderSize);
     if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)

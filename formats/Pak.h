@@ -15,7 +15,7 @@ namespace quiver {
 
 class TPAKDirectory final : public TContainerFile {
 public:
-    explicit TPAKDirectory(std::string path) : TContainerFile(std::move(path)) {}
+    explicit TPAKDirectory(std::string path) : TContainerFile(std::move(path), ckPAK) {}
 
     void Refresh() override;
     // Stores the new names as typed, with "/" between directories.

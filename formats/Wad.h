@@ -22,7 +22,7 @@ public:
 
 private:
     friend class TContainerFile;
-    explicit TWADDirectory(std::string path) : TContainerFile(std::move(path)) {}
+    explicit TWADDirectory(std::string path) : TContainerFile(std::move(path), ckWAD) {}
 
     [[noreturn]] void ReadOnly() const;
 

@@ -13,7 +13,7 @@ namespace {
 
 class TKindDirectory final : public TContainerFile {
 public:
-    TKindDirectory(std::string path, ContainerKind kind) : TContainerFile(std::move(path)), FKind(kind) {}
+    TKindDirectory(std::string path, ContainerKind kind) : TContainerFile(std::move(path), kind), FKind(kind) {}
 
     void Refresh() override
     {
@@ -34,8 +34,6 @@ public:
                 AddParentDirs(name);
             AddEntry(name, GetLE32(place + 4), GetLE32(place));
         }
-        FHasDirs = info->HasDirs;
-        FCanRename = info->CanRename;
     }
 
 private:
