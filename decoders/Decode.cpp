@@ -44,7 +44,8 @@ TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
     case etPcx:
         return DecodePcx(bytes, palette);
     default:
-        throw EDecodeError(std::string("no picture decoder reads entries of type \"") + EntryTypeDescription(type) + "\"");
+        throw EDecodeError(std::string("no picture decoder reads entries of type \"") +
+                           EntryTypeDescription(type) + "\"");
     }
 }
 
@@ -63,7 +64,8 @@ TSound DecodeSound(TEntryType type, TBytes bytes)
     case etVoc:
         return DecodeVoc(bytes);
     default:
-        throw EDecodeError(std::string("no sound decoder reads entries of type \"") + EntryTypeDescription(type) + "\"");
+        throw EDecodeError(std::string("no sound decoder reads entries of type \"") +
+                           EntryTypeDescription(type) + "\"");
     }
 }
 
@@ -81,8 +83,9 @@ TPalette DecodePalette(TEntryType type, TBytes bytes)
     case etJkColormap:
         return DecodeJkCmp(bytes);
     default:
-        throw EDecodeError(std::string("entries of type \"") + EntryTypeDescription(type) + "\" hold no palette");
+        throw EDecodeError(std::string("entries of type \"") + EntryTypeDescription(type) +
+                           "\" hold no palette");
     }
 }
 
-}  // namespace quiver
+} // namespace quiver

@@ -75,9 +75,10 @@ struct TSound {
 
     std::size_t FrameCount() const
     {
-        const std::size_t frameBytes = static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Bits / 8);
+        const std::size_t frameBytes =
+            static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Bits / 8);
         return frameBytes == 0 ? 0 : Samples.size() / frameBytes;
     }
 };
 
-}  // namespace quiver
+} // namespace quiver

@@ -57,13 +57,15 @@ std::size_t PixelOf(std::int64_t x, std::int64_t storedY, std::int64_t width, st
     return static_cast<std::size_t>((height - 1 - storedY) * width + x);
 }
 
-TImage Plain(TBytes pixels, std::int64_t width, std::int64_t height, std::uint8_t flags, const TPalette& palette)
+TImage Plain(TBytes pixels, std::int64_t width, std::int64_t height, std::uint8_t flags,
+             const TPalette& palette)
 {
     TImage image = decode::NewImage(Format, width, height);
     const decode::TColourTable colours(palette, (flags & TransparentFlag) != 0 ? 0 : -1);
     for (std::int64_t x = 0; x < width; ++x)
         for (std::int64_t y = 0; y < height; ++y)
-            colours.Put(image, PixelOf(x, y, width, height), pixels[static_cast<std::size_t>(x * height + y)]);
+            colours.Put(image, PixelOf(x, y, width, height),
+                        pixels[static_cast<std::size_t>(x * height + y)]);
     decode::NoteTransparency(image);
     return image;
 }
@@ -88,8 +90,8 @@ TImage Compressed(TBytes bytes, std::int64_t width, std::int64_t height, std::ui
         // Every control byte is consumed, so the walk ends with the data at the latest.
         while (filled < height) {
             if (at >= data.size())
-                Damaged(Format, "column " + std::to_string(x) + " ends after " + std::to_string(filled) + " of " +
-                                    std::to_string(height) + " pixels, at the end of its " +
+                Damaged(Format, "column " + std::to_string(x) + " ends after " + std::to_string(filled) +
+                                    " of " + std::to_string(height) + " pixels, at the end of its " +
                                     std::to_string(data.size()) + " bytes of columns");
             const std::uint8_t control = data[at++];
             const std::int64_t count = control & 0x7F;
@@ -134,7 +136,7 @@ TImage FirstFrame(TBytes bytes, const TPalette& palette)
                  palette);
 }
 
-}  // namespace
+} // namespace
 
 TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
 {
@@ -158,4 +160,4 @@ TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
     return Plain(bytes.subspan(HeaderSize), width, height, flags, palette);
 }
 
-}  // namespace quiver
+} // namespace quiver

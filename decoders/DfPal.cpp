@@ -21,4 +21,4 @@ TPalette DecodeDfPal(TBytes bytes)
     return palette;
 }
 
-}  // namespace quiver
+} // namespace quiver

@@ -72,13 +72,13 @@ void DrawLine(TImage& image, int x0, int y0, int x1, int y1, const std::uint8_t 
     }
 }
 
-}  // namespace
+} // namespace
 
 bool IsMapLumpName(std::string_view name)
 {
     static constexpr std::string_view names[] = {
-        "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",   "SSECTORS", "NODES",    "SECTORS",
-        "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS",  "TEXTMAP", "ZNODES", "DIALOGUE", "ENDMAP",
+        "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",    "SSECTORS", "NODES",    "SECTORS",
+        "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS",  "TEXTMAP", "ZNODES",   "DIALOGUE", "ENDMAP",
     };
     for (std::string_view known : names)
         if (SameText(name, known))
@@ -134,8 +134,9 @@ TMapOutline DecodeDoomMap(TBytes vertexes, TBytes linedefs, TLinedefFormat forma
         const std::size_t from = U16(record);
         const std::size_t to = U16(record + 2);
         if (from >= vertexCount || to >= vertexCount)
-            Damaged(Format, "line " + std::to_string(i) + " joins vertices " + std::to_string(from) + " and " +
-                                std::to_string(to) + ", but there are " + std::to_string(vertexCount));
+            Damaged(Format, "line " + std::to_string(i) + " joins vertices " + std::to_string(from) +
+                                " and " + std::to_string(to) + ", but there are " +
+                                std::to_string(vertexCount));
         TMapLine line;
         line.X1 = S16(vertexes.data() + from * VertexSize);
         line.Y1 = S16(vertexes.data() + from * VertexSize + 2);
@@ -164,9 +165,10 @@ TImage DrawMapOutline(const TMapOutline& outline, int width, int height, TRgb on
     for (bool pass : {true, false})
         for (const TMapLine& line : outline.Lines)
             if (line.TwoSided == pass)
-                DrawLine(image, column(line.X1), row(line.Y1), column(line.X2), row(line.Y2), pass ? step : wall);
+                DrawLine(image, column(line.X1), row(line.Y1), column(line.X2), row(line.Y2),
+                         pass ? step : wall);
     decode::NoteTransparency(image);
     return image;
 }
 
-}  // namespace quiver
+} // namespace quiver

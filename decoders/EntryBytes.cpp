@@ -11,7 +11,8 @@ TEntryBytes ReadEntryBytes(TFile& file, std::int64_t maxBytes)
     TEntryBytes result;
     result.FullSize = file.Fsize();
     // Entry streams are not clipped to the entry: never ask past its end.
-    const std::int64_t count = std::clamp<std::int64_t>(std::min(result.FullSize, maxBytes), 0, result.FullSize);
+    const std::int64_t count =
+        std::clamp<std::int64_t>(std::min(result.FullSize, maxBytes), 0, result.FullSize);
     result.Bytes.resize(static_cast<std::size_t>(count));
     file.Fseek(0);
     ReadExact(file, result.Bytes.data(), count, "the entry's data");
@@ -24,4 +25,4 @@ TEntryBytes ReadEntryBytes(TContainerFile& container, const TFileInfo* info, std
     return ReadEntryBytes(*file, maxBytes);
 }
 
-}  // namespace quiver
+} // namespace quiver

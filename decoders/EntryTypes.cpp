@@ -66,18 +66,18 @@ const TExtensionTable& Extensions()
 {
     static const TExtensionTable table = [] {
         TExtensionTable t = {
-            {".BM", etDfBm},       {".PAL", etDfPalette},   {".PLT", etLfdPalette},  {".PLTT", etLfdPalette},
-            {".CMP", etJkColormap}, {".MAT", etJkMat},       {".LMP", etQuakePicture}, {".PCX", etPcx},
-            {".PNG", etPng},       {".BMP", etBmp},         {".JPG", etJpeg},        {".JPEG", etJpeg},
-            {".GIF", etGif},       {".TGA", etTga},         {".WAV", etWav},         {".VOC", etVoc},
-            {".VOIC", etVoc},      {".BLAS", etVoc},        {".DELT", etLfdDelt},    {".DLT", etLfdDelt},
-            {".ANIM", etLfdAnim},  {".ANM", etLfdAnim},
+            {".BM", etDfBm},        {".PAL", etDfPalette}, {".PLT", etLfdPalette},   {".PLTT", etLfdPalette},
+            {".CMP", etJkColormap}, {".MAT", etJkMat},     {".LMP", etQuakePicture}, {".PCX", etPcx},
+            {".PNG", etPng},        {".BMP", etBmp},       {".JPG", etJpeg},         {".JPEG", etJpeg},
+            {".GIF", etGif},        {".TGA", etTga},       {".WAV", etWav},          {".VOC", etVoc},
+            {".VOIC", etVoc},       {".BLAS", etVoc},      {".DELT", etLfdDelt},     {".DLT", etLfdDelt},
+            {".ANIM", etLfdAnim},   {".ANM", etLfdAnim},
         };
         // The games' own text formats: levels, scripts, messages, settings.
-        for (std::string_view text : {".TXT", ".TEXT", ".MSG", ".LEV", ".O", ".INF", ".GOL", ".LST", ".LVL",
-                                      ".CFG", ".RC", ".INI", ".JKL", ".COG", ".PUP", ".SND", ".SPR", ".AI",
-                                      ".AI0", ".AI2", ".KEY", ".UNI", ".LVT", ".OBT", ".ITM", ".ATX", ".PHY",
-                                      ".RCS"})
+        for (std::string_view text :
+             {".TXT", ".TEXT", ".MSG", ".LEV", ".O",   ".INF", ".GOL", ".LST", ".LVL", ".CFG",
+              ".RC",  ".INI",  ".JKL", ".COG", ".PUP", ".SND", ".SPR", ".AI",  ".AI0", ".AI2",
+              ".KEY", ".UNI",  ".LVT", ".OBT", ".ITM", ".ATX", ".PHY", ".RCS"})
             t.emplace(text, etText);
         for (const TContainerKindInfo& kind : ContainerKinds())
             if (kind.Extension != nullptr)
@@ -122,15 +122,16 @@ bool SectionMarker(std::string_view name, TWadSection& section, bool& start)
         section = wsFlats;
     else if (shortPrefix && first == 's' && (second == '\0' || second == 's'))
         section = wsSprites;
-    else if (shortPrefix && first == 'p' && (second == '\0' || second == 'p' || (second >= '1' && second <= '3')))
+    else if (shortPrefix && first == 'p' &&
+             (second == '\0' || second == 'p' || (second >= '1' && second <= '3')))
         section = wsPatches;
     return true;
 }
 
 bool IsScreenGraphicName(std::string_view name)
 {
-    for (std::string_view whole : {"TITLEPIC", "INTERPIC", "CREDIT", "HELP", "HELP1", "HELP2", "BOSSBACK",
-                                   "VICTORY2", "ENDPIC"})
+    for (std::string_view whole :
+         {"TITLEPIC", "INTERPIC", "CREDIT", "HELP", "HELP1", "HELP2", "BOSSBACK", "VICTORY2", "ENDPIC"})
         if (SameText(name, whole))
             return true;
     for (std::string_view prefix : {"M_", "ST", "WI", "AMMNUM", "BRDR_", "CWILV", "PFUB"})
@@ -146,8 +147,8 @@ TEntryType ClassifyWadName(std::string_view name)
         std::string_view Name;
         TEntryType Type;
     } named[] = {
-        {"PLAYPAL", etDoomPlaypal},     {"COLORMAP", etDoomColormap}, {"TEXTURE1", etDoomTextures},
-        {"TEXTURE2", etDoomTextures},   {"PNAMES", etDoomPatchNames}, {"ENDOOM", etDoomEndScreen},
+        {"PLAYPAL", etDoomPlaypal},   {"COLORMAP", etDoomColormap}, {"TEXTURE1", etDoomTextures},
+        {"TEXTURE2", etDoomTextures}, {"PNAMES", etDoomPatchNames}, {"ENDOOM", etDoomEndScreen},
     };
     for (const auto& entry : named)
         if (SameText(name, entry.Name))
@@ -175,7 +176,10 @@ void ClassifyWad(const TFileList& files, std::vector<TEntryType>& types)
         TWadSection section;
         bool start;
         if (SectionMarker(name, section, start)) {
-            int* depth = section == wsFlats ? &flats : section == wsSprites ? &sprites : section == wsPatches ? &patches : nullptr;
+            int* depth = section == wsFlats     ? &flats
+                         : section == wsSprites ? &sprites
+                         : section == wsPatches ? &patches
+                                                : nullptr;
             if (depth != nullptr)
                 *depth = start ? *depth + 1 : (*depth > 0 ? *depth - 1 : 0);
             types[i] = etDoomMarker;
@@ -205,7 +209,7 @@ void ClassifyWad(const TFileList& files, std::vector<TEntryType>& types)
     }
 }
 
-}  // namespace
+} // namespace
 
 const TEntryTypeInfo& EntryTypeInfo(TEntryType type)
 {
@@ -250,4 +254,4 @@ std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind ki
     return types;
 }
 
-}  // namespace quiver
+} // namespace quiver

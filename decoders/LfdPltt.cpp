@@ -27,4 +27,4 @@ TPalette DecodeLfdPltt(TBytes bytes, const TPalette& base)
     return palette;
 }
 
-}  // namespace quiver
+} // namespace quiver

@@ -54,11 +54,12 @@ int AncestorDepth(std::string_view ancestor, std::string_view directory)
     return 1 + static_cast<int>(std::count_if(ancestor.begin(), ancestor.end(), IsSeparator));
 }
 
-}  // namespace
+} // namespace
 
 std::size_t FindPaletteEntry(const TFileList& files, const std::vector<TEntryType>& types, std::size_t index)
 {
-    const std::string_view directory = index < files.Count() ? DirectoryOf(files.Name(index)) : std::string_view();
+    const std::string_view directory =
+        index < files.Count() ? DirectoryOf(files.Name(index)) : std::string_view();
     std::size_t best = TFileList::npos;
     int bestDepth = -2;
     int bestPreference = 0;
@@ -97,8 +98,9 @@ TPalette DecodePaletteFile(std::string_view name, TBytes bytes)
     if (SameText(name.substr(name.find_last_of("\\/") + 1), "PLAYPAL"))
         return DecodePlaypal(bytes);
     decode::Need(bytes, 0, 768, "palette", "its 256 colours");
-    const bool vga = std::all_of(bytes.begin(), bytes.begin() + 768, [](std::uint8_t level) { return level <= 63; });
+    const bool vga =
+        std::all_of(bytes.begin(), bytes.begin() + 768, [](std::uint8_t level) { return level <= 63; });
     return vga ? DecodeDfPal(bytes) : DecodeQuakePalette(bytes);
 }
 
-}  // namespace quiver
+} // namespace quiver

@@ -54,12 +54,13 @@ public:
                 continue;
             }
             if (FAt >= FStream.size())
-                decode::Damaged(Format, "its image data ends in scan line " + std::to_string(row) + ", after " +
-                                            std::to_string(FStream.size()) + " bytes");
+                decode::Damaged(Format, "its image data ends in scan line " + std::to_string(row) +
+                                            ", after " + std::to_string(FStream.size()) + " bytes");
             const std::uint8_t code = FStream[FAt++];
             if (FEncoded && code >= 0xC0) {
                 if (FAt >= FStream.size())
-                    decode::Damaged(Format, "its image data ends inside a run in scan line " + std::to_string(row));
+                    decode::Damaged(Format,
+                                    "its image data ends inside a run in scan line " + std::to_string(row));
                 // A run may reach into the next scan line; the rest waits for it.
                 FPending = code & 0x3F;
                 FRunValue = FStream[FAt++];
@@ -79,7 +80,7 @@ private:
     std::uint8_t FRunValue = 0;
 };
 
-}  // namespace
+} // namespace
 
 TImage DecodePcx(TBytes bytes, const TPalette& palette)
 {
@@ -136,4 +137,4 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette)
     return image;
 }
 
-}  // namespace quiver
+} // namespace quiver

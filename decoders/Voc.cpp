@@ -72,8 +72,8 @@ public:
 private:
     static std::string Describe(int rate, int channels, int bits)
     {
-        return std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels of " + std::to_string(bits) +
-               " bits";
+        return std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels of " +
+               std::to_string(bits) + " bits";
     }
 
     void Reserve(std::size_t more) const
@@ -85,7 +85,7 @@ private:
     TSound FSound;
 };
 
-}  // namespace
+} // namespace
 
 TSound DecodeVoc(TBytes bytes)
 {
@@ -150,7 +150,8 @@ TSound DecodeVoc(TBytes bytes)
             const int channels = body[5];
             const unsigned codec = U16(body.data() + 6);
             if (!((codec == 0 && bits == 8) || (codec == 4 && bits == 16)))
-                Unsupported(Format, name + " of codec " + std::to_string(codec) + " with " + std::to_string(bits) +
+                Unsupported(Format, name + " of codec " + std::to_string(codec) + " with " +
+                                        std::to_string(bits) +
                                         "-bit samples (only 8-bit and 16-bit PCM are)");
             if (channels < 1 || rate < 1 || rate > 1000000)
                 Damaged(Format, name + " holds " + std::to_string(channels) + " channels at " +
@@ -168,4 +169,4 @@ TSound DecodeVoc(TBytes bytes)
     return sound.Take();
 }
 
-}  // namespace quiver
+} // namespace quiver

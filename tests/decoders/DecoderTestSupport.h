@@ -39,8 +39,7 @@ inline void ExpectClear(const TImage& image, int x, int y)
 }
 
 // Runs decode, which must fail with an EDecodeError whose message holds every fragment.
-template <class F>
-void ExpectDecodeError(F&& decode, std::initializer_list<std::string> fragments)
+template <class F> void ExpectDecodeError(F&& decode, std::initializer_list<std::string> fragments)
 {
     try {
         decode();
@@ -52,4 +51,4 @@ void ExpectDecodeError(F&& decode, std::initializer_list<std::string> fragments)
     }
 }
 
-}  // namespace quiver::test
+} // namespace quiver::test

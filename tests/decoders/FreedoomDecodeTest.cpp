@@ -63,8 +63,8 @@ TEST_F(Freedoom2, EveryFlatPatchSpriteAndScreenGraphicDecodes)
     }
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
-    std::cout << "freedoom2.wad: " << decoded[etDoomFlat] << " flats, " << decoded[etDoomPatch] << " patches, "
-              << decoded[etDoomSprite] << " sprites and " << decoded[etDoomGraphic]
+    std::cout << "freedoom2.wad: " << decoded[etDoomFlat] << " flats, " << decoded[etDoomPatch]
+              << " patches, " << decoded[etDoomSprite] << " sprites and " << decoded[etDoomGraphic]
               << " screen graphics decoded\n";
     // The counts of Freedoom 0.12 and later, with room for the pictures it adds.
     EXPECT_GT(decoded[etDoomFlat], 150);
@@ -100,8 +100,10 @@ TEST_F(Freedoom2, EveryMapHasAnOutlineWithBothKindsOfLine)
         const TMapOutline outline =
             DecodeDoomMap(Read(lumps.Vertexes).View(), Read(lumps.Linedefs).View(), lumps.Format);
         EXPECT_GT(outline.Lines.size(), 50u) << Wad->Files().Name(i);
-        EXPECT_TRUE(std::any_of(outline.Lines.begin(), outline.Lines.end(), [](const TMapLine& l) { return l.TwoSided; }));
-        EXPECT_TRUE(std::any_of(outline.Lines.begin(), outline.Lines.end(), [](const TMapLine& l) { return !l.TwoSided; }));
+        EXPECT_TRUE(std::any_of(outline.Lines.begin(), outline.Lines.end(),
+                                [](const TMapLine& l) { return l.TwoSided; }));
+        EXPECT_TRUE(std::any_of(outline.Lines.begin(), outline.Lines.end(),
+                                [](const TMapLine& l) { return !l.TwoSided; }));
         ++maps;
     }
     EXPECT_EQ(maps, 32);
@@ -124,5 +126,5 @@ TEST_F(Freedoom2, DmxSoundsDecodeAtTheirRates)
     EXPECT_GT(sounds, 100);
 }
 
-}  // namespace
-}  // namespace quiver
+} // namespace
+} // namespace quiver

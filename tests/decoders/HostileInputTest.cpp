@@ -58,7 +58,12 @@ std::vector<TDecoderCase> DecoderCases()
         {"DmxSound", [](TBytes b) { DecodeDmxSound(b); }, test::DmxSound(40).Data()},
         {"DoomMap", [v = vertexes.Data()](TBytes b) { DecodeDoomMap(v, b); },
          std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
-        {"Text", [](TBytes b) { DecodeText(b); HexDump(b); }, std::vector<std::uint8_t>{'a', 0xC3, 0xA9, '\n'}},
+        {"Text",
+         [](TBytes b) {
+             DecodeText(b);
+             HexDump(b);
+         },
+         std::vector<std::uint8_t>{'a', 0xC3, 0xA9, '\n'}},
     };
 }
 
@@ -85,7 +90,8 @@ TEST_P(HostileInput, EveryPrefixDecodesOrIsRefused)
     const TDecoderCase& c = GetParam();
     for (std::size_t length = 0; length < c.Sample.size(); ++length) {
         // A copy of exactly length bytes, so a read past it is caught by the sanitizers.
-        const std::vector<std::uint8_t> prefix(c.Sample.begin(), c.Sample.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::vector<std::uint8_t> prefix(c.Sample.begin(),
+                                               c.Sample.begin() + static_cast<std::ptrdiff_t>(length));
         DecodeOrRefuse(c, prefix, "prefix of " + std::to_string(length) + " bytes");
     }
 }
@@ -137,7 +143,8 @@ std::vector<TRefusalCase> RefusalCases()
     test::TByteBuilder hugePcx;
     test::PcxHeader(hugePcx, 65535, 65535, 1, 65535).Bytes({1, 2, 3});
     test::TByteBuilder hugeMat;
-    hugeMat.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0).LE32(8).LE32(0).Fill(32, 0);
+    hugeMat.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0).LE32(8).LE32(0).Fill(
+        32, 0);
     hugeMat.LE32(65535).LE32(65535).LE32(0).LE32(0).LE32(0).LE32(1);
     test::TByteBuilder manyMatRecords;
     manyMatRecords.Str("MAT ").LE32(0x32).LE32(2).LE32(0x7FFFFFFF).LE32(1).LE32(0).LE32(8).Fill(48, 0);
@@ -155,7 +162,10 @@ std::vector<TRefusalCase> RefusalCases()
 
     auto picture = [](TImage (*decode)(TBytes, const TPalette&)) { return Picture(decode); };
     return {
-        {"QuakeOf65535Square", picture(DecodeQuakePicture), hugeQuake.Data(), {"65535 x 65535", "larger than 4096"}},
+        {"QuakeOf65535Square",
+         picture(DecodeQuakePicture),
+         hugeQuake.Data(),
+         {"65535 x 65535", "larger than 4096"}},
         {"PatchWiderThanTheLimit", picture(DecodeDoomPatch), hugePatch.Data(), {"4097 x 10"}},
         {"PatchOf65535Square", picture(DecodeDoomPatch), wrappedPatch.Data(), {"-1 x -1", "no pixels"}},
         {"PatchColumnPastTheEnd", picture(DecodeDoomPatch), patchPastEnd.Data(), {"column 0", "4294967295"}},
@@ -167,11 +177,19 @@ std::vector<TRefusalCase> RefusalCases()
         {"PcxOf65535Square", picture(DecodePcx), hugePcx.Data(), {"65535 x 65535"}},
         {"MatOf65535Square", picture(DecodeJkMat), hugeMat.Data(), {"65535 x 65535"}},
         {"MatRecordsPastTheEnd", picture(DecodeJkMat), manyMatRecords.Data(), {"2147483647 texture records"}},
-        {"VocBlockPastTheEnd", [](TBytes b) { DecodeVoc(b); }, vocBlockPastEnd.Data(), {"block 0", "16777215"}},
-        {"VocSilenceBeyondTheSoundLimit", [](TBytes b) { DecodeVoc(b); }, vocEndlessSilence.Data(),
+        {"VocBlockPastTheEnd",
+         [](TBytes b) { DecodeVoc(b); },
+         vocBlockPastEnd.Data(),
+         {"block 0", "16777215"}},
+        {"VocSilenceBeyondTheSoundLimit",
+         [](TBytes b) { DecodeVoc(b); },
+         vocEndlessSilence.Data(),
          {"not decoded"}},
         {"WavFormatPastTheEnd", [](TBytes b) { DecodeWav(b); }, wavFormatPastEnd.Data(), {"fmt "}},
-        {"DmxCountPastTheEnd", [](TBytes b) { DecodeDmxSound(b); }, dmxPastEnd.Data(), {"4294967295 samples"}},
+        {"DmxCountPastTheEnd",
+         [](TBytes b) { DecodeDmxSound(b); },
+         dmxPastEnd.Data(),
+         {"4294967295 samples"}},
     };
 }
 
@@ -207,5 +225,5 @@ TEST(HostilePatch, ColumnsWalkingOneLongChainAreCutShort)
     test::ExpectDecodeError([&] { DecodeDoomPatch(b.Data(), TPalette::Grey()); }, {"walk more than"});
 }
 
-}  // namespace
-}  // namespace quiver
+} // namespace
+} // namespace quiver

@@ -20,7 +20,7 @@ struct TTextCase {
     const char* Name;
     std::string Bytes;
     bool CutShort;
-    std::optional<std::string> Utf8;  // nothing: not text
+    std::optional<std::string> Utf8; // nothing: not text
     TTextEncoding Encoding;
 };
 
@@ -77,5 +77,5 @@ TEST(HexDump, NothingGivesNoLines)
     EXPECT_EQ(HexDump({}), "");
 }
 
-}  // namespace
-}  // namespace quiver
+} // namespace
+} // namespace quiver
