@@ -11,8 +11,7 @@ TEntryBytes ReadEntryBytes(TFile& file, std::int64_t maxBytes)
     TEntryBytes result;
     result.FullSize = file.Fsize();
     // Entry streams are not clipped to the entry: never ask past its end.
-    const std::int64_t count =
-        std::clamp<std::int64_t>(std::min(result.FullSize, maxBytes), 0, result.FullSize);
+    const std::int64_t count = std::max<std::int64_t>(0, std::min(result.FullSize, maxBytes));
     result.Bytes.resize(static_cast<std::size_t>(count));
     file.Fseek(0);
     ReadExact(file, result.Bytes.data(), count, "the entry's data");

@@ -128,7 +128,9 @@ std::vector<std::uint8_t> EncodeWav(const TSound& sound)
     put16(34, static_cast<unsigned>(sound.Bits));
     std::memcpy(file.data() + 36, "data", 4);
     put32(40, static_cast<std::uint32_t>(dataBytes));
-    std::memcpy(file.data() + 44, sound.Samples.data(), dataBytes);
+    // An empty sound's samples may have no storage at all to copy from.
+    if (dataBytes > 0)
+        std::memcpy(file.data() + 44, sound.Samples.data(), dataBytes);
     return file;
 }
 

@@ -124,6 +124,17 @@ TEST(Wav, WrittenSoundsReadBack)
     EXPECT_EQ(back.Samples, sound.Samples);
 }
 
+TEST(Wav, ASoundWithoutSamplesIsWrittenAsAHeaderAlone)
+{
+    // Found by fuzz_decode_sound: a DMX lump of 0 samples decodes to a sound whose sample
+    // vector never allocated, and the writer copied from its null pointer.
+    const TSound empty = DecodeDmxSound(test::DmxSound(0).Data());
+    ASSERT_TRUE(empty.Samples.empty());
+    const std::vector<std::uint8_t> file = EncodeWav(empty);
+    EXPECT_EQ(file.size(), 44u);
+    EXPECT_TRUE(DecodeWav(file).Samples.empty());
+}
+
 TEST(Wav, ADataChunkClaimingMoreThanTheFileIsReadAsFarAsItGoes)
 {
     test::TByteBuilder b;
