@@ -151,6 +151,15 @@ if [ -x "$build/bench/quiver-bench-core" ]; then
   rm -f "$work/core.pak"
 fi
 
+# Decoding every picture of freedoom2.wad, and classifying its lumps, in process.
+if [ -x "$build/bench/quiver-bench-decode" ]; then
+  echo "== decode-freedoom2"
+  "$build/bench/quiver-bench-decode" --benchmark_repetitions=$([ "$mode" = smoke ] && echo 1 || echo 5) \
+    --benchmark_report_aggregates_only=true --benchmark_out="$results/decode.json" \
+    --benchmark_out_format=json "$wad" >"$results/decode.txt" 2>&1
+  grep -E '^(ClassifyWad|DecodeAllPictures)' "$results/decode.txt" || true
+fi
+
 # 5. The window: the list of the flat base PAK filled, against quiver-cli list of it. (A
 # PAK with directories shows only its tree at first, with an empty list at its root.)
 if [ -x "$build/bench/quiver-bench-window" ]; then

@@ -26,6 +26,7 @@ fi
 
 rm -rf "$build/seeds"
 "$build/fuzz/quiver_fuzz_seeds" "$build/seeds"
+"$build/fuzz/quiver_fuzz_decoder_seeds" "$build/seeds"
 mkdir -p "$build/findings" "$build/logs"
 
 # The targets write every input to a file; in memory that costs a tenth of a disk.

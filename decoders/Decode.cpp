@@ -1,0 +1,91 @@
+#include "decoders/Decode.h"
+
+#include "decoders/Palettes.h"
+#include "decoders/Pictures.h"
+#include "decoders/Sounds.h"
+
+namespace quiver {
+
+bool CanDecodePicture(TEntryType type)
+{
+    switch (type) {
+    case etDoomFlat:
+    case etDoomPatch:
+    case etDoomSprite:
+    case etDoomGraphic:
+    case etQuakePicture:
+    case etQuakeConchars:
+    case etDfBm:
+    case etJkMat:
+    case etPcx:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
+{
+    switch (type) {
+    case etDoomFlat:
+        return DecodeDoomFlat(bytes, palette);
+    case etDoomPatch:
+    case etDoomSprite:
+    case etDoomGraphic:
+        return DecodeDoomPatch(bytes, palette);
+    case etQuakePicture:
+        return DecodeQuakePicture(bytes, palette);
+    case etQuakeConchars:
+        return DecodeQuakeConchars(bytes, palette);
+    case etDfBm:
+        return DecodeDfBm(bytes, palette);
+    case etJkMat:
+        return DecodeJkMat(bytes, palette);
+    case etPcx:
+        return DecodePcx(bytes, palette);
+    default:
+        throw EDecodeError(std::string("no picture decoder reads entries of type \"") +
+                           EntryTypeDescription(type) + "\"");
+    }
+}
+
+bool CanDecodeSound(TEntryType type)
+{
+    return type == etDoomSound || type == etWav || type == etVoc;
+}
+
+TSound DecodeSound(TEntryType type, TBytes bytes)
+{
+    switch (type) {
+    case etDoomSound:
+        return DecodeDmxSound(bytes);
+    case etWav:
+        return DecodeWav(bytes);
+    case etVoc:
+        return DecodeVoc(bytes);
+    default:
+        throw EDecodeError(std::string("no sound decoder reads entries of type \"") +
+                           EntryTypeDescription(type) + "\"");
+    }
+}
+
+TPalette DecodePalette(TEntryType type, TBytes bytes)
+{
+    switch (type) {
+    case etDoomPlaypal:
+        return DecodePlaypal(bytes);
+    case etQuakePalette:
+        return DecodeQuakePalette(bytes);
+    case etDfPalette:
+        return DecodeDfPal(bytes);
+    case etLfdPalette:
+        return DecodeLfdPltt(bytes);
+    case etJkColormap:
+        return DecodeJkCmp(bytes);
+    default:
+        throw EDecodeError(std::string("entries of type \"") + EntryTypeDescription(type) +
+                           "\" hold no palette");
+    }
+}
+
+} // namespace quiver

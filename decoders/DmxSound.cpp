@@ -1,0 +1,46 @@
+// Doom DMX sound, the DS* lumps. Integers are little-endian.
+//
+// Header: (size=8)
+//    0  uint16    format, 3
+//    2  uint16    frames a second (11025 in Doom)
+//    4  uint32    N, the sample count
+//    8  uint8[N]  8-bit unsigned mono samples
+// The first and last 16 samples pad the sound with copies of its edges; the game skips
+// them, and so does this decoder when N leaves anything between them.
+
+#include "decoders/DecodeSupport.h"
+#include "decoders/Sounds.h"
+
+namespace quiver {
+
+TSound DecodeDmxSound(TBytes bytes)
+{
+    using namespace decode;
+    constexpr const char* Format = "Doom sound";
+    constexpr std::size_t HeaderSize = 8;
+    constexpr std::uint64_t Padding = 16;
+    Need(bytes, 0, HeaderSize, Format, "the 8-byte header");
+    const unsigned format = U16(bytes.data());
+    if (format != 3)
+        Damaged(Format, "its format " + std::to_string(format) + " is not 3");
+    const unsigned rate = U16(bytes.data() + 2);
+    if (rate == 0)
+        Damaged(Format, "its rate is 0");
+    const std::uint64_t count = U32(bytes.data() + 4);
+    Need(bytes, HeaderSize, count, Format, "its " + std::to_string(count) + " samples");
+    std::uint64_t first = HeaderSize;
+    std::uint64_t played = count;
+    if (count > 2 * Padding) {
+        first += Padding;
+        played -= 2 * Padding;
+    }
+    TSound sound;
+    sound.Rate = static_cast<int>(rate);
+    sound.Channels = 1;
+    sound.Bits = 8;
+    sound.Samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(first + played));
+    return sound;
+}
+
+} // namespace quiver

@@ -1,0 +1,35 @@
+#pragma once
+
+// Decoders of the pictures the containers hold. Each takes the entry's bytes and, for an
+// 8-bit format, the palette to colour it with; each fails with EDecodeError.
+
+#include "decoders/Decoded.h"
+
+namespace quiver {
+
+// Doom's patches, sprites and screen graphics: columns of posts, transparent where no
+// post covers a pixel.
+TImage DecodeDoomPatch(TBytes bytes, const TPalette& palette);
+// Whether the bytes hold a plausible patch header and column table: for lumps whose
+// name says nothing.
+bool LooksLikeDoomPatch(TBytes bytes);
+
+// A raw flat: 64 x 64, 64 x 128, any other square size, or 64 pixels wide.
+TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette);
+
+// A Quake .lmp picture; colour 255 is transparent.
+TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette);
+// Quake's 128 x 128 console font; colour 0 is transparent.
+TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette);
+
+// A Dark Forces BM; of a multiple BM, the first frame.
+TImage DecodeDfBm(TBytes bytes, const TPalette& palette);
+
+// An 8-bit PCX coloured by its own palette (the given one when it has none), or a
+// 24-bit one.
+TImage DecodePcx(TBytes bytes, const TPalette& palette);
+
+// A Jedi Knight MAT: the first mipmap of the first cel, or a swatch of a colour MAT.
+TImage DecodeJkMat(TBytes bytes, const TPalette& palette);
+
+} // namespace quiver

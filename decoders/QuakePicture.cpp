@@ -1,0 +1,53 @@
+// Quake pictures. Integers are little-endian, signed.
+//
+// .lmp picture (gfx/*.lmp): (size=8 + W * H)
+//    0  int32        W, width
+//    4  int32        H, height
+//    8  uint8[W * H] palette indices, rows top down; 255 is transparent
+// conchars, the console font: no header, 128 x 128 indices (16384 bytes); 0 is
+// transparent.
+
+#include "decoders/DecodeSupport.h"
+#include "decoders/Pictures.h"
+
+namespace quiver {
+
+namespace {
+
+constexpr const char* PictureFormat = "Quake picture";
+constexpr const char* ConcharsFormat = "Quake conchars";
+constexpr std::size_t HeaderSize = 8;
+constexpr int ConcharsSide = 128;
+
+TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette,
+              int transparent, const char* format)
+{
+    TImage image = decode::NewImage(format, width, height);
+    const decode::TColourTable colours(palette, transparent);
+    for (std::size_t i = 0; i < image.Pixels.size() / 4; ++i)
+        colours.Put(image, i, pixels[i]);
+    decode::NoteTransparency(image);
+    return image;
+}
+
+} // namespace
+
+TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette)
+{
+    using namespace decode;
+    Need(bytes, 0, HeaderSize, PictureFormat, "the header");
+    const std::int64_t width = S32(bytes.data());
+    const std::int64_t height = S32(bytes.data() + 4);
+    CheckPictureSize(PictureFormat, width, height);
+    Need(bytes, HeaderSize, static_cast<std::uint64_t>(width * height), PictureFormat,
+         "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " picture");
+    return Colour(bytes.subspan(HeaderSize), width, height, palette, 255, PictureFormat);
+}
+
+TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette)
+{
+    decode::Need(bytes, 0, ConcharsSide * ConcharsSide, ConcharsFormat, "its 128 x 128 pixels");
+    return Colour(bytes, ConcharsSide, ConcharsSide, palette, 0, ConcharsFormat);
+}
+
+} // namespace quiver

@@ -1,0 +1,254 @@
+// The picture decoders against pictures laid out byte by byte.
+
+#include "decoders/Pictures.h"
+#include "decoders/DecoderSamples.h"
+#include "decoders/DecoderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quiver {
+namespace {
+
+using test::DistinctPalette;
+using test::ExpectClear;
+using test::ExpectDecodeError;
+using test::ExpectIndex;
+
+TEST(DoomPatch, PostsFillTheirRowsAndAGapStaysTransparent)
+{
+    const TImage image = DecodeDoomPatch(test::PatchWithGap().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 2);
+    ASSERT_EQ(image.Height, 3);
+    ExpectIndex(image, 0, 0, 10);
+    ExpectClear(image, 0, 1);
+    ExpectIndex(image, 0, 2, 12);
+    ExpectIndex(image, 1, 0, 20);
+    ExpectIndex(image, 1, 1, 21);
+    ExpectIndex(image, 1, 2, 22);
+    EXPECT_TRUE(image.HasTransparency);
+}
+
+TEST(DoomPatch, ATopDeltaNotPastThePreviousPostAddsToItsRow)
+{
+    // One column 1 x 302: a post at row 200, then top delta 100, which lands at row 300.
+    test::TByteBuilder b;
+    b.LE16(1).LE16(302).LE16(0).LE16(0).LE32(12);
+    b.Bytes({200, 1, 0, 7, 0}).Bytes({100, 1, 0, 8, 0}).Byte(0xFF);
+    const TImage image = DecodeDoomPatch(b.Data(), DistinctPalette());
+    ExpectIndex(image, 0, 200, 7);
+    ExpectIndex(image, 0, 300, 8);
+    ExpectClear(image, 0, 100);
+}
+
+TEST(DoomPatch, PixelsBelowTheLastRowAreDropped)
+{
+    test::TByteBuilder b;
+    b.LE16(1).LE16(2).LE16(0).LE16(0).LE32(12).Bytes({1, 3, 0, 4, 5, 6, 0}).Byte(0xFF);
+    const TImage image = DecodeDoomPatch(b.Data(), DistinctPalette());
+    ExpectClear(image, 0, 0);
+    ExpectIndex(image, 0, 1, 4);
+}
+
+TEST(DoomPatch, ColumnsThatShareOnePostAreEachDrawn)
+{
+    test::TByteBuilder b;
+    b.LE16(3).LE16(1).LE16(0).LE16(0).LE32(20).LE32(20).LE32(20).Bytes({0, 1, 0, 9, 0}).Byte(0xFF);
+    const TImage image = DecodeDoomPatch(b.Data(), DistinctPalette());
+    for (int x = 0; x < 3; ++x)
+        ExpectIndex(image, x, 0, 9);
+    EXPECT_FALSE(image.HasTransparency);
+}
+
+TEST(DoomPatch, LooksLikeOneOnlyWithAColumnTableInsideTheLump)
+{
+    EXPECT_TRUE(LooksLikeDoomPatch(test::PatchWithGap().Data()));
+    EXPECT_FALSE(LooksLikeDoomPatch(test::FlatOf(4096).Data()));
+    test::TByteBuilder b;
+    b.LE16(2).LE16(3).LE16(0).LE16(0).LE32(16).LE32(400).Bytes({0, 1, 0, 1, 0, 0xFF});
+    EXPECT_FALSE(LooksLikeDoomPatch(b.Data()));
+}
+
+struct TFlatCase {
+    std::size_t Bytes;
+    int Width;
+    int Height;
+};
+
+class DoomFlatSizes : public testing::TestWithParam<TFlatCase> {};
+
+TEST_P(DoomFlatSizes, TheSizeGivesTheShapeAndRowsRunTopDown)
+{
+    const TFlatCase& c = GetParam();
+    const TImage image = DecodeDoomFlat(test::FlatOf(c.Bytes).Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, c.Width);
+    ASSERT_EQ(image.Height, c.Height);
+    ExpectIndex(image, 0, 0, 0);
+    ExpectIndex(image, 1, 0, 1);
+    ExpectIndex(image, 0, 1, c.Width % 256);
+    EXPECT_FALSE(image.HasTransparency);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flats, DoomFlatSizes,
+                         testing::Values(TFlatCase{4096, 64, 64}, TFlatCase{8192, 64, 128},
+                                         TFlatCase{16384, 128, 128}, TFlatCase{4160, 64, 65},
+                                         TFlatCase{100, 10, 10}));
+
+TEST(DoomFlat, ASizeOfNeitherShapeIsRefused)
+{
+    ExpectDecodeError([] { DecodeDoomFlat(test::FlatOf(4097).Data(), DistinctPalette()); },
+                      {"Doom flat", "4097"});
+    ExpectDecodeError([] { DecodeDoomFlat({}, DistinctPalette()); }, {"no pixels"});
+}
+
+TEST(QuakePicture, RowsRunTopDownAndColour255IsTransparent)
+{
+    const TImage image = DecodeQuakePicture(test::QuakePicture3x2().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 3);
+    ASSERT_EQ(image.Height, 2);
+    ExpectIndex(image, 2, 0, 3);
+    ExpectClear(image, 0, 1);
+    ExpectIndex(image, 2, 1, 6);
+    EXPECT_TRUE(image.HasTransparency);
+}
+
+TEST(QuakeConchars, IsA128SquareWhereColour0IsTransparent)
+{
+    const TImage image = DecodeQuakeConchars(test::FlatOf(16384).Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 128);
+    ExpectClear(image, 0, 0);
+    ExpectIndex(image, 1, 0, 1);
+    ExpectIndex(image, 0, 1, 128);
+}
+
+TEST(DfBm, PlainColumnsRunBottomUp)
+{
+    const TImage image = DecodeDfBm(test::BmPlain().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 2);
+    ASSERT_EQ(image.Height, 3);
+    ExpectIndex(image, 0, 2, 1);
+    ExpectIndex(image, 0, 0, 3);
+    ExpectIndex(image, 1, 2, 4);
+    ExpectIndex(image, 1, 0, 6);
+    EXPECT_FALSE(image.HasTransparency);
+}
+
+TEST(DfBm, RleColumnsRepeatAndCopy)
+{
+    const TImage image = DecodeDfBm(test::BmRle().Data(), DistinctPalette());
+    ASSERT_EQ(image.Height, 4);
+    for (int y = 0; y < 4; ++y)
+        ExpectIndex(image, 0, y, 7);
+    ExpectIndex(image, 1, 3, 1);
+    ExpectIndex(image, 1, 2, 2);
+    ExpectIndex(image, 1, 1, 9);
+    ExpectIndex(image, 1, 0, 9);
+}
+
+TEST(DfBm, Rle0RunsAreColour0WhichTheTransparentFlagClears)
+{
+    const TImage image = DecodeDfBm(test::BmRle0().Data(), DistinctPalette());
+    ExpectClear(image, 0, 3);
+    ExpectClear(image, 0, 2);
+    ExpectIndex(image, 0, 1, 5);
+    ExpectIndex(image, 0, 0, 6);
+    EXPECT_TRUE(image.HasTransparency);
+}
+
+TEST(DfBm, AMultipleBmShowsItsFirstFrame)
+{
+    const TImage image = DecodeDfBm(test::BmMultiple().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 2);
+    ASSERT_EQ(image.Height, 2);
+    ExpectIndex(image, 0, 1, 1);
+    ExpectIndex(image, 0, 0, 2);
+    ExpectIndex(image, 1, 1, 3);
+    ExpectIndex(image, 1, 0, 4);
+}
+
+TEST(DfBm, AColumnShortOfItsPixelsIsDamaged)
+{
+    test::TByteBuilder b;
+    test::BmHeader(b, 1, 4, 0x36, 1, 2).Bytes({0x82, 7}).LE32(0);
+    ExpectDecodeError([&] { DecodeDfBm(b.Data(), DistinctPalette()); }, {"column 0", "2 of 4 pixels"});
+}
+
+TEST(Pcx, RunsAndLiteralsUseThePicturesOwnPalette)
+{
+    const TImage image = DecodePcx(test::PcxRun().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 4);
+    ASSERT_EQ(image.Height, 2);
+    auto expectColour = [&](int x, int y, int index) {
+        const std::uint8_t* pixel = image.At(x, y);
+        EXPECT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2], pixel[3]}),
+                  (std::vector<int>{255 - index, index, 0, 255}))
+            << x << ", " << y;
+    };
+    for (int x = 0; x < 4; ++x)
+        expectColour(x, 0, 7);
+    expectColour(0, 1, 1);
+    expectColour(1, 1, 2);
+    expectColour(2, 1, 0xC5);
+    expectColour(3, 1, 3);
+}
+
+TEST(Pcx, ARunMayReachIntoTheNextScanLine)
+{
+    test::TByteBuilder b;
+    test::PcxHeader(b, 2, 2, 1, 2).Bytes({0xC4, 9});
+    const TImage image = DecodePcx(b.Data(), DistinctPalette());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            ExpectIndex(image, x, y, 9);
+}
+
+TEST(Pcx, ThreePlanesAreRedGreenAndBlue)
+{
+    test::TByteBuilder b;
+    test::PcxHeader(b, 1, 1, 3, 2).Bytes({10, 0, 20, 0, 30, 0});
+    const TImage image = DecodePcx(b.Data(), DistinctPalette());
+    EXPECT_EQ((std::vector<int>{image.Pixels[0], image.Pixels[1], image.Pixels[2], image.Pixels[3]}),
+              (std::vector<int>{10, 20, 30, 255}));
+}
+
+TEST(Pcx, OtherDepthsAreRefusedByName)
+{
+    test::TByteBuilder b;
+    test::PcxHeader(b, 8, 1, 4, 1).Bytes({0, 0, 0, 0});
+    ExpectDecodeError([&] { DecodePcx(b.Data(), DistinctPalette()); }, {"4 planes", "not decoded"});
+}
+
+TEST(JkMat, TheFirstMipmapOfAnEightBitTextureWithItsTransparentColour)
+{
+    const TImage image = DecodeJkMat(test::Mat8().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 2);
+    ASSERT_EQ(image.Height, 2);
+    ExpectClear(image, 0, 0);
+    ExpectIndex(image, 1, 0, 1);
+    ExpectIndex(image, 0, 1, 2);
+    ExpectIndex(image, 1, 1, 3);
+}
+
+TEST(JkMat, SixteenBitTexturesAre565)
+{
+    test::TByteBuilder b;
+    b.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(1).LE32(16).Fill(48, 0);
+    b.LE32(8).LE32(0).Fill(32, 0);
+    b.LE32(1).LE32(1).LE32(0).LE32(0).LE32(0).LE32(1);
+    b.LE16(static_cast<std::int16_t>(0xF800)); // pure red
+    const TImage image = DecodeJkMat(b.Data(), DistinctPalette());
+    EXPECT_EQ((std::vector<int>{image.Pixels[0], image.Pixels[1], image.Pixels[2], image.Pixels[3]}),
+              (std::vector<int>{255, 0, 0, 255}));
+}
+
+TEST(JkMat, AColourMatIsASwatchOfItsColour)
+{
+    test::TByteBuilder b;
+    b.Str("MAT ").LE32(0x32).LE32(0).LE32(1).LE32(0).LE32(0).LE32(8).Fill(48, 0);
+    b.LE32(0).LE32(42).Fill(16, 0);
+    const TImage image = DecodeJkMat(b.Data(), DistinctPalette());
+    ExpectIndex(image, 0, 0, 42);
+    ExpectIndex(image, image.Width - 1, image.Height - 1, 42);
+}
+
+} // namespace
+} // namespace quiver
