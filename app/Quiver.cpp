@@ -97,12 +97,10 @@ std::string DiskName(const std::string& entryName)
     return DiskPath(DecodeName(entryName));
 }
 
+// Messages quote entry names as the container stores them.
 QString ErrorText(const std::exception& error)
 {
-    // The fixed text of a file error does not say which file it was.
-    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
-        return FileSystemName(io->FileName) + QStringLiteral(": ") + DecodeName(error.what());
-    return DecodeName(error.what());
+    return DecodeName(DescribeError(error));
 }
 
 QString ShownPath(const std::string& path)

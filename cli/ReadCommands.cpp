@@ -202,7 +202,7 @@ int RunExtract(TCommandContext& context)
                 throw;
             }
         } catch (const std::exception& error) {
-            fail(ErrorText(error));
+            fail(DescribeError(error));
         }
     }
     context.Progress.End();
@@ -233,7 +233,7 @@ int RunCheck(TCommandContext& context)
     try {
         container = CreateContainer(path);
     } catch (const std::exception& error) {
-        problems.push_back(ErrorText(error));
+        problems.push_back(DescribeError(error));
     }
     if (container) {
         const TFileList& files = container->Files();
