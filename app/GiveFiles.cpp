@@ -1,6 +1,6 @@
 #include "GiveFiles.h"
 
-#include "NameCodec.h"
+#include "DiskNames.h"
 #include "TempDir.h"
 #include "containers/Container.h"
 #include "containers/Errors.h"
@@ -30,30 +30,6 @@ namespace {
 
 // The copies' subdirectory of the private temporary directory.
 const char* const GivenDirName = "given";
-
-std::string ToDisk(const QString& path)
-{
-#ifdef _WIN32
-    return path.toUtf8().toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-// An entry's copy is named as the list shows it.
-std::string DiskName(const std::string& entryName)
-{
-    return ToDisk(DecodeName(entryName));
-}
-
-QString FromDisk(const std::string& path)
-{
-#ifdef _WIN32
-    return QString::fromUtf8(path);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
-}
 
 TGiveFiles::TDragRunner& DragRunner()
 {
@@ -194,7 +170,7 @@ QList<QUrl> TGiveFiles::Urls() const
     QList<QUrl> urls;
     QString directory = Directory();
     for (const TGivenFile& file : FFiles)
-        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FromDisk(DiskName(file.Name)));
+        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FileSystemName(DiskName(file.Name)));
     return urls;
 }
 
@@ -202,7 +178,7 @@ void TGiveFiles::ExtractFiles()
 {
     if (FExtracted)
         return;
-    std::string directory = ToDisk(TempDir());
+    std::string directory = DiskPath(TempDir());
     try {
         for (const TGivenFile& file : FFiles) {
             // A rename in place re-reads the records; a stale one must not be read.
@@ -212,7 +188,7 @@ void TGiveFiles::ExtractFiles()
             SafeExtractPath(name, false);
             std::unique_ptr<TFile> entry = FContainer->OpenFilebyFI(file.Info);
             std::unique_ptr<TDiskFile> copy = TDiskFile::CreateBelow(directory, {GivenDirName, name}, true);
-            FCopies << FromDisk(JoinBelow(directory, {GivenDirName, name}));
+            FCopies << FileSystemName(JoinBelow(directory, {GivenDirName, name}));
             CopyFileData(*entry, *copy, entry->Fsize());
         }
     } catch (...) {

@@ -3,6 +3,7 @@
 #include "AboutQuiver.h"
 #include "Association.h"
 #include "Dialogs.h"
+#include "DiskNames.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
 #include "NameCodec.h"
@@ -69,33 +70,6 @@ const char* const OpenDialogFilter =
     "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
     "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
     "Quake containers (*.pak)|*.pak";
-
-// Paths reach the core as bytes in the encoding its file calls expect: UTF-8 on
-// Windows, the file system's own elsewhere.
-std::string DiskPath(const QString& path)
-{
-#ifdef _WIN32
-    return path.toUtf8().toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-QString FileSystemName(const std::string& path)
-{
-#ifdef _WIN32
-    return QString::fromUtf8(path);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
-}
-
-// The file name an entry gets on disk: the name as the list shows it, so that a name
-// in the old code page becomes the same letters in the desktop's encoding.
-std::string DiskName(const std::string& entryName)
-{
-    return DiskPath(DecodeName(entryName));
-}
 
 // Messages quote entry names as the container stores them.
 QString ErrorText(const std::exception& error)
