@@ -4,9 +4,8 @@
 #include "TempDir.h"
 #include "containers/Container.h"
 #include "containers/Errors.h"
-#include "containers/Platform.h"
+#include "containers/Extract.h"
 #include "containers/SafePath.h"
-#include "containers/Streams.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -165,31 +164,61 @@ QString TGiveFiles::Directory()
     return TempDir() + QLatin1Char('/') + QLatin1String(GivenDirName);
 }
 
+const TExtractLayout& TGiveFiles::Layout() const
+{
+    if (!FLayout)
+        FLayout = std::make_unique<TExtractLayout>(*FContainer, epFileName, DiskName);
+    return *FLayout;
+}
+
 QList<QUrl> TGiveFiles::Urls() const
 {
     QList<QUrl> urls;
     QString directory = Directory();
-    for (const TGivenFile& file : FFiles)
-        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FileSystemName(DiskName(file.Name)));
+    for (const TGivenFile& file : FFiles) {
+        std::size_t position =
+            FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
+        // A stale entry is never extracted; its name only has to stand in the list.
+        std::string name = position != TFileList::npos ? DiskName(Layout().Name(position)) : DiskName(file.Name);
+        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FileSystemName(name));
+    }
     return urls;
 }
+
+namespace {
+
+// The copies are made all or nothing: every problem ends the extraction.
+class TCopiesMade final : public TExtractHandler {
+public:
+    explicit TCopiesMade(QStringList& copies) : FCopies(copies) {}
+    void Written(const TExtractTarget& target) override { FCopies << FileSystemName(target.Path); }
+
+private:
+    QStringList& FCopies;
+};
+
+}  // namespace
 
 void TGiveFiles::ExtractFiles()
 {
     if (FExtracted)
         return;
-    std::string directory = DiskPath(TempDir());
     try {
+        std::vector<std::size_t> positions;
+        positions.reserve(FFiles.size());
         for (const TGivenFile& file : FFiles) {
             // A rename in place re-reads the records; a stale one must not be read.
-            if (FContainer == nullptr || FContainer->Files().IndexOfInfo(file.Info) == TFileList::npos)
+            std::size_t position =
+                FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
+            if (position == TFileList::npos)
                 throw EQuiverError("The container has changed since " + PrintableName(file.Name) + " was chosen");
-            std::string name = DiskName(file.Name);
-            SafeExtractPath(name, false);
-            std::unique_ptr<TFile> entry = FContainer->OpenFilebyFI(file.Info);
-            std::unique_ptr<TDiskFile> copy = TDiskFile::CreateBelow(directory, {GivenDirName, name}, true);
-            FCopies << FileSystemName(JoinBelow(directory, {GivenDirName, name}));
-            CopyFileData(*entry, *copy, entry->Fsize());
+            positions.push_back(position);
+        }
+        if (!positions.empty()) {
+            // Inside the program's own temporary directory, which nobody else can write.
+            QDir().mkpath(Directory());
+            TCopiesMade copies(FCopies);
+            ExtractEntries(*FContainer, positions, DiskPath(Directory()), Layout(), copies);
         }
     } catch (...) {
         DeleteCopies();

@@ -14,6 +14,7 @@
 #include "containers/Container.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
+#include "containers/Extract.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
@@ -109,25 +110,85 @@ public:
     }
 };
 
-// Entries whose names cannot be files are left out of an extraction and listed
-// together at its end, however many there are.
-class TRefusedNames {
+// The window's part in an extraction: entries whose names cannot be files are left
+// out and listed together at its end, however many there are; any other failure ends
+// the command with its message.
+class TWindowExtraction : public TExtractHandler {
 public:
-    void Add(const std::exception& error) { FLines << ErrorText(error); }
+    void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
 
-    void Show() const
+    // The refused names are shown also when the extraction fails.
+    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory)
     {
-        if (FLines.isEmpty())
-            return;
-        constexpr qsizetype shown = 10;
-        QStringList text = FLines.mid(0, shown);
-        if (FLines.size() > shown)
-            text << QStringLiteral("... and %1 more").arg(FLines.size() - shown);
-        MsgBox(text.join(QLatin1Char('\n')), QStringLiteral("Warning"), mbOK | mbIconWarning);
+        try {
+            ExtractEntries(container, positions, directory, TExtractLayout(container, epFileName, DiskName), *this);
+        } catch (...) {
+            ShowRefused();
+            throw;
+        }
+        ShowRefused();
     }
 
 private:
-    QStringList FLines;
+    void ShowRefused() const
+    {
+        if (FRefused.isEmpty())
+            return;
+        constexpr qsizetype shown = 10;
+        QStringList text = FRefused.mid(0, shown);
+        if (FRefused.size() > shown)
+            text << QStringLiteral("... and %1 more").arg(FRefused.size() - shown);
+        MsgBox(text.join(QLatin1Char('\n')), QStringLiteral("Warning"), mbOK | mbIconWarning);
+    }
+
+    QStringList FRefused;
+};
+
+// Extract: each file in the way is asked about, and the count advances past every entry.
+class TExtractToDirectory final : public TWindowExtraction {
+public:
+    explicit TExtractToDirectory(std::size_t count) : FProgress(count, QStringLiteral("Extracting files...")) {}
+
+    void EntryDone(std::size_t) override { FProgress.Advance(); }
+    TExistingFileAnswer Existing(const TExtractTarget& target) override
+    {
+        // Only a file is asked about; anything else in the way fails as the file is made.
+        if (!platform::FileExists(target.Path))
+            return efOverwrite;
+        return MsgBox(QStringLiteral("File ") + ShownPath(target.Path) + QStringLiteral(" already exists. Overwrite?"),
+                      QStringLiteral("Warning"), mbYesNo) == idYes
+                   ? efOverwrite
+                   : efSkip;
+    }
+
+private:
+    TProgressRun FProgress;
+};
+
+// Open: each copy is handed to the desktop as soon as it is written. The directory is
+// the program's own, so a copy replaces one of the same name from an earlier Open.
+class TOpenCopies final : public TWindowExtraction {
+public:
+    TOpenCopies(std::size_t count, QStringList& tempFiles)
+        : FProgress(count, QStringLiteral("Extracting files...")), FTempFiles(tempFiles)
+    {
+    }
+
+    void EntryStarting(std::size_t) override { FProgress.Advance(); }
+    void Written(const TExtractTarget& target) override
+    {
+        QString path = FileSystemName(target.Path);
+        FTempFiles << path;
+        // The desktop starts the program on its own; all it can tell is whether there is
+        // one to start.
+        if (!Dialogs().ShellOpen(path))
+            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') +
+                        ShellErrorText(31));
+    }
+
+private:
+    TProgressRun FProgress;
+    QStringList& FTempFiles;
 };
 
 const char* const SelectFirstText = "Select some files first";
@@ -751,87 +812,34 @@ void TQuiverForm::ExtractSelected(const QString& dir)
 {
     if (!Container)
         return;
-    std::string directory = DiskPath(dir);
-    std::vector<std::size_t> rows = LVDir->SelectedRows();
-    TProgressRun progress(rows.size(), QStringLiteral("Extracting files..."));
-    TRefusedNames refused;
-    try {
-        for (std::size_t row : rows) {
-            const TListItem& item = LVDir->Model()->Item(row);
-            std::string name = DiskName(item.Name);
-            try {
-                SafeExtractPath(name, false);
-            } catch (const EQuiverError& error) {
-                refused.Add(error);
-                progress.Advance();
-                continue;
-            }
-            std::string target = JoinBelow(directory, {name});
-            if (platform::FileExists(target) &&
-                MsgBox(QStringLiteral("File ") + ShownPath(target) + QStringLiteral(" already exists. Overwrite?"),
-                       QStringLiteral("Warning"), mbYesNo) != idYes) {
-                progress.Advance();
-                continue;
-            }
-            CopyEntryToDisk(Container->OpenFilebyFI(item.Info), directory, name);
-            progress.Advance();
-        }
-    } catch (...) {
-        refused.Show();
-        throw;
-    }
-    refused.Show();
+    std::vector<std::size_t> positions = SelectedPositions();
+    TExtractToDirectory extraction(positions.size());
+    extraction.Run(*Container, positions, DiskPath(dir));
 }
 
 void TQuiverForm::LVDirDblClick()
 {
     if (!Container)
         return;
-    std::vector<std::size_t> rows = LVDir->SelectedRows();
-    if (rows.empty())
+    std::vector<std::size_t> positions = SelectedPositions();
+    if (positions.empty())
         return;
-    std::string directory = DiskPath(TempDir());
-    TProgressRun progress(rows.size(), QStringLiteral("Extracting files..."));
-    TRefusedNames refused;
-    try {
-        for (std::size_t row : rows) {
-            progress.Advance();
-            const TListItem& item = LVDir->Model()->Item(row);
-            std::string name = DiskName(item.Name);
-            try {
-                SafeExtractPath(name, false);
-            } catch (const EQuiverError& error) {
-                refused.Add(error);
-                continue;
-            }
-            // The directory is this run's own, so a copy of the same name simply replaces
-            // the earlier one.
-            CopyEntryToDisk(Container->OpenFilebyFI(item.Info), directory, name);
-            QString path = FileSystemName(JoinBelow(directory, {name}));
-            TempFiles << path;
-            // The desktop starts the program on its own; all it can tell is whether
-            // there is one to start.
-            if (!Dialogs().ShellOpen(path))
-                ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) +
-                            QLatin1Char(' ') + ShellErrorText(31));
-        }
-    } catch (...) {
-        refused.Show();
-        throw;
-    }
-    refused.Show();
+    TOpenCopies extraction(positions.size(), TempFiles);
+    extraction.Run(*Container, positions, DiskPath(TempDir()));
 }
 
-void TQuiverForm::CopyEntryToDisk(std::unique_ptr<TFile> entry, const std::string& dir, const std::string& name)
+std::vector<std::size_t> TQuiverForm::SelectedPositions() const
 {
-    std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, {name}, true);
-    try {
-        CopyFileData(*entry, *file, entry->Fsize());
-    } catch (...) {
-        file.reset();
-        platform::RemoveFile(JoinBelow(dir, {name}));
-        throw;
+    std::vector<std::size_t> positions;
+    const TFileList& files = Container->Files();
+    for (std::size_t row : LVDir->SelectedRows()) {
+        std::size_t position = files.IndexOfInfo(LVDir->Model()->Item(row).Info);
+        // The list is rebuilt whenever the container is re-read; this is only a guard.
+        if (position == TFileList::npos)
+            throw EQuiverError("OpenFileByFI: Cannot find file");
+        positions.push_back(position);
     }
+    return positions;
 }
 
 void TQuiverForm::AddFilesClick()
