@@ -15,6 +15,7 @@
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/Extract.h"
+#include "containers/NewContainer.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
@@ -959,18 +960,7 @@ void TQuiverForm::NewContainerClick(QAction* sender)
     QStringList chosen = Dialogs().RunFileDialog(request);
     if (chosen.isEmpty())
         return;
-    std::string path = DiskPath(chosen.first());
-    std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind->Kind)->Creator(path);
-    try {
-        creator->PrepareHeader({});
-        creator->Finish();
-    } catch (...) {
-        // Half a header is no container; nothing is better than a file that fails to open.
-        creator.reset();
-        platform::RemoveFile(path);
-        throw;
-    }
-    creator.reset();
+    CreateEmptyContainer(kind->Kind, DiskPath(chosen.first()));
     OpenContainer(chosen.first());
 }
 

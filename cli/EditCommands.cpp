@@ -7,6 +7,7 @@
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
+#include "containers/NewContainer.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
@@ -161,15 +162,7 @@ int RunNew(TCommandContext& context)
     if (platform::FileExists(path) && !context.Args.Has("--overwrite"))
         throw EQuiverError(path + " exists; not replaced (use --overwrite)");
 
-    const TContainerKindInfo* kind = FindContainerKind(chosen->Kind);
-    if (kind == nullptr || kind->Creator == nullptr)
-        throw EQuiverError("This version cannot write " + std::string(kind ? kind->Name : kindName.c_str()) +
-                           " containers");
-    {
-        std::unique_ptr<TContainerCreator> creator = kind->Creator(path);
-        creator->PrepareHeader({});
-        creator->Finish();
-    }
+    CreateEmptyContainer(chosen->Kind, path);
     std::vector<std::string> paths = OperandsFrom(context.Args, 2);
     if (paths.empty())
         return esSuccess;
