@@ -179,7 +179,8 @@ QList<QUrl> TGiveFiles::Urls() const
         std::size_t position =
             FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
         // A stale entry is never extracted; its name only has to stand in the list.
-        std::string name = position != TFileList::npos ? DiskName(Layout().Name(position)) : DiskName(file.Name);
+        std::string name =
+            position != TFileList::npos ? DiskName(Layout().Name(position)) : DiskName(file.Name);
         urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FileSystemName(name));
     }
     return urls;

@@ -119,10 +119,12 @@ public:
     void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
 
     // The refused names are shown also when the extraction fails.
-    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory)
+    void Run(TContainerFile& container, const std::vector<std::size_t>& positions,
+             const std::string& directory)
     {
         try {
-            ExtractEntries(container, positions, directory, TExtractLayout(container, epFileName, DiskName), *this);
+            TExtractLayout layout(container, epFileName, DiskName);
+            ExtractEntries(container, positions, directory, layout, *this);
         } catch (...) {
             ShowRefused();
             throw;
@@ -148,7 +150,10 @@ private:
 // Extract: each file in the way is asked about, and the count advances past every entry.
 class TExtractToDirectory final : public TWindowExtraction {
 public:
-    explicit TExtractToDirectory(std::size_t count) : FProgress(count, QStringLiteral("Extracting files...")) {}
+    explicit TExtractToDirectory(std::size_t count)
+        : FProgress(count, QStringLiteral("Extracting files..."))
+    {
+    }
 
     void EntryDone(std::size_t) override { FProgress.Advance(); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
@@ -156,10 +161,9 @@ public:
         // Only a file is asked about; anything else in the way fails as the file is made.
         if (!platform::FileExists(target.Path))
             return efOverwrite;
-        return MsgBox(QStringLiteral("File ") + ShownPath(target.Path) + QStringLiteral(" already exists. Overwrite?"),
-                      QStringLiteral("Warning"), mbYesNo) == idYes
-                   ? efOverwrite
-                   : efSkip;
+        QString question =
+            QStringLiteral("File ") + ShownPath(target.Path) + QStringLiteral(" already exists. Overwrite?");
+        return MsgBox(question, QStringLiteral("Warning"), mbYesNo) == idYes ? efOverwrite : efSkip;
     }
 
 private:
@@ -183,8 +187,8 @@ public:
         // The desktop starts the program on its own; all it can tell is whether there is
         // one to start.
         if (!Dialogs().ShellOpen(path))
-            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') +
-                        ShellErrorText(31));
+            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) +
+                        QLatin1Char(' ') + ShellErrorText(31));
     }
 
 private:

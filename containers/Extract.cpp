@@ -5,6 +5,7 @@
 #include "containers/Streams.h"
 
 #include <memory>
+#include <utility>
 
 namespace quiver {
 
@@ -128,8 +129,8 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
     // Bytes read after a change may belong to the new file rather than the listed entry.
     if (containerFile && container.FileChanged())
         handler.ChangedWhileRead(EQuiverError(container.Path() +
-                                              " changed while its entries were extracted; they may not match it. "
-                                              "File has be changed! reload."));
+                                              " changed while its entries were extracted; they may not match "
+                                              "it. File has be changed! reload."));
 }
 
 }  // namespace quiver

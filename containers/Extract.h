@@ -37,7 +37,8 @@ class TExtractLayout {
 public:
     // The container's entries must stay unchanged while the layout is in use. Without a
     // mapping the bytes of a name are its file name.
-    TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName = {});
+    TExtractLayout(const TContainerFile& container, TExtractPlacement placement,
+                   TDiskNameMapping diskName = {});
 
     // The entry's name as it lands below the target, numbered, before the mapping.
     std::string_view Name(std::size_t position) const;

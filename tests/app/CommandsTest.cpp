@@ -223,7 +223,9 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         // Every map of a WAD has its own THINGS; a GOB can hold repeats as well.
-        form.OpenContainer(Q(Disk("maps.gob", BuildGob({{"THINGS", "map 1"}, {"LINEDEFS", "l"}, {"THINGS", "map 2"}}))));
+        std::string path =
+            Disk("maps.gob", BuildGob({{"THINGS", "map 1"}, {"LINEDEFS", "l"}, {"THINGS", "map 2"}}));
+        form.OpenContainer(Q(path));
         std::filesystem::create_directory(FDir->Path() / "out");
         form.SelectAll1Click();
         dialogs.FileAnswers.push_back({Q(Path("out/THINGS"))});
@@ -238,7 +240,8 @@ private slots:
         QDir temp(TempDir());
         QStringList opened = dialogs.Opened;
         opened.sort();
-        QCOMPARE(opened, (QStringList{temp.filePath(QStringLiteral("LINEDEFS")), temp.filePath(QStringLiteral("THINGS")),
+        QCOMPARE(opened, (QStringList{temp.filePath(QStringLiteral("LINEDEFS")),
+                                      temp.filePath(QStringLiteral("THINGS")),
                                       temp.filePath(QStringLiteral("THINGS~1"))}));
         QCOMPARE(ReadFile(temp.filePath(QStringLiteral("THINGS~1")).toStdString()), std::string("map 2"));
         QVERIFY(dialogs.Boxes.empty());

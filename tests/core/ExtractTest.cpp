@@ -168,7 +168,8 @@ TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
             else
                 EXPECT_THROW(extract(), EQuiverError);
             EXPECT_EQ(PathsBelow(Out()), goOn ? (Strings{"A.TXT", "C.TXT"}) : (Strings{"A.TXT"}));
-            Strings expected = {"start 0", "written A.TXT", "done 0", "start 3", "exists LONG.DAT", "failed LONG.DAT"};
+            Strings expected = {"start 0", "written A.TXT",   "done 0",
+                                "start 3", "exists LONG.DAT", "failed LONG.DAT"};
             if (goOn)
                 expected.insert(expected.end(), {"done 3", "start 2", "written C.TXT", "done 2"});
             EXPECT_EQ(handler.Events, expected);
@@ -260,7 +261,8 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkOrOverADirectory)
 
 TEST_F(Extraction, AFrontEndNamesTheFilesOnDisk)
 {
-    std::unique_ptr<TContainerFile> container = Open({{"dir\\a.txt", "a"}, {"dir\\a.txt", "b"}, {"dir\\c", "c"}}, true);
+    std::unique_ptr<TContainerFile> container =
+        Open({{"dir\\a.txt", "a"}, {"dir\\a.txt", "b"}, {"dir\\c", "c"}}, true);
     // A mapping that makes a name unsafe is refused like an unsafe name.
     auto mapping = [](std::string_view component) {
         return component == "c" ? std::string("..") : "x-" + std::string(component);
