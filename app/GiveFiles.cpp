@@ -1,12 +1,11 @@
 #include "GiveFiles.h"
 
-#include "NameCodec.h"
+#include "DiskNames.h"
 #include "TempDir.h"
 #include "containers/Container.h"
 #include "containers/Errors.h"
-#include "containers/Platform.h"
+#include "containers/Extract.h"
 #include "containers/SafePath.h"
-#include "containers/Streams.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -30,30 +29,6 @@ namespace {
 
 // The copies' subdirectory of the private temporary directory.
 const char* const GivenDirName = "given";
-
-std::string ToDisk(const QString& path)
-{
-#ifdef _WIN32
-    return path.toUtf8().toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-// An entry's copy is named as the list shows it.
-std::string DiskName(const std::string& entryName)
-{
-    return ToDisk(DecodeName(entryName));
-}
-
-QString FromDisk(const std::string& path)
-{
-#ifdef _WIN32
-    return QString::fromUtf8(path);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
-}
 
 TGiveFiles::TDragRunner& DragRunner()
 {
@@ -189,31 +164,62 @@ QString TGiveFiles::Directory()
     return TempDir() + QLatin1Char('/') + QLatin1String(GivenDirName);
 }
 
+const TExtractLayout& TGiveFiles::Layout() const
+{
+    if (!FLayout)
+        FLayout = std::make_unique<TExtractLayout>(*FContainer, epFileName, DiskName);
+    return *FLayout;
+}
+
 QList<QUrl> TGiveFiles::Urls() const
 {
     QList<QUrl> urls;
     QString directory = Directory();
-    for (const TGivenFile& file : FFiles)
-        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FromDisk(DiskName(file.Name)));
+    for (const TGivenFile& file : FFiles) {
+        std::size_t position =
+            FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
+        // A stale entry is never extracted; its name only has to stand in the list.
+        std::string name =
+            position != TFileList::npos ? DiskName(Layout().Name(position)) : DiskName(file.Name);
+        urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FileSystemName(name));
+    }
     return urls;
 }
+
+namespace {
+
+// The copies are made all or nothing: every problem ends the extraction.
+class TCopiesMade final : public TExtractHandler {
+public:
+    explicit TCopiesMade(QStringList& copies) : FCopies(copies) {}
+    void Written(const TExtractTarget& target) override { FCopies << FileSystemName(target.Path); }
+
+private:
+    QStringList& FCopies;
+};
+
+}  // namespace
 
 void TGiveFiles::ExtractFiles()
 {
     if (FExtracted)
         return;
-    std::string directory = ToDisk(TempDir());
     try {
+        std::vector<std::size_t> positions;
+        positions.reserve(FFiles.size());
         for (const TGivenFile& file : FFiles) {
             // A rename in place re-reads the records; a stale one must not be read.
-            if (FContainer == nullptr || FContainer->Files().IndexOfInfo(file.Info) == TFileList::npos)
+            std::size_t position =
+                FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
+            if (position == TFileList::npos)
                 throw EQuiverError("The container has changed since " + PrintableName(file.Name) + " was chosen");
-            std::string name = DiskName(file.Name);
-            SafeExtractPath(name, false);
-            std::unique_ptr<TFile> entry = FContainer->OpenFilebyFI(file.Info);
-            std::unique_ptr<TDiskFile> copy = TDiskFile::CreateBelow(directory, {GivenDirName, name}, true);
-            FCopies << FromDisk(JoinBelow(directory, {GivenDirName, name}));
-            CopyFileData(*entry, *copy, entry->Fsize());
+            positions.push_back(position);
+        }
+        if (!positions.empty()) {
+            // Inside the program's own temporary directory, which nobody else can write.
+            QDir().mkpath(Directory());
+            TCopiesMade copies(FCopies);
+            ExtractEntries(*FContainer, positions, DiskPath(Directory()), Layout(), copies);
         }
     } catch (...) {
         DeleteCopies();

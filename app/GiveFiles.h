@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class QObject;
 namespace quiver {
 
 class TContainerFile;
+class TExtractLayout;
 class TFileInfo;
 
 // The formats of a file list that GNOME, Xfce and KDE file managers paste.
@@ -101,9 +103,12 @@ public:
 
 private:
     void DeleteCopies();
+    // The names the copies get, worked out once for the set.
+    const TExtractLayout& Layout() const;
 
     TContainerFile* FContainer;
     std::vector<TGivenFile> FFiles;
+    mutable std::unique_ptr<TExtractLayout> FLayout;
     bool FExtracted = false;
     QStringList FCopies;
     QPointer<TMyDataObject> FDataObject;

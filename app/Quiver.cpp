@@ -3,6 +3,7 @@
 #include "AboutQuiver.h"
 #include "Association.h"
 #include "Dialogs.h"
+#include "DiskNames.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
 #include "NameCodec.h"
@@ -13,6 +14,8 @@
 #include "containers/Container.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
+#include "containers/Extract.h"
+#include "containers/NewContainer.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
@@ -70,39 +73,10 @@ const char* const OpenDialogFilter =
     "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
     "Quake containers (*.pak)|*.pak";
 
-// Paths reach the core as bytes in the encoding its file calls expect: UTF-8 on
-// Windows, the file system's own elsewhere.
-std::string DiskPath(const QString& path)
-{
-#ifdef _WIN32
-    return path.toUtf8().toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-QString FileSystemName(const std::string& path)
-{
-#ifdef _WIN32
-    return QString::fromUtf8(path);
-#else
-    return QFile::decodeName(QByteArray::fromStdString(path));
-#endif
-}
-
-// The file name an entry gets on disk: the name as the list shows it, so that a name
-// in the old code page becomes the same letters in the desktop's encoding.
-std::string DiskName(const std::string& entryName)
-{
-    return DiskPath(DecodeName(entryName));
-}
-
+// Messages quote entry names as the container stores them.
 QString ErrorText(const std::exception& error)
 {
-    // The fixed text of a file error does not say which file it was.
-    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
-        return FileSystemName(io->FileName) + QStringLiteral(": ") + DecodeName(error.what());
-    return DecodeName(error.what());
+    return DecodeName(DescribeError(error));
 }
 
 QString ShownPath(const std::string& path)
@@ -137,25 +111,89 @@ public:
     }
 };
 
-// Entries whose names cannot be files are left out of an extraction and listed
-// together at its end, however many there are.
-class TRefusedNames {
+// The window's part in an extraction: entries whose names cannot be files are left
+// out and listed together at its end, however many there are; any other failure ends
+// the command with its message.
+class TWindowExtraction : public TExtractHandler {
 public:
-    void Add(const std::exception& error) { FLines << ErrorText(error); }
+    void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
 
-    void Show() const
+    // The refused names are shown also when the extraction fails.
+    void Run(TContainerFile& container, const std::vector<std::size_t>& positions,
+             const std::string& directory)
     {
-        if (FLines.isEmpty())
-            return;
-        constexpr qsizetype shown = 10;
-        QStringList text = FLines.mid(0, shown);
-        if (FLines.size() > shown)
-            text << QStringLiteral("... and %1 more").arg(FLines.size() - shown);
-        MsgBox(text.join(QLatin1Char('\n')), QStringLiteral("Warning"), mbOK | mbIconWarning);
+        try {
+            TExtractLayout layout(container, epFileName, DiskName);
+            ExtractEntries(container, positions, directory, layout, *this);
+        } catch (...) {
+            ShowRefused();
+            throw;
+        }
+        ShowRefused();
     }
 
 private:
-    QStringList FLines;
+    void ShowRefused() const
+    {
+        if (FRefused.isEmpty())
+            return;
+        constexpr qsizetype shown = 10;
+        QStringList text = FRefused.mid(0, shown);
+        if (FRefused.size() > shown)
+            text << QStringLiteral("... and %1 more").arg(FRefused.size() - shown);
+        MsgBox(text.join(QLatin1Char('\n')), QStringLiteral("Warning"), mbOK | mbIconWarning);
+    }
+
+    QStringList FRefused;
+};
+
+// Extract: each file in the way is asked about, and the count advances past every entry.
+class TExtractToDirectory final : public TWindowExtraction {
+public:
+    explicit TExtractToDirectory(std::size_t count)
+        : FProgress(count, QStringLiteral("Extracting files..."))
+    {
+    }
+
+    void EntryDone(std::size_t) override { FProgress.Advance(); }
+    TExistingFileAnswer Existing(const TExtractTarget& target) override
+    {
+        // Only a file is asked about; anything else in the way fails as the file is made.
+        if (!platform::FileExists(target.Path))
+            return efOverwrite;
+        QString question =
+            QStringLiteral("File ") + ShownPath(target.Path) + QStringLiteral(" already exists. Overwrite?");
+        return MsgBox(question, QStringLiteral("Warning"), mbYesNo) == idYes ? efOverwrite : efSkip;
+    }
+
+private:
+    TProgressRun FProgress;
+};
+
+// Open: each copy is handed to the desktop as soon as it is written. The directory is
+// the program's own, so a copy replaces one of the same name from an earlier Open.
+class TOpenCopies final : public TWindowExtraction {
+public:
+    TOpenCopies(std::size_t count, QStringList& tempFiles)
+        : FProgress(count, QStringLiteral("Extracting files...")), FTempFiles(tempFiles)
+    {
+    }
+
+    void EntryStarting(std::size_t) override { FProgress.Advance(); }
+    void Written(const TExtractTarget& target) override
+    {
+        QString path = FileSystemName(target.Path);
+        FTempFiles << path;
+        // The desktop starts the program on its own; all it can tell is whether there is
+        // one to start.
+        if (!Dialogs().ShellOpen(path))
+            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) +
+                        QLatin1Char(' ') + ShellErrorText(31));
+    }
+
+private:
+    TProgressRun FProgress;
+    QStringList& FTempFiles;
 };
 
 const char* const SelectFirstText = "Select some files first";
@@ -761,87 +799,34 @@ void TQuiverForm::ExtractSelected(const QString& dir)
 {
     if (!Container)
         return;
-    std::string directory = DiskPath(dir);
-    std::vector<std::size_t> rows = LVDir->SelectedRows();
-    TProgressRun progress(rows.size(), QStringLiteral("Extracting files..."));
-    TRefusedNames refused;
-    try {
-        for (std::size_t row : rows) {
-            const TListItem& item = LVDir->Model()->Item(row);
-            std::string name = DiskName(item.Name);
-            try {
-                SafeExtractPath(name, false);
-            } catch (const EQuiverError& error) {
-                refused.Add(error);
-                progress.Advance();
-                continue;
-            }
-            std::string target = JoinBelow(directory, {name});
-            if (platform::FileExists(target) &&
-                MsgBox(QStringLiteral("File ") + ShownPath(target) + QStringLiteral(" already exists. Overwrite?"),
-                       QStringLiteral("Warning"), mbYesNo) != idYes) {
-                progress.Advance();
-                continue;
-            }
-            CopyEntryToDisk(Container->OpenFilebyFI(item.Info), directory, name);
-            progress.Advance();
-        }
-    } catch (...) {
-        refused.Show();
-        throw;
-    }
-    refused.Show();
+    std::vector<std::size_t> positions = SelectedPositions();
+    TExtractToDirectory extraction(positions.size());
+    extraction.Run(*Container, positions, DiskPath(dir));
 }
 
 void TQuiverForm::LVDirDblClick()
 {
     if (!Container)
         return;
-    std::vector<std::size_t> rows = LVDir->SelectedRows();
-    if (rows.empty())
+    std::vector<std::size_t> positions = SelectedPositions();
+    if (positions.empty())
         return;
-    std::string directory = DiskPath(TempDir());
-    TProgressRun progress(rows.size(), QStringLiteral("Extracting files..."));
-    TRefusedNames refused;
-    try {
-        for (std::size_t row : rows) {
-            progress.Advance();
-            const TListItem& item = LVDir->Model()->Item(row);
-            std::string name = DiskName(item.Name);
-            try {
-                SafeExtractPath(name, false);
-            } catch (const EQuiverError& error) {
-                refused.Add(error);
-                continue;
-            }
-            // The directory is this run's own, so a copy of the same name simply replaces
-            // the earlier one.
-            CopyEntryToDisk(Container->OpenFilebyFI(item.Info), directory, name);
-            QString path = FileSystemName(JoinBelow(directory, {name}));
-            TempFiles << path;
-            // The desktop starts the program on its own; all it can tell is whether
-            // there is one to start.
-            if (!Dialogs().ShellOpen(path))
-                ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) +
-                            QLatin1Char(' ') + ShellErrorText(31));
-        }
-    } catch (...) {
-        refused.Show();
-        throw;
-    }
-    refused.Show();
+    TOpenCopies extraction(positions.size(), TempFiles);
+    extraction.Run(*Container, positions, DiskPath(TempDir()));
 }
 
-void TQuiverForm::CopyEntryToDisk(std::unique_ptr<TFile> entry, const std::string& dir, const std::string& name)
+std::vector<std::size_t> TQuiverForm::SelectedPositions() const
 {
-    std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, {name}, true);
-    try {
-        CopyFileData(*entry, *file, entry->Fsize());
-    } catch (...) {
-        file.reset();
-        platform::RemoveFile(JoinBelow(dir, {name}));
-        throw;
+    std::vector<std::size_t> positions;
+    const TFileList& files = Container->Files();
+    for (std::size_t row : LVDir->SelectedRows()) {
+        std::size_t position = files.IndexOfInfo(LVDir->Model()->Item(row).Info);
+        // The list is rebuilt whenever the container is re-read; this is only a guard.
+        if (position == TFileList::npos)
+            throw EQuiverError("OpenFileByFI: Cannot find file");
+        positions.push_back(position);
     }
+    return positions;
 }
 
 void TQuiverForm::AddFilesClick()
@@ -962,18 +947,7 @@ void TQuiverForm::NewContainerClick(QAction* sender)
     QStringList chosen = Dialogs().RunFileDialog(request);
     if (chosen.isEmpty())
         return;
-    std::string path = DiskPath(chosen.first());
-    std::unique_ptr<TContainerCreator> creator = kind->Creator(path);
-    try {
-        creator->PrepareHeader({});
-        creator->Finish();
-    } catch (...) {
-        // Half a header is no container; nothing is better than a file that fails to open.
-        creator.reset();
-        platform::RemoveFile(path);
-        throw;
-    }
-    creator.reset();
+    CreateEmptyContainer(kind->Kind, DiskPath(chosen.first()));
     OpenContainer(chosen.first());
 }
 

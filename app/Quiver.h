@@ -21,7 +21,6 @@ class QTreeWidgetItem;
 namespace quiver {
 
 class TContainerFile;
-class TFile;
 class TFileInfo;
 class TGiveFiles;
 struct TRebuildItem;
@@ -113,9 +112,6 @@ public:
     // Copies the selected entries into the directory dir, asking before it replaces a file.
     void ExtractSelected(const QString& dir);
     void LVDirDblClick();
-    // Copies the whole entry to the file name below dir, never through a link; a file
-    // left incomplete by a failure is removed.
-    void CopyEntryToDisk(std::unique_ptr<TFile> entry, const std::string& dir, const std::string& name);
 
     // Add, delete and new container.
     void AddFilesClick();
@@ -161,6 +157,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The selected entries by their position in the container's list, in list order.
+    std::vector<std::size_t> SelectedPositions() const;
     void RenameEntry(TFileInfo* info, const std::string& newName);
     // Lists the current directory afresh from the container.
     void RebuildList();

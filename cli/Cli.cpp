@@ -281,14 +281,6 @@ void TCommandContext::Report(const std::string& message) const
     std::fputc('\n', Err);
 }
 
-std::string ErrorText(const std::exception& error)
-{
-    std::string text = error.what();
-    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
-        text += ": " + io->FileName;
-    return text;
-}
-
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 {
     TOutput output(out);
@@ -336,7 +328,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
             output.Flush();
         } catch (const std::exception&) {
         }
-        std::fprintf(err, "%s\n", ErrorText(error).c_str());
+        std::fprintf(err, "%s\n", DescribeError(error).c_str());
         status = esFailure;
     }
     // Containers opened for nested paths hold files open; close them before leaving.

@@ -32,8 +32,4 @@ int RunRename(TCommandContext& context);
 int RunMove(TCommandContext& context);
 int RunNew(TCommandContext& context);
 
-// The text of an error as the user reads it: the message, and for an I/O error the
-// file it concerned.
-std::string ErrorText(const std::exception& error);
-
 }  // namespace quiver::cli

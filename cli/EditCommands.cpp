@@ -7,6 +7,7 @@
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
+#include "containers/NewContainer.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
@@ -159,11 +160,7 @@ int RunNew(TCommandContext& context)
     if (platform::FileExists(path) && !context.Args.Has("--overwrite"))
         throw EQuiverError(path + " exists; not replaced (use --overwrite)");
 
-    {
-        std::unique_ptr<TContainerCreator> creator = kind->Creator(path);
-        creator->PrepareHeader({});
-        creator->Finish();
-    }
+    CreateEmptyContainer(kind->Kind, path);
     std::vector<std::string> paths = OperandsFrom(context.Args, 2);
     if (paths.empty())
         return esSuccess;

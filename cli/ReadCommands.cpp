@@ -3,11 +3,10 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/EntryFilter.h"
-#include "cli/ExtractNames.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
+#include "containers/Extract.h"
 #include "containers/Opener.h"
-#include "containers/Platform.h"
 #include "containers/SafePath.h"
 
 #include <cstdio>
@@ -50,6 +49,46 @@ void ReportUnmatched(const TCommandContext& context, const TEntryFilter& filter)
     for (const std::string& mask : filter.Unmatched())
         context.Report("No entry matches " + mask);
 }
+
+// Every entry that cannot be written is reported on standard error, and the others are
+// still extracted.
+class TExtractReport final : public TExtractHandler {
+public:
+    TExtractReport(const TCommandContext& context, std::string shownDir, bool overwrite)
+        : FContext(context), FShownDir(std::move(shownDir)), FOverwrite(overwrite)
+    {
+    }
+
+    bool AnyFailed() const { return FFailed; }
+
+    void EntryStarting(std::size_t) override { FContext.Progress.Advance(); }
+    TExistingFileAnswer Existing(const TExtractTarget& target) override
+    {
+        if (FOverwrite)
+            return efOverwrite;
+        Fail(JoinBelow(FShownDir, target.Components) + " exists; not overwritten (use --overwrite)");
+        return efSkip;
+    }
+    void Refused(std::size_t, const EQuiverError& error) override { Fail(error.what()); }
+    bool Failed(const TExtractTarget&, const std::exception& error) override
+    {
+        Fail(DescribeError(error));
+        return true;
+    }
+    void ChangedWhileRead(const EQuiverError& error) override { Fail(error.what()); }
+
+private:
+    void Fail(const std::string& message)
+    {
+        FContext.Report(message);
+        FFailed = true;
+    }
+
+    const TCommandContext& FContext;
+    std::string FShownDir;
+    bool FOverwrite;
+    bool FFailed = false;
+};
 
 }  // namespace
 
@@ -146,8 +185,6 @@ int RunExtract(TCommandContext& context)
     std::string dir = given != nullptr ? *given : ".";
     if (!DirectoryExists(dir))
         throw EQuiverError("The directory " + dir + " does not exist");
-    bool overwrite = args.Has("--overwrite");
-    bool hasDirs = container->HasDirs();
 
     const TFileList& files = container->Files();
     TEntryFilter filter(OperandsFrom(args, 1));
@@ -155,61 +192,13 @@ int RunExtract(TCommandContext& context)
     for (std::size_t i = 0; i < files.Count(); ++i)
         if (filter.Matches(files.Name(i)))
             selected.push_back(i);
-    TExtractNames names(files, hasDirs);
 
-    bool failed = false;
-    auto fail = [&](const std::string& message) {
-        context.Report(message);
-        failed = true;
-    };
-    // A container on disk is read through one buffered handle and checked for changes
-    // once at the end, rather than opened and checked again for every entry; a nested
-    // container opens its entries one by one.
-    std::unique_ptr<TDiskFile> containerFile;
-    if (!selected.empty() && platform::FileExists(container->Path())) {
-        if (container->FileChanged())
-            throw EQuiverError("File has be changed! reload.");
-        containerFile = TDiskFile::Create(container->Path());
-        containerFile->SetBuffered();
-    }
+    // The path as the user gave it: no "./" when no directory was named.
+    TExtractReport report(context, given != nullptr ? dir : "", args.Has("--overwrite"));
     context.Progress.Begin("Extracting files...", static_cast<std::int64_t>(selected.size()));
-    for (std::size_t i : selected) {
-        context.Progress.Advance();
-        // The entry's own name decides: a repeat of an unsafe name is refused like the first.
-        std::string reason = UnsafeEntryNameReason(files.Name(i), hasDirs);
-        if (!reason.empty()) {
-            fail("Refused to extract \"" + PrintableName(files.Name(i)) + "\": " + reason);
-            continue;
-        }
-        try {
-            std::vector<std::string> components = SafeExtractPath(names.Name(i), hasDirs);
-            std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(dir, components, overwrite);
-            if (!file) {
-                // The path as the user gave it: no "./" when no directory was named.
-                fail(JoinBelow(given != nullptr ? dir : "", components) +
-                     " exists; not overwritten (use --overwrite)");
-                continue;
-            }
-            try {
-                std::unique_ptr<TFile> source = containerFile
-                                                    ? container->OpenFilebyFIOn(files.Info(i), *containerFile)
-                                                    : container->OpenFilebyFI(files.Info(i));
-                CopyFileData(*source, *file, source->Fsize());
-            } catch (const std::exception&) {
-                // No half-written entry is left to pass for a whole one.
-                file.reset();
-                platform::RemoveFile(JoinBelow(dir, components));
-                throw;
-            }
-        } catch (const std::exception& error) {
-            fail(ErrorText(error));
-        }
-    }
+    ExtractEntries(*container, selected, dir, TExtractLayout(*container, epFullPath), report);
     context.Progress.End();
-    // Bytes read after a change may belong to the new file rather than the listed entry.
-    if (containerFile && container->FileChanged())
-        fail(container->Path() + " changed while its entries were extracted; they may not match it. "
-                                 "File has be changed! reload.");
+    bool failed = report.AnyFailed();
     if (!filter.Unmatched().empty()) {
         ReportUnmatched(context, filter);
         failed = true;
@@ -233,7 +222,7 @@ int RunCheck(TCommandContext& context)
     try {
         container = CreateContainer(path);
     } catch (const std::exception& error) {
-        problems.push_back(ErrorText(error));
+        problems.push_back(DescribeError(error));
     }
     if (container) {
         const TFileList& files = container->Files();

@@ -21,4 +21,12 @@ EInOutError::EInOutError(int errorCode, std::string fileName)
 {
 }
 
+std::string DescribeError(const std::exception& error)
+{
+    // The fixed text of a file error does not say which file it was.
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
+        return io->FileName + ": " + error.what();
+    return error.what();
+}
+
 }  // namespace quiver

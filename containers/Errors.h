@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
 
     static std::string TextForCode(int errorCode);
 };
+
+// The text of an error as the user reads it: "file: message" for an error that names
+// the file it concerned, else the message.
+std::string DescribeError(const std::exception& error);
 
 // Error codes in the Windows numbering the messages are keyed by.
 enum : int {

@@ -38,15 +38,6 @@ std::string MakeBackup(const std::string& path)
 
 namespace {
 
-// The error with the file it concerned, for errors raised while writing the image,
-// where that file may be any of the sources.
-std::string Describe(const EQuiverError& error)
-{
-    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
-        return io->FileName + ": " + io->what();
-    return error.what();
-}
-
 // Everything up to and including the last separator; "" for a bare file name, which
 // then lies in the current directory like the names built from it.
 std::string DirectoryPrefix(const std::string& path)
@@ -203,10 +194,10 @@ std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem
     try {
         target = platform::ResolveLinks(path);
     } catch (const EQuiverError& error) {
-        throw unchanged(Describe(error));
+        throw unchanged(DescribeError(error));
     }
     if (!platform::FileExists(target))
-        throw unchanged(Describe(EInOutError(ioFileNotFound, target)));
+        throw unchanged(DescribeError(EInOutError(ioFileNotFound, target)));
     // The records of a stale listing may point anywhere in the new file.
     if (container.FileChanged())
         throw unchanged("File has be changed! reload.");
@@ -241,7 +232,7 @@ std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem
         // change is what went wrong.
         if (container.FileChanged())
             throw unchanged("File has be changed! reload.");
-        throw unchanged(Describe(error));
+        throw unchanged(DescribeError(error));
     }
 
     // The old file gets a second name first, so the path never lacks a complete

@@ -218,6 +218,37 @@ private slots:
         QVERIFY(dialogs.Boxes.empty());
     }
 
+    void SameNamedEntriesGetNumberedFiles()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        // Every map of a WAD has its own THINGS; a GOB can hold repeats as well.
+        std::string path =
+            Disk("maps.gob", BuildGob({{"THINGS", "map 1"}, {"LINEDEFS", "l"}, {"THINGS", "map 2"}}));
+        form.OpenContainer(Q(path));
+        std::filesystem::create_directory(FDir->Path() / "out");
+        form.SelectAll1Click();
+        dialogs.FileAnswers.push_back({Q(Path("out/THINGS"))});
+        form.Extractfiles->trigger();
+        QVERIFY(dialogs.Boxes.empty());
+        QCOMPARE(ReadFile(Path("out/THINGS")), std::string("map 1"));
+        QCOMPARE(ReadFile(Path("out/THINGS~1")), std::string("map 2"));
+        QCOMPARE(ReadFile(Path("out/LINEDEFS")), std::string("l"));
+
+        // Open numbers them alike, so the second copy does not replace the first.
+        form.OpenFiles->trigger();
+        QDir temp(TempDir());
+        QStringList opened = dialogs.Opened;
+        opened.sort();
+        QCOMPARE(opened, (QStringList{temp.filePath(QStringLiteral("LINEDEFS")),
+                                      temp.filePath(QStringLiteral("THINGS")),
+                                      temp.filePath(QStringLiteral("THINGS~1"))}));
+        QCOMPARE(ReadFile(temp.filePath(QStringLiteral("THINGS~1")).toStdString()), std::string("map 2"));
+        QVERIFY(dialogs.Boxes.empty());
+        for (const QString& copy : std::as_const(form.TempFiles))
+            QFile::remove(copy);
+    }
+
     void ExtractAndOpenRefuseNamesThatAreNoFileNames()
     {
         TScriptedDialogs dialogs;
@@ -234,11 +265,8 @@ private slots:
         // The good entry is written, nothing lands anywhere else, and one warning names
         // each refused entry.
         QCOMPARE(ReadFile(Path("deep/out/GOOD.TXT")), std::string("good"));
-        std::vector<std::string> written;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(FDir->Path()))
-            written.push_back(entry.path().lexically_relative(FDir->Path()).generic_string());
-        std::sort(written.begin(), written.end());
-        QCOMPARE(written, (std::vector<std::string>{"deep", "deep/out", "deep/out/GOOD.TXT", "hostile.gob"}));
+        QCOMPARE(PathsBelow(FDir->Path()),
+                 (std::vector<std::string>{"deep", "deep/out", "deep/out/GOOD.TXT", "hostile.gob"}));
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Warning"));
         QStringList lines = dialogs.Boxes[0].Text.split(QLatin1Char('\n'));

@@ -270,20 +270,34 @@ private slots:
         QVERIFY(dialogs.Boxes.empty());
     }
 
-    void CopyRefusesANameThatIsNoFileNameAndLeavesNothing_data()
+    void ACopyThatCannotBeMadeLeavesNothing_data()
     {
         QTest::addColumn<bool>("drag");
-        QTest::newRow("copy") << false;
-        QTest::newRow("drag") << true;
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QString>("reported");
+        QByteArray hostile = QByteArray::fromStdString(BuildGob({{"GOOD.TXT", "good"}, {"../ESCAPE", "escape"}}));
+        // LONG.DAT claims 100000 bytes of which the file holds some 40000: its copy
+        // breaks off once the first of them are written.
+        TByteBuilder bytes;
+        bytes.Str("GOB\n").LE32(8 + 3 + 40000).Str("abc").Str(Pattern(40000)).LE32(2);
+        bytes.LE32(8).LE32(3).Fixed("A.TXT", 13);
+        bytes.LE32(11).LE32(100000).Fixed("LONG.DAT", 13);
+        QByteArray damaged = QByteArray::fromStdString(bytes.Text());
+        QTest::newRow("a refused name, copy") << false << hostile << "ESCAPE";
+        QTest::newRow("a refused name, drag") << true << hostile << "";
+        QTest::newRow("an entry cut short, copy") << false << damaged << "LONG.DAT";
+        QTest::newRow("an entry cut short, drag") << true << damaged << "";
     }
 
-    void CopyRefusesANameThatIsNoFileNameAndLeavesNothing()
+    void ACopyThatCannotBeMadeLeavesNothing()
     {
         QFETCH(bool, drag);
+        QFETCH(QByteArray, container);
+        QFETCH(QString, reported);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        std::string path = Path("hostile.gob");
-        WriteFile(path, BuildGob({{"GOOD.TXT", "good"}, {"../ESCAPE", "escape"}}));
+        std::string path = Path("broken.gob");
+        WriteFile(path, container.toStdString());
         form.OpenContainer(Q(path));
         form.SelectAll1Click();
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
@@ -297,10 +311,10 @@ private slots:
         else
             form.Copy1->trigger();
 
-        // A copy reports the refusal; a drag fails silently and offers no list.
+        // A copy reports the problem; a drag fails silently and offers no list.
         QCOMPARE(dialogs.Boxes.size(), std::size_t(drag ? 0 : 1));
         if (!drag)
-            QVERIFY(dialogs.Boxes[0].Text.contains(QStringLiteral("ESCAPE")));
+            QVERIFY2(dialogs.Boxes[0].Text.contains(reported), qPrintable(dialogs.Boxes[0].Text));
         QVERIFY(offered.isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("earlier"));
         QVERIFY(QDir(TGiveFiles::Directory()).entryList(QDir::Files).isEmpty());
@@ -318,6 +332,22 @@ private slots:
         QVERIFY(data->hasUrls());
         QVERIFY(data->urls().isEmpty());
         QVERIFY(!data->hasFormat(QStringLiteral("text/plain")));
+    }
+
+    void CopyNumbersSameNamedEntries()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        std::string path = Path("maps.gob");
+        WriteFile(path, BuildGob({{"THINGS", "map 1"}, {"THINGS", "map 2"}}));
+        form.OpenContainer(Q(path));
+        form.SelectAll1Click();
+        form.Copy1->trigger();
+        QStringList paths = FileListPaths(QGuiApplication::clipboard()->mimeData());
+        paths.sort();
+        QCOMPARE(paths, (QStringList{Given(QStringLiteral("THINGS")), Given(QStringLiteral("THINGS~1"))}));
+        QCOMPARE(ReadFile(paths[0].toStdString()), std::string("map 1"));
+        QCOMPARE(ReadFile(paths[1].toStdString()), std::string("map 2"));
     }
 
     void OpeningAnotherContainerDeletesTheCopiesAndTheirClipboardList()

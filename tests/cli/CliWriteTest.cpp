@@ -202,6 +202,11 @@ TEST_F(CliWriteTest, NewKeepsExistingFilesAndCleansUpAfterFailure)
     TRunResult failed = Run({"new", "pak", "half.pak", "missing.mdl"});
     EXPECT_EQ(failed.Status, 1);
     EXPECT_FALSE(Exists("half.pak")) << "no empty container is left behind";
+
+    // A file error names its file, then says what went wrong.
+    TRunResult nowhere = Run({"new", "gob", "no-such-dir/x.gob"});
+    EXPECT_EQ(nowhere.Status, 1);
+    EXPECT_EQ(nowhere.Err, "no-such-dir/x.gob: File not found\n");
 }
 
 }  // namespace

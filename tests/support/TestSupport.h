@@ -55,6 +55,8 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string ReadFile(const std::string& path);
+// Every file and directory below dir, as relative paths with "/", in byte order.
+std::vector<std::string> PathsBelow(const std::filesystem::path& dir);
 // count bytes of a repeating, position-dependent pattern, so misplaced data shows.
 std::string Pattern(std::size_t count, unsigned seed = 0);
 

@@ -1,11 +1,11 @@
-#include "cli/ExtractNames.h"
+#include "containers/ExtractNames.h"
 
 #include "containers/NameCompare.h"
 
 #include <string_view>
 #include <unordered_set>
 
-namespace quiver::cli {
+namespace quiver {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string_view TExtractNames::Name(std::size_t index) const
     return renamed != FRenamed.end() ? std::string_view(renamed->second) : FFiles.Name(index);
 }
 
-}  // namespace quiver::cli
+}  // namespace quiver

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace quiver::cli {
+namespace quiver {
 
 // The name each entry is extracted under. An entry keeps its own name unless an earlier
 // entry has the same full name (ignoring case, as lookups do); then "~N" goes before
@@ -26,4 +26,4 @@ private:
     std::unordered_map<std::size_t, std::string> FRenamed;
 };
 
-}  // namespace quiver::cli
+}  // namespace quiver

@@ -1,10 +1,10 @@
-#include "cli/ExtractNames.h"
+#include "containers/ExtractNames.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-namespace quiver::cli {
+namespace quiver {
 namespace {
 
 void Fill(TFileList& files, const std::vector<std::string>& names)
@@ -45,4 +45,4 @@ TEST(ExtractNames, EveryEntryGetsANameOfItsOwn)
 }
 
 }  // namespace
-}  // namespace quiver::cli
+}  // namespace quiver

@@ -1,0 +1,106 @@
+#pragma once
+
+// Writing entries to disk, for every front end alike: the window's Extract and Open,
+// its drag and copy, and quiver-cli extract. The names the files get, the safety of
+// their paths and the clean-up after a failure are decided here; what to do about a
+// file in the way and how problems are shown is the front end's, through a handler.
+
+#include "containers/Container.h"
+#include "containers/Errors.h"
+#include "containers/ExtractNames.h"
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quiver {
+
+// Where below the target directory an entry is written.
+enum TExtractPlacement {
+    // Its directories recreated below the target (quiver-cli).
+    epFullPath,
+    // The file name of its last component, in the target itself: for entries taken from
+    // one directory of the container (the window).
+    epFileName,
+};
+
+// The bytes of a file name on disk for one component of an entry's name.
+using TDiskNameMapping = std::function<std::string(std::string_view component)>;
+
+// The path below the target directory that each entry of one container is written to.
+// Repeated names are numbered over the whole container (TExtractNames), so an entry
+// lands at the same place whichever entries are extracted with it.
+class TExtractLayout {
+public:
+    // The container's entries must stay unchanged while the layout is in use. Without a
+    // mapping the bytes of a name are its file name.
+    TExtractLayout(const TContainerFile& container, TExtractPlacement placement,
+                   TDiskNameMapping diskName = {});
+
+    // The entry's name as it lands below the target, numbered, before the mapping.
+    std::string_view Name(std::size_t position) const;
+    // The components of the entry's path below the target. Fails with "Refused to
+    // extract ..." when the entry's own name cannot be a path: a repeat of an unsafe name
+    // is refused like the first.
+    std::vector<std::string> Components(std::size_t position) const;
+
+private:
+    // The part of name that becomes the path: all of it, or its last component.
+    std::string_view Placed(std::string_view name) const;
+
+    const TFileList& FFiles;
+    bool FHasDirs;
+    TExtractPlacement FPlacement;
+    TDiskNameMapping FDiskName;
+    TExtractNames FNames;
+};
+
+// What becomes of an entry whose path is taken.
+enum TExistingFileAnswer { efOverwrite, efSkip, efStop };
+
+// An entry on its way to disk.
+struct TExtractTarget {
+    std::size_t Position;                 // in the container's Files
+    std::vector<std::string> Components;  // below the target directory
+    std::string Path;                     // the target directory and the components joined
+};
+
+// The front end's part in an extraction. The defaults suit a private directory that
+// is filled all or nothing: a file in the way is replaced, and the first entry that
+// cannot be written ends the extraction with its error.
+class TExtractHandler {
+public:
+    virtual ~TExtractHandler() = default;
+
+    // Before each entry, and after each entry the extraction goes on from, whatever
+    // became of it.
+    virtual void EntryStarting(std::size_t /*position*/) {}
+    virtual void EntryDone(std::size_t /*position*/) {}
+    // Something holds the entry's path already: a file, or anything else. Replacing
+    // never writes through a symbolic link, and fails for what is not a file.
+    virtual TExistingFileAnswer Existing(const TExtractTarget& /*target*/) { return efOverwrite; }
+    // The entry's name cannot be a path; nothing was written. Returning goes on with the
+    // next entry.
+    virtual void Refused(std::size_t /*position*/, const EQuiverError& error) { throw error; }
+    // The entry could not be written; no partial file of it is left. true goes on with
+    // the next entry, false ends the extraction with this error.
+    virtual bool Failed(const TExtractTarget& /*target*/, const std::exception& /*error*/) { return false; }
+    // The entry's file is complete and closed.
+    virtual void Written(const TExtractTarget& /*target*/) {}
+    // The container's file changed while its entries were read, so the files written
+    // may not hold the entries listed.
+    virtual void ChangedWhileRead(const EQuiverError& error) { throw error; }
+};
+
+// Writes the entries at positions of the container's Files, in that order, below
+// directory, which must exist. Paths come from layout and every file is created by
+// TDiskFile::CreateBelow, so nothing is written outside directory or through a link. A
+// container on disk is read through one buffered handle and checked for changes once
+// before ("File has be changed! reload.") and once after the entries are read.
+void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions,
+                    const std::string& directory, const TExtractLayout& layout, TExtractHandler& handler);
+
+}  // namespace quiver

@@ -1,0 +1,312 @@
+#include "containers/Extract.h"
+
+#include "containers/Errors.h"
+#include "containers/SafePath.h"
+#include "core/TestContainer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <numeric>
+
+namespace quiver::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Strings = std::vector<std::string>;
+
+std::vector<std::size_t> All(const TContainerFile& container)
+{
+    std::vector<std::size_t> positions(container.Files().Count());
+    std::iota(positions.begin(), positions.end(), std::size_t(0));
+    return positions;
+}
+
+// Writes down what the extraction tells it and answers from a script.
+class TRecordedExtraction final : public TExtractHandler {
+public:
+    explicit TRecordedExtraction(std::string directory) : FDirectory(std::move(directory)) {}
+
+    void EntryStarting(std::size_t position) override { Events.push_back("start " + std::to_string(position)); }
+    void EntryDone(std::size_t position) override { Events.push_back("done " + std::to_string(position)); }
+    TExistingFileAnswer Existing(const TExtractTarget& target) override
+    {
+        Events.push_back("exists " + Relative(target));
+        TExistingFileAnswer answer = Answers.empty() ? efSkip : Answers.front();
+        if (!Answers.empty())
+            Answers.pop_front();
+        return answer;
+    }
+    void Refused(std::size_t position, const EQuiverError& error) override
+    {
+        Events.push_back("refused " + std::to_string(position) + ": " + error.what());
+    }
+    bool Failed(const TExtractTarget& target, const std::exception&) override
+    {
+        Events.push_back("failed " + Relative(target));
+        return GoOnAfterFailure;
+    }
+    void Written(const TExtractTarget& target) override
+    {
+        Events.push_back("written " + Relative(target));
+        if (AfterWritten)
+            AfterWritten();
+    }
+    void ChangedWhileRead(const EQuiverError& error) override { Events.push_back(error.what()); }
+
+    Strings Events;
+    std::deque<TExistingFileAnswer> Answers;
+    bool GoOnAfterFailure = true;
+    std::function<void()> AfterWritten;
+
+private:
+    // The target's path below the directory, with "/" between components, so that it
+    // reads the same on every system.
+    std::string Relative(const TExtractTarget& target) const
+    {
+        EXPECT_EQ(target.Path, JoinBelow(FDirectory, target.Components));
+        std::string path;
+        for (const std::string& component : target.Components)
+            path += (path.empty() ? "" : "/") + component;
+        return path;
+    }
+
+    std::string FDirectory;
+};
+
+class Extraction : public ::testing::Test {
+protected:
+    void SetUp() override { fs::create_directory(dir.Path() / "out"); }
+
+    std::unique_ptr<TContainerFile> Open(const std::vector<TTestEntry>& entries, bool withDirs = false)
+    {
+        WriteFile(dir.File("c.tst"), BuildTestContainer(entries, withDirs));
+        return OpenTestContainer(dir.File("c.tst"));
+    }
+
+    void Extract(TContainerFile& container, const std::vector<std::size_t>& positions, TExtractHandler& handler,
+                 TExtractPlacement placement = epFullPath, TDiskNameMapping diskName = {})
+    {
+        ExtractEntries(container, positions, Out(), TExtractLayout(container, placement, std::move(diskName)),
+                       handler);
+    }
+
+    std::string Out() const { return dir.File("out"); }
+    std::string Out(const std::string& name) const { return dir.File("out/" + name); }
+
+    TTempDir dir;
+};
+
+TEST_F(Extraction, RepeatedNamesGetNumberedFiles)
+{
+    struct Case {
+        std::vector<TTestEntry> Entries;
+        bool WithDirs;
+        TExtractPlacement Placement;
+        std::vector<std::size_t> Positions;
+        std::vector<TTestEntry> Files;  // relative path and content
+    };
+    const Case cases[] = {
+        {{{"THINGS", "t1"}, {"LINEDEFS", "l"}, {"THINGS", "t2"}, {"things", "t3"}},
+         false,
+         epFullPath,
+         {0, 1, 2, 3},
+         {{"LINEDEFS", "l"}, {"THINGS", "t1"}, {"THINGS~1", "t2"}, {"things~2", "t3"}}},
+        // The names are the container's: a repeat keeps its number without the first.
+        {{{"THINGS", "t1"}, {"THINGS", "t2"}}, false, epFullPath, {1}, {{"THINGS~1", "t2"}}},
+        {{{"maps\\a.txt", "1"}, {"maps\\A.TXT", "2"}, {"maps\\b.txt", "3"}},
+         true,
+         epFullPath,
+         {0, 1, 2},
+         {{"maps", ""}, {"maps/A~1.TXT", "2"}, {"maps/a.txt", "1"}, {"maps/b.txt", "3"}}},
+        // Taken from one directory, each lands by its file name in the target itself.
+        {{{"maps\\a.txt", "1"}, {"MAPS\\A.TXT", "2"}, {"other\\a.txt", "3"}},
+         true,
+         epFileName,
+         {0, 1},
+         {{"A~1.TXT", "2"}, {"a.txt", "1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Entries.front().Name + (c.Placement == epFileName ? ", file names" : ""));
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        std::unique_ptr<TContainerFile> container = Open(c.Entries, c.WithDirs);
+        TRecordedExtraction handler(Out());
+        Extract(*container, c.Positions, handler, c.Placement);
+        std::vector<TTestEntry> files;
+        for (const std::string& name : PathsBelow(Out()))
+            files.push_back({name, fs::is_directory(Out(name)) ? "" : ReadFile(Out(name))});
+        EXPECT_EQ(files, c.Files);
+    }
+}
+
+TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
+{
+    // Through the copy buffer and, from 64 KB on, through the kernel.
+    for (std::size_t size : {std::size_t(5000), std::size_t(100000)}) {
+        for (bool goOn : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (goOn ? ", going on" : ", stopping"));
+            fs::remove_all(Out());
+            fs::create_directory(Out());
+            // The last entry's data is cut off halfway.
+            std::string bytes = BuildTestContainer(
+                {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}, {"LONG.DAT", Pattern(size)}}, false);
+            WriteFile(dir.File("c.tst"), bytes.substr(0, bytes.size() - size / 2));
+            std::unique_ptr<TContainerFile> container = OpenTestContainer(dir.File("c.tst"));
+            // Also a file that was in the way goes: it was replaced, and the copy is not whole.
+            WriteFile(Out("LONG.DAT"), "older");
+            TRecordedExtraction handler(Out());
+            handler.Answers = {efOverwrite};
+            handler.GoOnAfterFailure = goOn;
+            auto extract = [&] { Extract(*container, {0, 3, 2}, handler); };
+            if (goOn)
+                extract();
+            else
+                EXPECT_THROW(extract(), EQuiverError);
+            EXPECT_EQ(PathsBelow(Out()), goOn ? (Strings{"A.TXT", "C.TXT"}) : (Strings{"A.TXT"}));
+            Strings expected = {"start 0", "written A.TXT",   "done 0",
+                                "start 3", "exists LONG.DAT", "failed LONG.DAT"};
+            if (goOn)
+                expected.insert(expected.end(), {"done 3", "start 2", "written C.TXT", "done 2"});
+            EXPECT_EQ(handler.Events, expected);
+        }
+    }
+}
+
+TEST_F(Extraction, AnUnsafeNameIsRefusedAndTheRestExtracted)
+{
+    std::unique_ptr<TContainerFile> container =
+        Open({{"..", "dots"}, {"GOOD.TXT", "good"}, {"../../x", "escape"}, {"", "none"}, {"..", "again"},
+              {"maps\\..\\up", "up"}},
+             true);
+    TRecordedExtraction handler(Out());
+    Extract(*container, All(*container), handler);
+    EXPECT_EQ(PathsBelow(dir.Path()), (Strings{"c.tst", "out", "out/GOOD.TXT"}));
+    EXPECT_EQ(ReadFile(Out("GOOD.TXT")), "good");
+    // A repeat of a refused name is refused under its own name, not its numbered one.
+    EXPECT_EQ(handler.Events,
+              (Strings{"start 0", "refused 0: Refused to extract \"..\": the name has a \"..\" component", "done 0",
+                       "start 1", "written GOOD.TXT", "done 1",
+                       "start 2", "refused 2: Refused to extract \"../../x\": the name holds a \"/\"", "done 2",
+                       "start 3", "refused 3: Refused to extract \"\": the name is empty", "done 3",
+                       "start 4", "refused 4: Refused to extract \"..\": the name has a \"..\" component", "done 4",
+                       "start 5",
+                       "refused 5: Refused to extract \"maps\\..\\up\": the name has a \"..\" component",
+                       "done 5"}));
+
+    // By file name only the last component counts; the default handler ends on a refusal.
+    TExtractHandler strict;
+    EXPECT_THROW(Extract(*container, {5, 0}, strict, epFileName), EQuiverError);
+    EXPECT_EQ(ReadFile(Out("up")), "up");
+}
+
+TEST_F(Extraction, AFileInTheWayIsHandledAsTheHandlerAnswers)
+{
+    struct Case {
+        const char* Label;
+        std::deque<TExistingFileAnswer> Answers;
+        std::string A, B, C;  // the files' contents afterwards
+        Strings Events;
+    };
+    const Case cases[] = {
+        {"overwrite", {efOverwrite, efOverwrite}, "a", "b", "c",
+         {"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "written B.TXT", "done 1", "start 2",
+          "exists C.TXT", "written C.TXT", "done 2"}},
+        {"skip", {efSkip, efOverwrite}, "old a", "b", "c",
+         {"start 0", "exists A.TXT", "done 0", "start 1", "written B.TXT", "done 1", "start 2", "exists C.TXT",
+          "written C.TXT", "done 2"}},
+        {"stop", {efStop}, "old a", "", "old c", {"start 0", "exists A.TXT"}},
+        {"stop at the second", {efOverwrite, efStop}, "a", "b", "old c",
+         {"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "written B.TXT", "done 1", "start 2",
+          "exists C.TXT"}},
+    };
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        WriteFile(Out("A.TXT"), "old a");
+        WriteFile(Out("C.TXT"), "old c");
+        TRecordedExtraction handler(Out());
+        handler.Answers = c.Answers;
+        Extract(*container, All(*container), handler);
+        EXPECT_EQ(ReadFile(Out("A.TXT")), c.A);
+        EXPECT_EQ(fs::exists(Out("B.TXT")) ? ReadFile(Out("B.TXT")) : "", c.B);
+        EXPECT_EQ(ReadFile(Out("C.TXT")), c.C);
+        EXPECT_EQ(handler.Events, c.Events);
+    }
+}
+
+TEST_F(Extraction, NothingIsWrittenThroughALinkOrOverADirectory)
+{
+    std::unique_ptr<TContainerFile> container = Open({{"LINK.TXT", "payload"}, {"DIR", "d"}, {"OK.TXT", "ok"}});
+    WriteFile(dir.File("outside.txt"), "keep");
+    fs::create_symlink(dir.File("outside.txt"), Out("LINK.TXT"));
+    fs::create_directory(Out("DIR"));
+    TRecordedExtraction handler(Out());
+    handler.Answers = {efOverwrite, efOverwrite};
+    Extract(*container, All(*container), handler);
+    EXPECT_EQ(ReadFile(dir.File("outside.txt")), "keep");
+    EXPECT_TRUE(fs::is_symlink(Out("LINK.TXT")));
+    EXPECT_TRUE(fs::is_directory(Out("DIR")));
+    EXPECT_EQ(ReadFile(Out("OK.TXT")), "ok");
+    EXPECT_EQ(handler.Events,
+              (Strings{"start 0", "exists LINK.TXT", "failed LINK.TXT", "done 0", "start 1", "exists DIR",
+                       "failed DIR", "done 1", "start 2", "written OK.TXT", "done 2"}));
+}
+
+TEST_F(Extraction, AFrontEndNamesTheFilesOnDisk)
+{
+    std::unique_ptr<TContainerFile> container =
+        Open({{"dir\\a.txt", "a"}, {"dir\\a.txt", "b"}, {"dir\\c", "c"}}, true);
+    // A mapping that makes a name unsafe is refused like an unsafe name.
+    auto mapping = [](std::string_view component) {
+        return component == "c" ? std::string("..") : "x-" + std::string(component);
+    };
+    TExtractLayout layout(*container, epFullPath, mapping);
+    EXPECT_EQ(layout.Name(1), "dir\\a~1.txt");
+    EXPECT_EQ(layout.Components(1), (Strings{"x-dir", "x-a~1.txt"}));
+    TRecordedExtraction handler(Out());
+    ExtractEntries(*container, All(*container), Out(), layout, handler);
+    EXPECT_EQ(PathsBelow(Out()), (Strings{"x-dir", "x-dir/x-a.txt", "x-dir/x-a~1.txt"}));
+    EXPECT_EQ(handler.Events[7], "refused 2: Refused to extract \"dir\\c\": the name has a \"..\" component");
+
+    TExtractLayout byFileName(*container, epFileName);
+    EXPECT_EQ(byFileName.Name(1), "a~1.txt");
+    EXPECT_EQ(byFileName.Components(1), (Strings{"a~1.txt"}));
+}
+
+TEST_F(Extraction, AChangedContainerFileIsReported)
+{
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"B.TXT", "b"}});
+    // Changed before: nothing is read from it.
+    WriteFile(dir.File("c.tst"), BuildTestContainer({{"A.TXT", "new a, longer"}}, false));
+    TRecordedExtraction before(Out());
+    try {
+        Extract(*container, All(*container), before);
+        ADD_FAILURE() << "no error";
+    } catch (const EQuiverError& error) {
+        EXPECT_STREQ(error.what(), "File has be changed! reload.");
+    }
+    EXPECT_TRUE(before.Events.empty());
+    EXPECT_TRUE(PathsBelow(Out()).empty());
+
+    // Changed while the entries were read: what was written may not be what was listed.
+    container = Open({{"A.TXT", "a"}, {"B.TXT", "b"}});
+    TRecordedExtraction during(Out());
+    during.AfterWritten = [&] {
+        WriteFile(dir.File("c.tst"), BuildTestContainer({{"A.TXT", "new a, longer"}}, false));
+    };
+    Extract(*container, All(*container), during);
+    EXPECT_EQ(during.Events.back(), dir.File("c.tst") +
+                                        " changed while its entries were extracted; they may not match it. "
+                                        "File has be changed! reload.");
+    EXPECT_EQ(ReadFile(Out("A.TXT")), "a");
+}
+
+}  // namespace
+}  // namespace quiver::test
