@@ -12,57 +12,6 @@
 
 namespace quiver {
 
-bool IsPathSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '\\' || c == '/' || c == ':';
-#else
-    return c == '\\' || c == '/';
-#endif
-}
-
-std::string FileNamePart(const std::string& path)
-{
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (IsPathSeparator(path[i - 1]))
-            return path.substr(i);
-    return path;
-}
-
-std::string ExtensionOf(const std::string& path)
-{
-    for (std::size_t i = path.size(); i > 0; --i) {
-        char c = path[i - 1];
-        if (c == '.')
-            return path.substr(i - 1);
-        if (IsPathSeparator(c))
-            break;
-    }
-    return "";
-}
-
-namespace {
-
-std::string NestedAsPath(std::string path)
-{
-    std::size_t nest = path.find('>');
-    if (nest != std::string::npos)
-        path[nest] = '\\';
-    return path;
-}
-
-}  // namespace
-
-std::string PathExt(const std::string& path)
-{
-    return ExtensionOf(NestedAsPath(path));
-}
-
-std::string PathName(const std::string& path)
-{
-    return FileNamePart(NestedAsPath(path));
-}
-
 namespace {
 
 bool IsNestedPath(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/Container.h"
+#include "containers/Paths.h"
 #include "containers/Streams.h"
 
 #include <cstddef>
@@ -35,18 +36,6 @@ std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
 std::unique_ptr<TFile> OpenFileByPath(const std::string& path);
 // A disk file created or truncated, open for writing.
 std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path);
-
-// Extension of the last component, dot included, or "" (first ">" read as a separator).
-std::string PathExt(const std::string& path);
-// File name of the last component (first ">" read as a separator).
-std::string PathName(const std::string& path);
-
-// Separators between path components: "\" and "/" everywhere, ":" on Windows only.
-bool IsPathSeparator(char c);
-// The text after the last separator, or the whole string.
-std::string FileNamePart(const std::string& path);
-// The text from the last "." that no separator follows, or "".
-std::string ExtensionOf(const std::string& path);
 
 // The cache of containers opened for nested paths, at most this many.
 inline constexpr std::size_t MaxOpenContainers = 11;
