@@ -11,7 +11,8 @@ namespace quiver {
 
 class TDiskFile;
 
-// A byte stream: a disk file or one entry of a container. Destroying it closes it.
+// A byte stream: a disk file, one entry of a container or bytes in memory. Destroying
+// it closes it.
 class TFile {
 public:
     virtual ~TFile() = default;
@@ -104,6 +105,34 @@ private:
     bool FWriteBehind = false;
     std::int64_t FUnsentStart = 0;
     std::int64_t FUnsentEnd = 0;
+};
+
+// Bytes held in memory as a stream, read, written and sought like a disk file: a write
+// past the end grows the bytes, and a position before the start is refused. Handles
+// made by Reopen share the bytes, each with a position of its own, as several handles
+// on one disk file do.
+class TMemoryFile final : public TFile {
+public:
+    explicit TMemoryFile(std::string name, std::string bytes = {});
+
+    std::unique_ptr<TMemoryFile> Reopen() const;
+    // Every handle's writes so far.
+    const std::string& Bytes() const { return *FBytes; }
+
+    std::string GetFullName() const override;
+    std::string GetShortName() const override;
+    std::int64_t Fread(void* buffer, std::int64_t count) override;
+    std::int64_t Fwrite(const void* buffer, std::int64_t count) override;
+    std::int64_t Fsize() override;
+    std::int64_t Fpos() override;
+    void Fseek(std::int64_t position) override;
+
+private:
+    TMemoryFile(std::string name, std::shared_ptr<std::string> bytes);
+
+    std::string FName;
+    std::shared_ptr<std::string> FBytes;
+    std::int64_t FPosition = 0;
 };
 
 // One container entry as a read-only stream: a window of Size bytes at Offset on the

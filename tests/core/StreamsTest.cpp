@@ -225,6 +225,50 @@ TEST(InOutError, ErrnoMapsToTheFixedTexts)
     EXPECT_EQ(EInOutError(platform::CodeFromErrno(EIO)).what(), "I/O error " + std::to_string(1000 + EIO));
 }
 
+TEST(MemoryFile, ReadsWritesAndSeeksLikeADiskFile)
+{
+    TMemoryFile file("x.gob>sub\\mem.bin", "0123456789");
+    EXPECT_EQ(file.GetFullName(), "x.gob>sub\\mem.bin");
+    EXPECT_EQ(file.GetShortName(), "mem.bin");
+    char buffer[16];
+    EXPECT_EQ(file.Fread(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(file.Fpos(), 4);
+    EXPECT_EQ(file.Fread(buffer, 16), 6);
+    EXPECT_EQ(file.Fread(buffer, 16), 0);
+    file.Fseek(20);
+    EXPECT_EQ(file.Fread(buffer, 16), 0);
+    EXPECT_EQ(file.Fpos(), 20);
+
+    // A write past the end fills the gap with zero bytes, as a disk file's does.
+    file.Fseek(12);
+    EXPECT_EQ(file.Fwrite("ab", 2), 2);
+    EXPECT_EQ(file.Fsize(), 14);
+    EXPECT_EQ(file.Bytes(), std::string("0123456789\0\0ab", 14));
+    file.Fseek(1);
+    file.Fwrite("X", 1);
+    EXPECT_EQ(file.Bytes().substr(0, 3), "0X2");
+    EXPECT_EQ(file.Fpos(), 2);
+
+    EXPECT_THROW(file.Fseek(-1), EInOutError);
+    EXPECT_EQ(file.Fpos(), 2);
+}
+
+TEST(MemoryFile, HandlesShareTheBytesEachWithItsOwnPosition)
+{
+    TMemoryFile first("mem.bin");
+    std::unique_ptr<TMemoryFile> second = first.Reopen();
+    first.Fwrite("abcdef", 6);
+    char buffer[4];
+    EXPECT_EQ(second->Fpos(), 0);
+    EXPECT_EQ(second->Fread(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    second->Fwrite("XY", 2);
+    EXPECT_EQ(first.Bytes(), "abcdXY");
+    EXPECT_EQ(first.Fpos(), 6);
+    EXPECT_EQ(second->GetFullName(), "mem.bin");
+}
+
 class SubFileTest : public ::testing::Test {
 protected:
     void SetUp() override
