@@ -11,8 +11,6 @@ namespace quiver {
 
 namespace {
 
-// Kinds are filled in as their formats are built; a row without a reader fails to
-// open with a clear message instead of guessing.
 std::vector<TContainerKindInfo>& KindTable()
 {
     static std::vector<TContainerKindInfo> table = {

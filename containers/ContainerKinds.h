@@ -9,7 +9,8 @@
 
 namespace quiver {
 
-using TReaderFactory = std::unique_ptr<TContainerFile> (*)(const std::string& path);
+// source opens the container's bytes; when it is empty, path is opened by the opener.
+using TReaderFactory = std::unique_ptr<TContainerFile> (*)(const std::string& path, TStreamFactory source);
 using TCreatorFactory = std::unique_ptr<TContainerCreator> (*)(const std::string& path);
 
 // Everything the program knows about one kind of container, as data, read by the
@@ -21,7 +22,7 @@ struct TContainerKindInfo {
     const char* Extension;     // the extension that selects this kind, upper case with dot
     const char* Signature;     // the four bytes that identify it, or nullptr
     const char* AltSignature;  // a second accepted signature, or nullptr
-    TReaderFactory Reader;     // nullptr until the kind can be read
+    TReaderFactory Reader;
     TCreatorFactory Creator;   // nullptr for kinds that cannot be written
     bool HasDirs;
     bool CanRename;

@@ -26,9 +26,15 @@ enum ContainerKind : int {
 // first four bytes. A nested "container>entry" path is judged by the entry's name and
 // first bytes, and is ckNotFound when the entry cannot be opened. Never fails.
 ContainerKind GetContainerType(const std::string& path);
+// The same for the stream file, whose name is name: never ckNotFound.
+ContainerKind GetContainerType(const std::string& name, TFile& file);
 bool IsContainer(const std::string& path);
 // A new container of the right kind with its directory read; the caller owns it.
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+// A container over bytes held in memory, of the kind a file named name holding them
+// would be, and named name in its messages. Its entries are read from the same bytes,
+// a rename in place writes into them, and it never reports a change.
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
 
 // A read stream on a disk path or on a "container>entry" path. For the nested form the
 // entry is looked up by the file name of the last component, at the container's root,

@@ -1,7 +1,7 @@
 #include "containers/Streams.h"
 
 #include "containers/Errors.h"
-#include "containers/Opener.h"
+#include "containers/Paths.h"
 #include "containers/SafePath.h"
 
 #include <algorithm>
@@ -334,11 +334,11 @@ std::string EntryFullName(const std::string& containerPath, const std::string& e
 
 }  // namespace
 
-std::unique_ptr<TSubFile> TSubFile::Create(const std::string& containerPath, const std::string& entryName,
-                                           std::int64_t offset, std::int64_t size)
+std::unique_ptr<TSubFile> TSubFile::Create(const TStreamFactory& openContainer, const std::string& containerPath,
+                                           const std::string& entryName, std::int64_t offset, std::int64_t size)
 {
     std::string fullName = EntryFullName(containerPath, entryName, offset, size);
-    std::unique_ptr<TFile> file = OpenFileByPath(containerPath);
+    std::unique_ptr<TFile> file = openContainer();
     TFile& handle = *file;
     return std::unique_ptr<TSubFile>(new TSubFile(std::move(file), handle, std::move(fullName), offset, size));
 }

@@ -3,6 +3,7 @@
 #include "containers/Platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,10 @@ private:
     std::int64_t FUnsentEnd = 0;
 };
 
+// Opens a new stream on the same bytes each time it is called, every one with a handle
+// and a position of its own.
+using TStreamFactory = std::function<std::unique_ptr<TFile>()>;
+
 // Bytes held in memory as a stream, read, written and sought like a disk file: a write
 // past the end grows the bytes, and a position before the start is refused. Handles
 // made by Reopen share the bytes, each with a position of its own, as several handles
@@ -140,9 +145,9 @@ private:
 // Fsize() - Fpos() bytes.
 class TSubFile final : public TFile {
 public:
-    // On a handle of its own.
-    static std::unique_ptr<TSubFile> Create(const std::string& containerPath, const std::string& entryName,
-                                            std::int64_t offset, std::int64_t size);
+    // On a handle of its own, which openContainer opens on the container's bytes.
+    static std::unique_ptr<TSubFile> Create(const TStreamFactory& openContainer, const std::string& containerPath,
+                                            const std::string& entryName, std::int64_t offset, std::int64_t size);
     // On containerFile, an open handle on the container that the caller keeps alive for
     // as long as the window; windows sharing one handle each keep their own position.
     static std::unique_ptr<TSubFile> CreateOn(TFile& containerFile, const std::string& containerPath,

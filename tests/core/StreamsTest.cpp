@@ -269,6 +269,12 @@ TEST(MemoryFile, HandlesShareTheBytesEachWithItsOwnPosition)
     EXPECT_EQ(second->GetFullName(), "mem.bin");
 }
 
+// Opens path anew for each window, as a container opens its file.
+TStreamFactory OnDisk(const std::string& path)
+{
+    return [path]() -> std::unique_ptr<TFile> { return TDiskFile::Create(path); };
+}
+
 class SubFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -282,7 +288,7 @@ protected:
 
 TEST_F(SubFileTest, IsAWindowOnTheContainerFile)
 {
-    auto sub = TSubFile::Create(dir.File("dark.gob"), "TEXT.MSG", 20, 30);
+    auto sub = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "TEXT.MSG", 20, 30);
     EXPECT_EQ(sub->Fpos(), 0);
     EXPECT_EQ(sub->Fsize(), 30);
     EXPECT_EQ(sub->GetFullName(), dir.File("dark.gob") + ">TEXT.MSG");
@@ -296,7 +302,7 @@ TEST_F(SubFileTest, IsAWindowOnTheContainerFile)
 
 TEST_F(SubFileTest, ReadsPastItsWindowIntoTheFollowingBytes)
 {
-    auto sub = TSubFile::Create(dir.File("dark.gob"), "A", 90, 4);
+    auto sub = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "A", 90, 4);
     char buffer[20];
     EXPECT_EQ(sub->Fread(buffer, 20), 10);
     EXPECT_EQ(std::string(buffer, 10), Content.substr(90));
@@ -304,15 +310,15 @@ TEST_F(SubFileTest, ReadsPastItsWindowIntoTheFollowingBytes)
 
 TEST_F(SubFileTest, RefusesToWrite)
 {
-    auto sub = TSubFile::Create(dir.File("dark.gob"), "A", 0, 4);
+    auto sub = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "A", 0, 4);
     EXPECT_THROW(sub->Fwrite("x", 1), EQuiverError);
     EXPECT_EQ(ReadFile(dir.File("dark.gob")), Content);
 }
 
 TEST_F(SubFileTest, EachHasItsOwnPosition)
 {
-    auto first = TSubFile::Create(dir.File("dark.gob"), "A", 0, 10);
-    auto second = TSubFile::Create(dir.File("dark.gob"), "B", 50, 10);
+    auto first = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "A", 0, 10);
+    auto second = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "B", 50, 10);
     char a[3], b[3];
     first->Fread(a, 3);
     second->Fread(b, 3);
@@ -345,7 +351,7 @@ TEST(SubFileName, ShortNameOfANestedPathIsTheEntryFileName)
 {
     TTempDir dir;
     WriteFile(dir.File("res.goo"), "xxxx");
-    auto sub = TSubFile::Create(dir.File("res.goo"), "mat\\dflt.mat", 0, 4);
+    auto sub = TSubFile::Create(OnDisk(dir.File("res.goo")), dir.File("res.goo"), "mat\\dflt.mat", 0, 4);
     EXPECT_EQ(sub->GetShortName(), "dflt.mat");
 }
 
@@ -400,7 +406,7 @@ TEST(CopyFileData, ASourceThatEndsEarlyIsAnErrorNotAShortCopy)
 {
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), Pattern(40000));
-    auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 30000, 20000);
+    auto entry = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "BIG.BM", 30000, 20000);
     TRecordingFile sink;
     try {
         CopyFileData(*entry, sink, entry->Fsize());
@@ -416,7 +422,7 @@ TEST(CopyFileData, TheErrorCountsTheBytesMissingFromTheWholeCopy)
     // up short, and 60000 bytes of the entry are missing.
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), Pattern(40000));
-    auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 0, 100000);
+    auto entry = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "BIG.BM", 0, 100000);
     TRecordingFile sink;
     try {
         CopyFileData(*entry, sink, entry->Fsize());
@@ -442,7 +448,7 @@ TEST(CopyFileData, ASourceThatEndsEarlyIsReportedAlikeWhereTheKernelCopies)
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), Pattern(100000));
     auto messageFor = [&](TFile& sink) {
-        auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 30000, 200000);
+        auto entry = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "BIG.BM", 30000, 200000);
         try {
             CopyFileData(*entry, sink, entry->Fsize());
         } catch (const EQuiverError& error) {
@@ -491,7 +497,9 @@ TEST(CopyFileData, CopiesFromDiskFilesKeepTheBytesAndPositionsOfTheBufferedCopy)
              return file;
          }},
         {"an entry on its own handle",
-         [&](std::int64_t count) -> std::unique_ptr<TFile> { return TSubFile::Create(path, "E", at, count); }},
+         [&](std::int64_t count) -> std::unique_ptr<TFile> {
+             return TSubFile::Create(OnDisk(path), path, "E", at, count);
+         }},
         {"an entry on a shared handle, from inside",
          [&](std::int64_t count) -> std::unique_ptr<TFile> {
              auto entry = TSubFile::CreateOn(*shared, path, "E", at - 100, count + 100);
