@@ -58,8 +58,8 @@ void ForEachDamagedCopy(const std::string& bytes, const std::function<void(const
     for (unsigned seed = 0; seed < 300; ++seed) {
         std::string damaged = bytes;
         std::string noise = Pattern(8, seed);
-        int changes = 1 + static_cast<unsigned char>(noise[0]) % 3;
-        for (int i = 0; i < changes; ++i) {
+        std::size_t changes = 1u + static_cast<unsigned char>(noise[0]) % 3u;
+        for (std::size_t i = 0; i < changes; ++i) {
             std::size_t at = (static_cast<unsigned char>(noise[1 + 2 * i]) * 256u +
                               static_cast<unsigned char>(noise[2 + 2 * i])) % damaged.size();
             damaged[at] = noise[7 - i];
