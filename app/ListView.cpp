@@ -3,6 +3,7 @@
 #include "NameCodec.h"
 #include "containers/Container.h"
 #include "containers/NameCompare.h"
+#include "containers/Paths.h"
 
 #include <QCollator>
 #include <QHeaderView>
@@ -38,10 +39,7 @@ public:
 
 std::string TypeKey(std::string_view name)
 {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || name.find_first_of("\\:", dot) != std::string_view::npos)
-        return {};
-    return UpperCaseAscii(std::string(name.substr(dot)));
+    return UpperCaseAscii(std::string(EntryExtension(name)));
 }
 
 int CompareByType(const TListItem& a, const TListItem& b)

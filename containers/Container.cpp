@@ -164,13 +164,15 @@ void TDirList::Clear()
     FIndex.Clear();
 }
 
-TContainerFile::TContainerFile(std::string path) : FPath(std::move(path))
+TContainerFile::TContainerFile(std::string path, TStreamFactory source)
+    : FPath(std::move(path)), FSource(std::move(source))
 {
     // The snapshot comes before the read, so a change made while reading is noticed.
-    fc.SetFile(FPath);
+    TakeSnapshot();
 }
 
-TContainerFile::TContainerFile(std::string path, ContainerKind kind) : TContainerFile(std::move(path))
+TContainerFile::TContainerFile(std::string path, ContainerKind kind, TStreamFactory source)
+    : TContainerFile(std::move(path), std::move(source))
 {
     FKind = kind;
     if (const TContainerKindInfo* info = FindContainerKind(kind)) {
@@ -193,8 +195,24 @@ std::string TContainerFile::GetShortName() const
 
 void TContainerFile::RefreshIfChanged()
 {
-    if (fc.Changed())
+    if (FileChanged())
         Refresh();
+}
+
+void TContainerFile::TakeSnapshot()
+{
+    if (!FSource)
+        fc.SetFile(FPath);
+}
+
+std::unique_ptr<TFile> TContainerFile::OpenSource() const
+{
+    return FSource ? FSource() : OpenFileByPath(FPath);
+}
+
+std::unique_ptr<TFile> TContainerFile::OpenSourceForUpdate() const
+{
+    return FSource ? FSource() : TDiskFile::OpenReadWrite(FPath);
 }
 
 std::unique_ptr<TFile> TContainerFile::OpenFile(const std::string& name, bool forWriting)
@@ -206,17 +224,18 @@ std::unique_ptr<TFile> TContainerFile::OpenFile(const std::string& name, bool fo
     if (i == TFileList::npos)
         throw EQuiverError("File not found: " + name);
     const TFileInfo& info = *FFiles.Info(i);
-    return TSubFile::Create(FPath, name, info.Offset, info.Size);
+    return TSubFile::Create([this] { return OpenSource(); }, FPath, name, info.Offset, info.Size);
 }
 
 std::unique_ptr<TFile> TContainerFile::OpenFilebyFI(const TFileInfo* info)
 {
-    if (fc.Changed())
+    if (FileChanged())
         throw EQuiverError("File has be changed! reload.");
     std::size_t i = FFiles.IndexOfInfo(info);
     if (i == TFileList::npos)
         throw EQuiverError("OpenFileByFI: Cannot find file");
-    return TSubFile::Create(FPath, std::string(FFiles.Name(i)), info->Offset, info->Size);
+    return TSubFile::Create([this] { return OpenSource(); }, FPath, std::string(FFiles.Name(i)), info->Offset,
+                            info->Size);
 }
 
 std::unique_ptr<TFile> TContainerFile::OpenFilebyFIOn(const TFileInfo* info, TFile& containerFile)
@@ -257,7 +276,9 @@ bool TContainerFile::RenameFiles(const std::vector<TRenameItem>&)
 
 void TContainerFile::Refresh()
 {
-    NotProvided("be read");
+    ClearLists();
+    std::unique_ptr<TFile> file = OpenSource();
+    ReadDirectory(*file);
 }
 
 void TContainerFile::NotProvided(const std::string& what) const
@@ -267,22 +288,18 @@ void TContainerFile::NotProvided(const std::string& what) const
 
 void TContainerFile::Reload()
 {
-    fc.SetFile(FPath);
+    TakeSnapshot();
     Refresh();
 }
 
 void TContainerFile::RenamedInPlace(const std::vector<TRenamedEntry>& renamed)
 {
-    fc.SetFile(FPath);
+    TakeSnapshot();
     // Renames that keep every entry in its directory (spelled the same) leave the
     // directories and each directory's entries as they were.
-    auto parent = [](std::string_view name) {
-        std::size_t last = name.rfind('\\');
-        return last == std::string_view::npos ? std::string_view() : name.substr(0, last);
-    };
     bool sameDirectories = true;
     for (const TRenamedEntry& entry : renamed)
-        if (parent(FFiles.Name(entry.Position)) != parent(entry.Name))
+        if (EntryDirectory(FFiles.Name(entry.Position)) != EntryDirectory(entry.Name))
             sameDirectories = false;
     FFiles.Rename(renamed);
     tmpflist.clear();

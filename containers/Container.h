@@ -149,18 +149,25 @@ struct TRenameItem {
 };
 
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
 
 // Told before the first entry of a rebuild (done 0) and after each entry is written.
 using TRebuildProgress = std::function<void(std::size_t done, std::size_t total)>;
 
-// The in-memory directory of one container file. Each kind fills it in Refresh.
+// The in-memory directory of one container. The base opens the container's bytes and
+// hands the stream to the kind's ReadDirectory, so a kind parses whatever stream it is
+// given: a disk file, an entry of another container, bytes in memory.
+//
+// fc, tmpflist and tmpdlist are the names the original program gives these fields,
+// kept so that the two can be read side by side.
 class TContainerFile {
 public:
-    // Builds a container of kind T for path and reads its directory.
+    // Builds a container of kind T for path and reads its directory. source opens the
+    // container's bytes; without one, path is opened as a disk or "container>entry" path.
     template <class T>
-    static std::unique_ptr<T> Create(const std::string& path)
+    static std::unique_ptr<T> Create(const std::string& path, TStreamFactory source = {})
     {
-        std::unique_ptr<T> container(new T(path));
+        std::unique_ptr<T> container(new T(path, std::move(source)));
         container->Refresh();
         return container;
     }
@@ -190,7 +197,12 @@ public:
     // Renames entries in place; every TFileInfo taken before the call is gone after it.
     virtual bool RenameFiles(const std::vector<TRenameItem>& list);
     // Re-reads the directory from the file; every TFileInfo taken before is gone after it.
-    virtual void Refresh();
+    void Refresh();
+
+    // A new read stream on the container's bytes, positioned at 0.
+    std::unique_ptr<TFile> OpenSource() const;
+    // A stream that also writes into them in place, for a rename.
+    std::unique_ptr<TFile> OpenSourceForUpdate() const;
 
     // Puts the disk files into the container (an entry of the same file name takes the
     // new data in its place, others go to the end), rebuilds the file safely and
@@ -219,20 +231,25 @@ public:
     // The kind the opener chose for the file (ckGOO for a ".goo"), else the reader's own;
     // ckNone for a kind that is not in the table, such as the tests' own.
     ContainerKind Kind() const { return FKind; }
-    // Whether the file differs from the snapshot of the last open or Reload.
-    bool FileChanged() const { return fc.Changed(); }
+    // Whether the file differs from the snapshot of the last open or Reload; bytes in
+    // memory never do.
+    bool FileChanged() const { return !FSource && fc.Changed(); }
 
 protected:
     // A container of a kind that is not in the table sets its flags itself.
-    explicit TContainerFile(std::string path);
+    explicit TContainerFile(std::string path, TStreamFactory source = {});
     // A container of a kind in the table: its flags come from the kind's row.
-    TContainerFile(std::string path, ContainerKind kind);
+    TContainerFile(std::string path, ContainerKind kind, TStreamFactory source = {});
 
-    // For the kinds' Refresh, once the entry count is checked against the file: room
-    // for count entries, so a large directory is indexed without regrowing.
+    // Fills the lists from file, a stream on the container's bytes at position 0. The
+    // lists are empty when it is called.
+    virtual void ReadDirectory(TFile& file) = 0;
+
+    // For ReadDirectory, once the entry count is checked against the file: room for
+    // count entries, so a large directory is indexed without regrowing.
     void ReserveEntries(std::size_t count) { FFiles.Reserve(count); }
-    // For the kinds' Refresh: appends an entry in directory order, its record a T
-    // built from args.
+    // For ReadDirectory: appends an entry in directory order, its record a T built
+    // from args.
     template <class T = TFileInfo, class... Args>
     void AddEntry(std::string_view name, Args&&... args)
     {
@@ -252,12 +269,16 @@ protected:
 
 private:
     friend std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+    friend std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
 
     void RefreshIfChanged();
+    // A new change snapshot of the file; none for bytes in memory.
+    void TakeSnapshot();
     void BuildListingIndex();
     std::size_t CurDirSlot() const;
 
     std::string FPath;
+    TStreamFactory FSource;
     ContainerKind FKind{};
     TFileList FFiles;
     TDirList FDirs;
@@ -282,7 +303,8 @@ struct TRunEntry {
 // Writes a new container image. Call PrepareHeader once with every entry's name,
 // AddFile (or AddRun) once per entry in the same order, then Finish, which writes the
 // header and directory and closes the file. A creator destroyed without Finish leaves
-// an incomplete file, which its owner deletes.
+// an incomplete file, which its owner deletes. cf is the original program's name for
+// the output file.
 class TContainerCreator {
 public:
     explicit TContainerCreator(const std::string& path);
@@ -301,7 +323,8 @@ public:
     // The name the kind stores for a name given to PrepareHeader.
     virtual std::string ValidateName(const std::string& name) = 0;
 
-    // Completes the image, pushes it to the disk and closes it. Errors surface here.
+    // Completes the image, pushes it to the disk and closes it. Errors surface here,
+    // also the kind's refusal of an image it was not given every entry of.
     void Finish();
 
 protected:

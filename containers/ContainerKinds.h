@@ -5,6 +5,8 @@
 // window, quiver-cli and the desktop association all read it from here: a new kind is
 // its format file, one row and its tests.
 
+#include "containers/Streams.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +28,8 @@ enum ContainerKind : int {
 class TContainerFile;
 class TContainerCreator;
 
-using TReaderFactory = std::unique_ptr<TContainerFile> (*)(const std::string& path);
+// source opens the container's bytes; when it is empty, path is opened by the opener.
+using TReaderFactory = std::unique_ptr<TContainerFile> (*)(const std::string& path, TStreamFactory source);
 using TCreatorFactory = std::unique_ptr<TContainerCreator> (*)(const std::string& path);
 // The name an added disk file gets from its file name, such as "cog\door.cog".
 using TAddedNameRule = std::string (*)(const std::string& fileName);

@@ -35,18 +35,6 @@ std::vector<TAddItem> TAddList::TakeSorted()
 
 namespace {
 
-std::string JoinDiskPath(const std::string& directory, const std::string& name)
-{
-#ifdef _WIN32
-    constexpr char separator = '\\';
-#else
-    constexpr char separator = '/';
-#endif
-    if (directory.empty() || IsPathSeparator(directory.back()))
-        return directory + name;
-    return directory + separator + name;
-}
-
 struct TDirectoryEntry {
     std::string Name;
     bool IsDirectory;
@@ -179,18 +167,6 @@ std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, Conta
     return list.TakeSorted();
 }
 
-namespace {
-
-std::string_view FileNameView(std::string_view name)
-{
-    for (std::size_t i = name.size(); i > 0; --i)
-        if (IsPathSeparator(name[i - 1]))
-            return name.substr(i);
-    return name;
-}
-
-}  // namespace
-
 std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added)
 {
     // Each new name takes out the first entry of that name still in the list; counting
@@ -259,15 +235,6 @@ std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory, const 
     for (const TListedFile& item : selected)
         list.push_back({prefix + item.Name, item.Info});
     return list;
-}
-
-std::string PathJoin(const std::string& directory, const std::string& name)
-{
-    if (directory.empty())
-        return name;
-    if (directory.back() == '\\')
-        return directory + name;
-    return directory + "\\" + name;
 }
 
 }  // namespace quiver

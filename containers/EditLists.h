@@ -7,6 +7,7 @@
 
 #include "containers/Container.h"
 #include "containers/Opener.h"
+#include "containers/Paths.h"
 #include "containers/PositionIndex.h"
 #include "containers/Rebuild.h"
 
@@ -72,8 +73,5 @@ std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
 // Each listed entry renamed to directory\its listed name; "" is the root.
 std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory,
                                             const std::vector<TListedFile>& selected);
-
-// A name inside a directory: "" + x is x, "a" + x and "a\" + x are a\x.
-std::string PathJoin(const std::string& directory, const std::string& name);
 
 }  // namespace quiver

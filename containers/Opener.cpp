@@ -12,62 +12,44 @@
 
 namespace quiver {
 
-bool IsPathSeparator(char c)
-{
-#ifdef _WIN32
-    return c == '\\' || c == '/' || c == ':';
-#else
-    return c == '\\' || c == '/';
-#endif
-}
-
-std::string FileNamePart(const std::string& path)
-{
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (IsPathSeparator(path[i - 1]))
-            return path.substr(i);
-    return path;
-}
-
-std::string ExtensionOf(const std::string& path)
-{
-    for (std::size_t i = path.size(); i > 0; --i) {
-        char c = path[i - 1];
-        if (c == '.')
-            return path.substr(i - 1);
-        if (IsPathSeparator(c))
-            break;
-    }
-    return "";
-}
-
-namespace {
-
-std::string NestedAsPath(std::string path)
-{
-    std::size_t nest = path.find('>');
-    if (nest != std::string::npos)
-        path[nest] = '\\';
-    return path;
-}
-
-}  // namespace
-
-std::string PathExt(const std::string& path)
-{
-    return ExtensionOf(NestedAsPath(path));
-}
-
-std::string PathName(const std::string& path)
-{
-    return FileNamePart(NestedAsPath(path));
-}
-
 namespace {
 
 bool IsNestedPath(const std::string& path)
 {
     return path.find('>') != std::string::npos;
+}
+
+ContainerKind KindOfExtension(const std::string& extension)
+{
+    std::string ext = UpperCaseAscii(extension);
+    for (const TContainerKindInfo& info : ContainerKinds())
+        if (info.Extension != nullptr && ext == info.Extension)
+            return info.Kind;
+    return ckNone;
+}
+
+// A ".gob" may hold any kind; other files are known by their signature alone. kind is
+// what the extension said.
+ContainerKind KindOfSignature(ContainerKind kind, TFile& file)
+{
+    try {
+        char signature[4];
+        if (file.Fread(signature, 4) < 4)
+            return kind;
+        for (const TContainerKindInfo& info : ContainerKinds()) {
+            for (const char* candidate : {info.Signature, info.AltSignature})
+                if (candidate != nullptr && std::memcmp(signature, candidate, 4) == 0)
+                    return info.Kind;
+        }
+    } catch (const std::exception&) {
+        return ckNone;
+    }
+    return kind;
+}
+
+bool DecidedByExtension(ContainerKind kind)
+{
+    return kind != ckGOB && kind != ckNone;
 }
 
 }  // namespace
@@ -88,36 +70,41 @@ ContainerKind GetContainerType(const std::string& path)
         return ckNotFound;
     }
 
-    ContainerKind kind = ckNone;
-    std::string ext = UpperCaseAscii(nested ? PathExt(path) : ExtensionOf(path));
-    for (const TContainerKindInfo& info : ContainerKinds())
-        if (info.Extension != nullptr && ext == info.Extension)
-            kind = info.Kind;
-    if (kind != ckGOB && kind != ckNone)
+    ContainerKind kind = KindOfExtension(nested ? PathExt(path) : ExtensionOf(path));
+    if (DecidedByExtension(kind))
         return kind;
-
-    // A ".gob" may hold any kind; other files are known by their signature alone.
-    try {
-        char signature[4];
-        if (!file)
+    if (!file) {
+        try {
             file = OpenFileByPath(path);
-        if (file->Fread(signature, 4) < 4)
-            return kind;
-        for (const TContainerKindInfo& info : ContainerKinds()) {
-            for (const char* candidate : {info.Signature, info.AltSignature})
-                if (candidate != nullptr && std::memcmp(signature, candidate, 4) == 0)
-                    return info.Kind;
+        } catch (const std::exception&) {
+            return ckNone;
         }
-    } catch (const std::exception&) {
-        return ckNone;
     }
-    return kind;
+    return KindOfSignature(kind, *file);
+}
+
+ContainerKind GetContainerType(const std::string& name, TFile& file)
+{
+    ContainerKind kind = KindOfExtension(PathExt(name));
+    return DecidedByExtension(kind) ? kind : KindOfSignature(kind, file);
 }
 
 bool IsContainer(const std::string& path)
 {
     return GetContainerType(path) != ckNone;
 }
+
+namespace {
+
+TReaderFactory ReaderOf(ContainerKind kind, const std::string& path)
+{
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    if (info == nullptr || info->Reader == nullptr)
+        throw EQuiverError(path + " is not a container");
+    return info->Reader;
+}
+
+}  // namespace
 
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path)
 {
@@ -128,12 +115,17 @@ std::unique_ptr<TContainerFile> CreateContainer(const std::string& path)
             OpenFileByPath(path);
         throw EQuiverError(path + " not found");
     }
-    const TContainerKindInfo* info = FindContainerKind(kind);
-    if (info == nullptr)
-        throw EQuiverError(path + " is not a container");
-    if (info->Reader == nullptr)
-        throw EQuiverError(path + " is a " + info->Name + " container, which this version cannot open yet");
-    std::unique_ptr<TContainerFile> container = info->Reader(path);
+    std::unique_ptr<TContainerFile> container = ReaderOf(kind, path)(path, nullptr);
+    container->FKind = kind;
+    return container;
+}
+
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes)
+{
+    auto file = std::make_shared<TMemoryFile>(name, std::move(bytes));
+    ContainerKind kind = GetContainerType(name, *file);
+    std::unique_ptr<TContainerFile> container =
+        ReaderOf(kind, name)(name, [file]() -> std::unique_ptr<TFile> { return file->Reopen(); });
     container->FKind = kind;
     return container;
 }

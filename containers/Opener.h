@@ -2,6 +2,7 @@
 
 #include "containers/Container.h"
 #include "containers/ContainerKinds.h"
+#include "containers/Paths.h"
 #include "containers/Streams.h"
 
 #include <cstddef>
@@ -14,9 +15,15 @@ namespace quiver {
 // first four bytes. A nested "container>entry" path is judged by the entry's name and
 // first bytes, and is ckNotFound when the entry cannot be opened. Never fails.
 ContainerKind GetContainerType(const std::string& path);
+// The same for the stream file, whose name is name: never ckNotFound.
+ContainerKind GetContainerType(const std::string& name, TFile& file);
 bool IsContainer(const std::string& path);
 // A new container of the right kind with its directory read; the caller owns it.
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
+// A container over bytes held in memory, of the kind a file named name holding them
+// would be, and named name in its messages. Its entries are read from the same bytes,
+// a rename in place writes into them, and it never reports a change.
+std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
 
 // A read stream on a disk path or on a "container>entry" path. For the nested form the
 // entry is looked up by the file name of the last component, at the container's root,
@@ -24,18 +31,6 @@ std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
 std::unique_ptr<TFile> OpenFileByPath(const std::string& path);
 // A disk file created or truncated, open for writing.
 std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path);
-
-// Extension of the last component, dot included, or "" (first ">" read as a separator).
-std::string PathExt(const std::string& path);
-// File name of the last component (first ">" read as a separator).
-std::string PathName(const std::string& path);
-
-// Separators between path components: "\" and "/" everywhere, ":" on Windows only.
-bool IsPathSeparator(char c);
-// The text after the last separator, or the whole string.
-std::string FileNamePart(const std::string& path);
-// The text from the last "." that no separator follows, or "".
-std::string ExtensionOf(const std::string& path);
 
 // The cache of containers opened for nested paths, at most this many.
 inline constexpr std::size_t MaxOpenContainers = 11;

@@ -38,16 +38,6 @@ std::string MakeBackup(const std::string& path)
 
 namespace {
 
-// Everything up to and including the last separator; "" for a bare file name, which
-// then lies in the current directory like the names built from it.
-std::string DirectoryPrefix(const std::string& path)
-{
-    for (std::size_t i = path.size(); i > 0; --i)
-        if (IsPathSeparator(path[i - 1]))
-            return path.substr(0, i);
-    return "";
-}
-
 std::string UniqueName()
 {
     static std::mt19937_64 generator{std::random_device{}()};

@@ -1,7 +1,7 @@
 #include "containers/Streams.h"
 
 #include "containers/Errors.h"
-#include "containers/Opener.h"
+#include "containers/Paths.h"
 #include "containers/SafePath.h"
 
 #include <algorithm>
@@ -250,6 +250,70 @@ void TDiskFile::Sync()
     platform::Sync(FHandle, FPath);
 }
 
+TMemoryFile::TMemoryFile(std::string name, std::string bytes)
+    : TMemoryFile(std::move(name), std::make_shared<std::string>(std::move(bytes)))
+{
+}
+
+TMemoryFile::TMemoryFile(std::string name, std::shared_ptr<std::string> bytes)
+    : FName(std::move(name)), FBytes(std::move(bytes))
+{
+}
+
+std::unique_ptr<TMemoryFile> TMemoryFile::Reopen() const
+{
+    return std::unique_ptr<TMemoryFile>(new TMemoryFile(FName, FBytes));
+}
+
+std::string TMemoryFile::GetFullName() const
+{
+    return FName;
+}
+
+std::string TMemoryFile::GetShortName() const
+{
+    return PathName(FName);
+}
+
+std::int64_t TMemoryFile::Fread(void* buffer, std::int64_t count)
+{
+    std::int64_t got = std::min(count, Fsize() - FPosition);
+    if (got <= 0)
+        return 0;
+    std::memcpy(buffer, FBytes->data() + FPosition, static_cast<std::size_t>(got));
+    FPosition += got;
+    return got;
+}
+
+std::int64_t TMemoryFile::Fwrite(const void* buffer, std::int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    auto end = static_cast<std::size_t>(FPosition + count);
+    if (end > FBytes->size())
+        FBytes->resize(end);
+    std::memcpy(FBytes->data() + FPosition, buffer, static_cast<std::size_t>(count));
+    FPosition += count;
+    return count;
+}
+
+std::int64_t TMemoryFile::Fsize()
+{
+    return static_cast<std::int64_t>(FBytes->size());
+}
+
+std::int64_t TMemoryFile::Fpos()
+{
+    return FPosition;
+}
+
+void TMemoryFile::Fseek(std::int64_t position)
+{
+    if (position < 0)
+        throw EInOutError(ioNegativeSeek, FName);
+    FPosition = position;
+}
+
 TSubFile::TSubFile(std::unique_ptr<TFile> owned, TFile& file, std::string fullName, std::int64_t offset,
                    std::int64_t size)
     : Offset(offset), Size(size), FOwned(std::move(owned)), f(file), FullName(std::move(fullName))
@@ -270,11 +334,11 @@ std::string EntryFullName(const std::string& containerPath, const std::string& e
 
 }  // namespace
 
-std::unique_ptr<TSubFile> TSubFile::Create(const std::string& containerPath, const std::string& entryName,
-                                           std::int64_t offset, std::int64_t size)
+std::unique_ptr<TSubFile> TSubFile::Create(const TStreamFactory& openContainer, const std::string& containerPath,
+                                           const std::string& entryName, std::int64_t offset, std::int64_t size)
 {
     std::string fullName = EntryFullName(containerPath, entryName, offset, size);
-    std::unique_ptr<TFile> file = OpenFileByPath(containerPath);
+    std::unique_ptr<TFile> file = openContainer();
     TFile& handle = *file;
     return std::unique_ptr<TSubFile>(new TSubFile(std::move(file), handle, std::move(fullName), offset, size));
 }

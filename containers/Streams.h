@@ -3,6 +3,7 @@
 #include "containers/Platform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ namespace quiver {
 
 class TDiskFile;
 
-// A byte stream: a disk file or one entry of a container. Destroying it closes it.
+// A byte stream: a disk file, one entry of a container or bytes in memory. Destroying
+// it closes it.
 class TFile {
 public:
     virtual ~TFile() = default;
@@ -106,14 +108,46 @@ private:
     std::int64_t FUnsentEnd = 0;
 };
 
+// Opens a new stream on the same bytes each time it is called, every one with a handle
+// and a position of its own.
+using TStreamFactory = std::function<std::unique_ptr<TFile>()>;
+
+// Bytes held in memory as a stream, read, written and sought like a disk file: a write
+// past the end grows the bytes, and a position before the start is refused. Handles
+// made by Reopen share the bytes, each with a position of its own, as several handles
+// on one disk file do.
+class TMemoryFile final : public TFile {
+public:
+    explicit TMemoryFile(std::string name, std::string bytes = {});
+
+    std::unique_ptr<TMemoryFile> Reopen() const;
+    // Every handle's writes so far.
+    const std::string& Bytes() const { return *FBytes; }
+
+    std::string GetFullName() const override;
+    std::string GetShortName() const override;
+    std::int64_t Fread(void* buffer, std::int64_t count) override;
+    std::int64_t Fwrite(const void* buffer, std::int64_t count) override;
+    std::int64_t Fsize() override;
+    std::int64_t Fpos() override;
+    void Fseek(std::int64_t position) override;
+
+private:
+    TMemoryFile(std::string name, std::shared_ptr<std::string> bytes);
+
+    std::string FName;
+    std::shared_ptr<std::string> FBytes;
+    std::int64_t FPosition = 0;
+};
+
 // One container entry as a read-only stream: a window of Size bytes at Offset on the
 // container file. Reads are not clipped to the window, so callers ask for at most
 // Fsize() - Fpos() bytes.
 class TSubFile final : public TFile {
 public:
-    // On a handle of its own.
-    static std::unique_ptr<TSubFile> Create(const std::string& containerPath, const std::string& entryName,
-                                            std::int64_t offset, std::int64_t size);
+    // On a handle of its own, which openContainer opens on the container's bytes.
+    static std::unique_ptr<TSubFile> Create(const TStreamFactory& openContainer, const std::string& containerPath,
+                                            const std::string& entryName, std::int64_t offset, std::int64_t size);
     // On containerFile, an open handle on the container that the caller keeps alive for
     // as long as the window; windows sharing one handle each keep their own position.
     static std::unique_ptr<TSubFile> CreateOn(TFile& containerFile, const std::string& containerPath,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace quiver {
 
@@ -16,6 +17,8 @@ namespace {
 
 // Records are moved in chunks of about this many bytes.
 constexpr std::size_t ChunkBytes = 64 * 1024;
+// A read of this many bytes costs about the system call of one of 16.
+constexpr std::size_t SmallChunkBytes = 4 * 1024;
 
 std::size_t RecordsPerChunk(std::size_t recordSize)
 {
@@ -45,9 +48,17 @@ void PutNameField(unsigned char* field, std::size_t width, std::string_view name
         field[length] = 0;
 }
 
-std::string DirectoryOfEntries(std::int64_t count)
+void ReadHeader(TFile& file, const std::string& path, unsigned char* header, std::int64_t headerSize,
+                std::initializer_list<const char*> signatures, const char* kindName)
 {
-    return "its directory of " + std::to_string(count) + (count == 1 ? " entry" : " entries");
+    std::int64_t got = file.Fread(header, headerSize);
+    bool known = got >= 4 && std::any_of(signatures.begin(), signatures.end(), [&](const char* signature) {
+                     return std::memcmp(header, signature, 4) == 0;
+                 });
+    if (!known)
+        throw EQuiverError(path + " is not a " + kindName + " file");
+    if (got < headerSize)
+        FailDamaged(path, "the file ends inside its " + std::to_string(headerSize) + "-byte header");
 }
 
 void FailDamaged(const std::string& path, const std::string& damage)
@@ -60,6 +71,8 @@ void CheckWithinFile(const std::string& path, const std::string& what, std::int6
 {
     if (offset < 0)
         FailDamaged(path, what + " has the negative offset " + std::to_string(offset));
+    if (length < 0)
+        FailDamaged(path, what + " has the negative size " + std::to_string(length));
     if (offset > fileSize)
         FailDamaged(path, what + " at offset " + std::to_string(offset) + " lies beyond the end of the " +
                               std::to_string(fileSize) + "-byte file");
@@ -68,8 +81,16 @@ void CheckWithinFile(const std::string& path, const std::string& what, std::int6
                               ") runs past the end of the " + std::to_string(fileSize) + "-byte file");
 }
 
-TRecordReader::TRecordReader(TFile& file, std::int64_t count, std::size_t recordSize)
-    : FFile(file), FRemaining(count), FRecordSize(recordSize)
+void CheckDirectory(const std::string& path, std::int64_t count, std::int64_t offset, std::int64_t recordSize,
+                    std::int64_t fileSize)
+{
+    // A count read from 32 bits times a record of a few hundred bytes stays far inside 64.
+    std::string what = "its directory of " + std::to_string(count) + (count == 1 ? " entry" : " entries");
+    CheckWithinFile(path, what, offset, count * recordSize, fileSize);
+}
+
+TRecordReader::TRecordReader(TFile& file, std::int64_t count, std::int64_t recordSize)
+    : FFile(file), FRemaining(count), FRecordSize(static_cast<std::size_t>(recordSize))
 {
 }
 
@@ -91,8 +112,35 @@ const unsigned char* TRecordReader::Next()
     return record;
 }
 
-TRecordWriter::TRecordWriter(TFile& file, std::size_t recordSize)
-    : FFile(file), FRecordSize(recordSize), FBuffer(RecordsPerChunk(recordSize) * recordSize)
+TForwardReader::TForwardReader(TFile& file, std::int64_t fileSize) : FFile(file), FFileSize(fileSize) {}
+
+const unsigned char* TForwardReader::At(std::int64_t position, std::size_t length, const char* what)
+{
+    auto wanted = static_cast<std::int64_t>(length);
+    if (position < FStart || wanted > FStart + static_cast<std::int64_t>(FLength) - position) {
+        // Where the steps are short, the chunks grow so that one read serves many of
+        // them; where each step leaves the buffer, a chunk costs little more than the
+        // piece it was read for.
+        FChunk = FServed > 1 ? std::min(2 * FChunk, ChunkBytes) : SmallChunkBytes;
+        FServed = 0;
+        auto chunk = static_cast<std::int64_t>(std::max(FChunk, length));
+        chunk = std::min(chunk, std::max(wanted, FFileSize - position));
+        FBuffer.resize(static_cast<std::size_t>(chunk));
+        FFile.Fseek(position);
+        std::int64_t got = FFile.Fread(FBuffer.data(), chunk);
+        FStart = position;
+        FLength = static_cast<std::size_t>(std::max<std::int64_t>(got, 0));
+        if (got < wanted)
+            throw EQuiverError(FFile.GetFullName() + ": the file ends inside " + what + " (" +
+                               std::to_string(got) + " of " + std::to_string(wanted) + " bytes)");
+    }
+    ++FServed;
+    return FBuffer.data() + (position - FStart);
+}
+
+TRecordWriter::TRecordWriter(TFile& file, std::int64_t recordSize)
+    : FFile(file), FRecordSize(static_cast<std::size_t>(recordSize)),
+      FBuffer(RecordsPerChunk(FRecordSize) * FRecordSize)
 {
 }
 
@@ -112,19 +160,21 @@ void TRecordWriter::Flush()
     FUsed = 0;
 }
 
-TDirectoryCreator::TDirectoryCreator(const std::string& path, std::string kindName)
-    : TContainerCreator(path), FPath(path), FKindName(std::move(kindName))
+TDirectoryCreator::TDirectoryCreator(const std::string& path, std::string kindName, TWriterWording wording,
+                                     std::int64_t entryHeaderBytes)
+    : TContainerCreator(path), FPath(path), FKindName(std::move(kindName)), FWording(wording),
+      FEntryHeaderBytes(entryHeaderBytes)
 {
 }
 
-void TDirectoryCreator::StartRecords(const std::vector<std::string>& names,
+void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
                                      const std::function<void(std::string&)>& store, std::size_t nameLength,
                                      std::int64_t dataStart, std::int64_t trailingBytes)
 {
     if (FPrepared)
         throw EQuiverError(FPath + ": the " + FKindName + " directory was already prepared");
     if (dataStart > MaxContainerBytes || trailingBytes > MaxContainerBytes - dataStart)
-        FailTooLarge("a directory of " + std::to_string(names.size()) + " entries");
+        FailDirectoryTooLarge(names.size());
     pes.clear();
     FNames.Clear();
     pes.reserve(names.size());
@@ -143,38 +193,50 @@ void TDirectoryCreator::StartRecords(const std::vector<std::string>& names,
     FPrepared = true;
 }
 
+void TDirectoryCreator::WriteEntryHeader(const TEntryRecord&) {}
+
 void TDirectoryCreator::CheckRoomFor(std::size_t count) const
 {
     if (!cf)
         throw EQuiverError(FPath + ": the " + FKindName + " file is already complete");
-    if (!FPrepared || count > pes.size() - curpe)
-        throw EQuiverError(FPath + ": more entries added than the " + std::to_string(pes.size()) +
-                           " its directory announced");
+    if (FPrepared && count <= pes.size() - curpe)
+        return;
+    if (FWording == TWriterWording::List)
+        throw EQuiverError(FPath + ": more entries were added than PrepareHeader announced");
+    throw EQuiverError(FPath + ": more entries added than the " + std::to_string(pes.size()) +
+                       " its directory announced");
 }
 
-void TDirectoryCreator::CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size) const
+void TDirectoryCreator::CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size,
+                                  const TFile& source, const TRunEntry* runEntry) const
 {
     // Refused before a byte is copied: a wrapped offset would point into other data.
-    if (size > MaxContainerBytes - FTrailingBytes - offset)
-        FailTooLarge(std::string(record.Name) + " (" + std::to_string(size) + " bytes)");
+    if (size <= MaxContainerBytes - FTrailingBytes - offset)
+        return;
+    std::string what = FWording == TWriterWording::List ? source.GetFullName() : std::string(record.Name);
+    if (FWording == TWriterWording::List && runEntry != nullptr)
+        what += ">" + std::string(runEntry->Name);  // as the entry's own window is named
+    FailTooLarge(what + " (" + std::to_string(size) + " bytes)");
 }
 
 void TDirectoryCreator::AddFile(TFile& source)
 {
     CheckRoomFor(1);
     TEntryRecord& record = pes[curpe];
-    std::int64_t offset = cf->Fpos();
+    std::int64_t offset = cf->Fpos() + FEntryHeaderBytes;
     std::int64_t size = source.Fsize() - source.Fpos();
-    CheckFits(record, offset, size);
+    CheckFits(record, offset, size, source, nullptr);
     record.Offset = offset;
     record.Size = size;
+    WriteEntryHeader(record);
     CopyFileData(source, *cf, size);
     ++curpe;
 }
 
 void TDirectoryCreator::AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries)
 {
-    std::int64_t bytes = RunBytes(source, offset, entries);
+    // Entry headers stand between the data: such a run goes entry by entry.
+    std::int64_t bytes = FEntryHeaderBytes == 0 ? RunBytes(source, offset, entries) : -1;
     if (bytes < 0) {
         TContainerCreator::AddRun(source, offset, entries);
         return;
@@ -182,7 +244,7 @@ void TDirectoryCreator::AddRun(TFile& source, std::int64_t offset, const std::ve
     CheckRoomFor(entries.size());
     std::int64_t at = cf->Fpos();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        CheckFits(pes[curpe + i], at, entries[i].Size);
+        CheckFits(pes[curpe + i], at, entries[i].Size, source, &entries[i]);
         at += entries[i].Size;
     }
     at = cf->Fpos();
@@ -207,15 +269,34 @@ void TDirectoryCreator::WriteRecords(const TRecordLayout& layout)
     records.Flush();
 }
 
-void TDirectoryCreator::CheckAllAdded() const
+void TDirectoryCreator::Complete()
 {
-    if (curpe != pes.size())
-        throw EQuiverError(FPath + ": only " + std::to_string(curpe) + " of the " + std::to_string(pes.size()) +
-                           " entries were added; the " + FKindName + " file is incomplete");
+    if (!FPrepared)
+        throw EQuiverError(FPath + ": the " + FKindName + " file was never given its entry list");
+    if (curpe != pes.size()) {
+        std::string added = std::to_string(curpe);
+        std::string announced = std::to_string(pes.size());
+        if (FWording == TWriterWording::List)
+            throw EQuiverError(FPath + ": the " + FKindName + " file is incomplete: " + added + " of " +
+                               announced + " entries were added");
+        throw EQuiverError(FPath + ": only " + added + " of the " + announced + " entries were added; the " +
+                           FKindName + " file is incomplete");
+    }
+    WriteDirectory();
+}
+
+void TDirectoryCreator::FailDirectoryTooLarge(std::size_t count) const
+{
+    if (FWording == TWriterWording::List)
+        FailTooLarge("a directory of " + std::to_string(count) + " records");
+    FailTooLarge("a directory of " + std::to_string(count) + " entries");
 }
 
 void TDirectoryCreator::FailTooLarge(const std::string& what) const
 {
+    if (FWording == TWriterWording::List)
+        throw EQuiverError(FPath + ": " + what + " would make the " + FKindName + " file larger than " +
+                           std::to_string(MaxContainerBytes) + " bytes, the most its 32-bit fields address");
     throw EQuiverError("Cannot write " + what + ": the " + FKindName + " file would grow past " +
                        std::to_string(MaxContainerBytes) + " bytes, the most its 32-bit offsets can address");
 }
@@ -224,7 +305,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                           const TInPlaceRename& kind)
 {
     // Failing to open is reported before anything happens: no notice, no re-read.
-    std::unique_ptr<TDiskFile> file = TDiskFile::OpenReadWrite(container.Path());
+    std::unique_ptr<TFile> file = container.OpenSourceForUpdate();
     const TRecordLayout& layout = kind.Layout;
     std::string messages;
     // Re-reading a large directory costs far more than the renames: the lists are
@@ -245,7 +326,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
         // The container's list is not updated between items, so names given earlier in
         // this call are remembered here: two items must not end up with one name.
         std::unordered_set<std::string> given;
-        std::vector<unsigned char> record(layout.RecordSize);
+        std::vector<unsigned char> record(static_cast<std::size_t>(layout.RecordSize));
         for (const TRenameItem& item : list) {
             std::string name = kind.ListedName(item.NewName);
             // An emptied label or a name no extraction could write is no name to give.

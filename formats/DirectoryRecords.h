@@ -1,9 +1,14 @@
 #pragma once
 
-// What the GOB, GOB 2.0 and PAK formats share: a directory of fixed-size records, each
-// holding an entry's offset, size and a zero-terminated name field. Reading and writing
-// such directories, checking that they fit their file, the writer that fills one record
-// per entry, and the in-place rename that patches name fields.
+// What the six kinds share. For reading: the header check, the bounds checks and the one
+// wording of damage, and buffered walks over directory records and block chains. For
+// writing: the bookkeeping of every writer (the announced entries, the one filled
+// next, the refusal of more or fewer, and of an image past the reach of 32-bit
+// offsets) and the record writer. And the in-place rename of the kinds whose
+// directory records hold fixed name fields.
+//
+// pes and curpe are the names the original program gives the writers' entry records
+// and the index of the next one, kept so that the two can be read side by side.
 
 #include "containers/Arena.h"
 #include "containers/Container.h"
@@ -12,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,19 +32,28 @@ std::string_view NameField(const unsigned char* field, std::size_t width);
 // The bytes after that zero keep their values.
 void PutNameField(unsigned char* field, std::size_t width, std::string_view name);
 
+// Reads the headerSize-byte header into header. Fails with "<path> is not a <kindName>
+// file" unless the file starts with one of the four-byte signatures, and as damage when
+// it ends inside the header.
+void ReadHeader(TFile& file, const std::string& path, unsigned char* header, std::int64_t headerSize,
+                std::initializer_list<const char*> signatures, const char* kindName);
+
+// Every damage is reported as "<path> is damaged: <damage>".
+[[noreturn]] void FailDamaged(const std::string& path, const std::string& damage);
 // Fails, naming the file and the damage, unless length bytes at offset lie within a file
-// of fileSize bytes. what names the structure: "its directory of 12 entries".
+// of fileSize bytes. what names the structure: "its names table".
 void CheckWithinFile(const std::string& path, const std::string& what, std::int64_t offset, std::int64_t length,
                      std::int64_t fileSize);
-// "its directory of 1 entry", "its directory of 12 entries"
-std::string DirectoryOfEntries(std::int64_t count);
-[[noreturn]] void FailDamaged(const std::string& path, const std::string& damage);
+// The same for a directory of count records of recordSize bytes: "its directory of 12
+// entries (252 bytes at offset 4096) runs past the end of the 4200-byte file".
+void CheckDirectory(const std::string& path, std::int64_t count, std::int64_t offset, std::int64_t recordSize,
+                    std::int64_t fileSize);
 
 // Hands out count records of recordSize bytes from the file's position, reading a chunk
 // at a time: a directory of a million records costs a few hundred reads.
 class TRecordReader {
 public:
-    TRecordReader(TFile& file, std::int64_t count, std::size_t recordSize);
+    TRecordReader(TFile& file, std::int64_t count, std::int64_t recordSize);
     // The next record; valid until the next call.
     const unsigned char* Next();
 
@@ -51,11 +66,30 @@ private:
     std::size_t FEnd = 0;
 };
 
+// Hands out short pieces of the file at positions that move forward by small steps, as
+// the block headers of a chain lie, from a buffer refilled a chunk at a time.
+class TForwardReader {
+public:
+    TForwardReader(TFile& file, std::int64_t fileSize);
+    // The length bytes at position, which lie within the file; valid until the next call.
+    // what names them in the error of a file that ends sooner than it said.
+    const unsigned char* At(std::int64_t position, std::size_t length, const char* what);
+
+private:
+    TFile& FFile;
+    std::int64_t FFileSize;
+    std::vector<unsigned char> FBuffer;
+    std::int64_t FStart = 0;  // the file offset of FBuffer[0]
+    std::size_t FLength = 0;  // the bytes of the file the buffer holds
+    std::size_t FChunk = 0;   // the bytes the last refill asked for
+    int FServed = 0;          // the pieces served since
+};
+
 // Gathers records and writes them at the file's position a chunk at a time. Flush
 // writes the rest; destroying the writer does not.
 class TRecordWriter {
 public:
-    TRecordWriter(TFile& file, std::size_t recordSize);
+    TRecordWriter(TFile& file, std::int64_t recordSize);
     // A zeroed record to fill, valid until the next call.
     unsigned char* Add();
     void Flush();
@@ -69,20 +103,26 @@ private:
 
 // Where a kind keeps an entry's offset, size and name inside its directory record.
 struct TRecordLayout {
-    std::size_t RecordSize;
+    std::int64_t RecordSize;
     std::size_t OffsetAt;
     std::size_t SizeAt;
     std::size_t NameAt;
     std::size_t NameLength;
 };
 
-// The writer part the three kinds share: one record per entry, announced by
-// PrepareHeader and filled by AddFile, with every offset kept within 32 signed bits.
+// GOB, GOB 2.0 and PAK word their writers' refusals after the entry and its directory,
+// LAB and LFD after the source and the announced list; each keeps the texts it has.
+enum class TWriterWording { Directory, List };
+
+// The writer every kind derives from. PrepareHeader announces the entries through
+// StartEntries; AddFile and AddRun fill them in order, each entry's data where the
+// image's position stands (after the kind's entry header, where it has one); Finish
+// refuses an image it was not given every entry of, then has the kind write the rest.
 class TDirectoryCreator : public TContainerCreator {
 public:
-    void AddFile(TFile& source) override;
+    void AddFile(TFile& source) final;
     // The data of entries follow each other in the image: a run is copied at once.
-    void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries) override;
+    void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries) final;
 
 protected:
     struct TEntryRecord {
@@ -91,34 +131,51 @@ protected:
         std::int64_t Size = 0;
     };
 
-    // kindName names the kind in messages: "GOB", "GOB 2.0", "PAK".
-    TDirectoryCreator(const std::string& path, std::string kindName);
+    // kindName names the kind in messages: "GOB", "GOB 2.0", "PAK", "LAB", "LFD".
+    // entryHeaderBytes go before each entry's data.
+    TDirectoryCreator(const std::string& path, std::string kindName, TWriterWording wording,
+                      std::int64_t entryHeaderBytes = 0);
 
     // Takes the names as the kind stores them (store turns a given name into its stored
-    // form in place), refusing any longer than nameLength bytes, checks that the image
-    // can hold their directory (trailingBytes of it after the data) and moves the output
-    // to dataStart, where the first entry's data goes.
-    void StartRecords(const std::vector<std::string>& names, const std::function<void(std::string&)>& store,
+    // form in place, or refuses it), refusing any longer than nameLength bytes, checks
+    // that the image can hold what goes around the data (trailingBytes of it after
+    // the data) and moves the output to dataStart, where the first entry goes.
+    void StartEntries(const std::vector<std::string>& names, const std::function<void(std::string&)>& store,
                       std::size_t nameLength, std::int64_t dataStart, std::int64_t trailingBytes);
+    // Writes the entry header of pes[curpe], whose size is known, at the image's position.
+    virtual void WriteEntryHeader(const TEntryRecord& entry);
+    // Writes what the kind keeps besides the data: header fields, the directory.
+    virtual void WriteDirectory() = 0;
     // Writes every entry's record at the image's position.
     void WriteRecords(const TRecordLayout& layout);
-    // Fails unless every announced entry was added.
-    void CheckAllAdded() const;
+
+    // Refuses an image that would pass the reach of its 32-bit fields because of what:
+    // "the names table".
+    [[noreturn]] void FailTooLarge(const std::string& what) const;
+    // The same for a directory of count entries.
+    [[noreturn]] void FailDirectoryTooLarge(std::size_t count) const;
+    // The image's path, for messages.
+    const std::string& ImagePath() const { return FPath; }
+    const std::string& KindName() const { return FKindName; }
 
     std::vector<TEntryRecord> pes;
     std::size_t curpe = 0;
-    bool FPrepared = false;
 
 private:
+    void Complete() final;
     // Fails unless count more entries were announced and the image is open for them.
     void CheckRoomFor(std::size_t count) const;
-    // Fails unless size bytes at offset keep the image within its offsets' reach.
-    void CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size) const;
-    [[noreturn]] void FailTooLarge(const std::string& what) const;
+    // Fails unless size bytes of data at offset keep the image within its offsets'
+    // reach; source, and the entry of a run in it, say where they come from.
+    void CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size, const TFile& source,
+                   const TRunEntry* runEntry) const;
 
     std::string FPath;
     std::string FKindName;
+    TWriterWording FWording;
+    std::int64_t FEntryHeaderBytes;
     std::int64_t FTrailingBytes = 0;
+    bool FPrepared = false;
     TArena FNames;  // the stored names of pes
 };
 

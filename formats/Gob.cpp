@@ -18,7 +18,7 @@
 
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
-#include "containers/Opener.h"
+#include "containers/Paths.h"
 
 #include <cstring>
 
@@ -27,52 +27,38 @@ namespace quiver {
 namespace {
 
 constexpr char Signature[4] = {'G', 'O', 'B', '\n'};
-constexpr std::size_t HeaderSize = 8;
-constexpr std::size_t RecordSize = 21;
+constexpr std::int64_t HeaderSize = 8;
+constexpr std::int64_t RecordSize = 21;
 constexpr std::size_t NameLength = 13;
 constexpr std::size_t NameAt = 8;
+constexpr TRecordLayout Layout = {RecordSize, 0, 4, NameAt, NameLength};
 
 }  // namespace
 
 std::string MakeGOBName(const std::string& name)
 {
-    // The same on every platform, so a GOB written anywhere holds the same names.
-    std::size_t dot = name.find_last_of(".\\:");
-    if (dot != std::string::npos && name[dot] != '.')
-        dot = std::string::npos;
-    std::string base = name.substr(0, dot);
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    if (ext.size() > 4)
-        ext.resize(4);
-    if (base.size() > 8)
-        base.resize(8);
-    return base + ext;
+    std::string_view ext = EntryExtension(name);
+    std::string_view base = std::string_view(name).substr(0, name.size() - ext.size());
+    return std::string(base.substr(0, 8)) + std::string(ext.substr(0, 4));
 }
 
-void TGOBDirectory::Refresh()
+void TGOBDirectory::ReadDirectory(TFile& file)
 {
-    ClearLists();
-    std::unique_ptr<TFile> file = OpenFileByPath(Path());
-    std::int64_t got = file->Fread(Header.data(), HeaderSize);
-    if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)
-        throw EQuiverError(Path() + " is not a GOB file");
-    if (got < static_cast<std::int64_t>(HeaderSize))
-        FailDamaged(Path(), "the file ends inside its 8-byte header");
+    ReadHeader(file, Path(), Header.data(), HeaderSize, {Signature}, "GOB");
 
-    std::int64_t fileSize = file->Fsize();
+    std::int64_t fileSize = file.Fsize();
     std::int64_t directory = GetLE32(Header.data() + 4);
     CheckWithinFile(Path(), "its directory", directory, 4, fileSize);
-    file->Fseek(directory);
+    file.Fseek(directory);
     unsigned char field[4];
-    ReadExact(*file, field, 4, "the entry count");
+    ReadExact(file, field, 4, "the entry count");
     std::int32_t count = GetLE32(field);
     if (count <= 0)
         return;
-    CheckWithinFile(Path(), DirectoryOfEntries(count), directory + 4,
-                    static_cast<std::int64_t>(count) * RecordSize, fileSize);
+    CheckDirectory(Path(), count, directory + 4, RecordSize, fileSize);
 
     ReserveEntries(static_cast<std::size_t>(count));
-    TRecordReader records(*file, count, RecordSize);
+    TRecordReader records(file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
         AddEntry(NameField(record + NameAt, NameLength), GetLE32(record + 4), GetLE32(record));
@@ -83,7 +69,7 @@ bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
 {
     TInPlaceRename kind;
     kind.KindName = "GOB";
-    kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
+    kind.Layout = Layout;
     kind.HeaderSize = HeaderSize;
     kind.ListedName = [](const std::string& typed) { return MakeGOBName(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
@@ -91,9 +77,9 @@ bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     // The directory may have moved since it was read: take D from the file each time.
     kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
         file.Fseek(0);
-        if (file.Fread(Header.data(), HeaderSize) != static_cast<std::int64_t>(HeaderSize))
+        if (file.Fread(Header.data(), HeaderSize) != HeaderSize)
             return -1;
-        return GetLE32(Header.data() + 4) + 4 + static_cast<std::int64_t>(RecordSize * position);
+        return GetLE32(Header.data() + 4) + 4 + RecordSize * static_cast<std::int64_t>(position);
     };
     return RenameEntriesInPlace(*this, list, kind);
 }
@@ -103,13 +89,13 @@ std::unique_ptr<TContainerCreator> TGOBDirectory::GetContainerCreator(const std:
     return std::make_unique<TGOBCreator>(path);
 }
 
-TGOBCreator::TGOBCreator(const std::string& path) : TDirectoryCreator(path, "GOB") {}
+TGOBCreator::TGOBCreator(const std::string& path) : TDirectoryCreator(path, "GOB", TWriterWording::Directory) {}
 
 void TGOBCreator::PrepareHeader(const std::vector<std::string>& names)
 {
-    std::int64_t directoryBytes = 4 + static_cast<std::int64_t>(RecordSize * names.size());
+    std::int64_t directoryBytes = 4 + RecordSize * static_cast<std::int64_t>(names.size());
     // MakeGOBName keeps names to 12 characters, so every name field ends with a zero.
-    StartRecords(
+    StartEntries(
         names, [this](std::string& name) { name = ValidateName(PathName(name)); }, NameLength - 1, HeaderSize,
         directoryBytes);
 }
@@ -119,11 +105,8 @@ std::string TGOBCreator::ValidateName(const std::string& name)
     return MakeGOBName(name);
 }
 
-void TGOBCreator::Complete()
+void TGOBCreator::WriteDirectory()
 {
-    if (!FPrepared)
-        return;
-    CheckAllAdded();
     std::int64_t directory = cf->Fpos();
     unsigned char header[HeaderSize];
     std::memcpy(header, Signature, 4);
@@ -135,12 +118,12 @@ void TGOBCreator::Complete()
     unsigned char count[4];
     PutLE32(count, static_cast<std::int32_t>(pes.size()));
     cf->Fwrite(count, 4);
-    WriteRecords({RecordSize, 0, 4, NameAt, NameLength});
+    WriteRecords(Layout);
 }
 
-std::unique_ptr<TContainerFile> OpenGOB(const std::string& path)
+std::unique_ptr<TContainerFile> OpenGOB(const std::string& path, TStreamFactory source)
 {
-    return TContainerFile::Create<TGOBDirectory>(path);
+    return TContainerFile::Create<TGOBDirectory>(path, std::move(source));
 }
 
 std::unique_ptr<TContainerCreator> CreateGOB(const std::string& path)

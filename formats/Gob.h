@@ -18,13 +18,14 @@ std::string MakeGOBName(const std::string& name);
 
 class TGOBDirectory final : public TContainerFile {
 public:
-    explicit TGOBDirectory(std::string path) : TContainerFile(std::move(path), ckGOB) {}
+    TGOBDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB, std::move(source)) {}
 
-    void Refresh() override;
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
 protected:
+    void ReadDirectory(TFile& file) override;
+
     // The signature and the directory offset as last read.
     std::array<unsigned char, 8> Header{};
 };
@@ -38,10 +39,10 @@ public:
     std::string ValidateName(const std::string& name) override;
 
 protected:
-    void Complete() override;
+    void WriteDirectory() override;
 };
 
-std::unique_ptr<TContainerFile> OpenGOB(const std::string& path);
+std::unique_ptr<TContainerFile> OpenGOB(const std::string& path, TStreamFactory source);
 std::unique_ptr<TContainerCreator> CreateGOB(const std::string& path);
 
 }  // namespace quiver

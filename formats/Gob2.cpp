@@ -20,7 +20,6 @@
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
-#include "containers/Opener.h"
 
 #include <cstring>
 
@@ -29,10 +28,11 @@ namespace quiver {
 namespace {
 
 constexpr char Signature[4] = {'G', 'O', 'B', ' '};
-constexpr std::size_t HeaderSize = 16;
-constexpr std::size_t RecordSize = 136;
+constexpr std::int64_t HeaderSize = 16;
+constexpr std::int64_t RecordSize = 136;
 constexpr std::size_t NameLength = 128;
 constexpr std::size_t NameAt = 8;
+constexpr TRecordLayout Layout = {RecordSize, 0, 4, NameAt, NameLength};
 constexpr std::int32_t FormatWord = 20;
 constexpr std::int32_t DirectoryOffset = 12;
 
@@ -43,24 +43,17 @@ std::string MakeGOB2Name(const std::string& name)
     return LowerCaseAscii(name);
 }
 
-void TGOB2Directory::Refresh()
+void TGOB2Directory::ReadDirectory(TFile& file)
 {
-    ClearLists();
-    std::unique_ptr<TFile> file = OpenFileByPath(Path());
-    std::int64_t got = file->Fread(Header.data(), HeaderSize);
-    if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)
-        throw EQuiverError(Path() + " is not a GOB 2.0 file");
-    if (got < static_cast<std::int64_t>(HeaderSize))
-        FailDamaged(Path(), "the file ends inside its 16-byte header");
+    ReadHeader(file, Path(), Header.data(), HeaderSize, {Signature}, "GOB 2.0");
 
     std::int32_t count = GetLE32(Header.data() + 12);
     if (count <= 0)
         return;
-    CheckWithinFile(Path(), DirectoryOfEntries(count), HeaderSize,
-                    static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
+    CheckDirectory(Path(), count, HeaderSize, RecordSize, file.Fsize());
 
     ReserveEntries(static_cast<std::size_t>(count));
-    TRecordReader records(*file, count, RecordSize);
+    TRecordReader records(file, count, RecordSize);
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
         std::string_view name = NameField(record + NameAt, NameLength);
@@ -72,14 +65,16 @@ void TGOB2Directory::Refresh()
 bool TGOB2Directory::RenameFiles(const std::vector<TRenameItem>& list)
 {
     TInPlaceRename kind;
+    // The game's own tools call these files GOBs too; the clash line is the program's
+    // own text, which says GOB for both kinds.
     kind.KindName = "GOB";
-    kind.Layout = {RecordSize, 0, 4, NameAt, NameLength};
+    kind.Layout = Layout;
     kind.HeaderSize = HeaderSize;
     kind.ListedName = [](const std::string& typed) { return MakeGOB2Name(typed); };
     kind.StoredName = [](const std::string& listed) { return listed; };
     kind.NameOfField = [](const std::string& field) { return field; };
     kind.RecordPosition = [](TFile&, std::size_t position) {
-        return static_cast<std::int64_t>(HeaderSize + RecordSize * position);
+        return HeaderSize + RecordSize * static_cast<std::int64_t>(position);
     };
     return RenameEntriesInPlace(*this, list, kind);
 }
@@ -89,13 +84,15 @@ std::unique_ptr<TContainerCreator> TGOB2Directory::GetContainerCreator(const std
     return std::make_unique<TGOB2Creator>(path);
 }
 
-TGOB2Creator::TGOB2Creator(const std::string& path) : TDirectoryCreator(path, "GOB 2.0") {}
+TGOB2Creator::TGOB2Creator(const std::string& path)
+    : TDirectoryCreator(path, "GOB 2.0", TWriterWording::Directory)
+{
+}
 
 void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
 {
-    std::int64_t dataStart =
-        HeaderSize + static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
-    StartRecords(names, LowerCaseAsciiInPlace, NameLength, dataStart, 0);
+    std::int64_t dataStart = HeaderSize + RecordSize * static_cast<std::int64_t>(names.size());
+    StartEntries(names, LowerCaseAsciiInPlace, NameLength, dataStart, 0);
 }
 
 std::string TGOB2Creator::ValidateName(const std::string& name)
@@ -103,11 +100,8 @@ std::string TGOB2Creator::ValidateName(const std::string& name)
     return MakeGOB2Name(name);
 }
 
-void TGOB2Creator::Complete()
+void TGOB2Creator::WriteDirectory()
 {
-    if (!FPrepared)
-        return;
-    CheckAllAdded();
     unsigned char header[HeaderSize];
     std::memcpy(header, Signature, 4);
     PutLE32(header + 4, FormatWord);
@@ -115,12 +109,12 @@ void TGOB2Creator::Complete()
     PutLE32(header + 12, static_cast<std::int32_t>(pes.size()));
     cf->Fseek(0);
     cf->Fwrite(header, HeaderSize);
-    WriteRecords({RecordSize, 0, 4, NameAt, NameLength});
+    WriteRecords(Layout);
 }
 
-std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path)
+std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path, TStreamFactory source)
 {
-    return TContainerFile::Create<TGOB2Directory>(path);
+    return TContainerFile::Create<TGOB2Directory>(path, std::move(source));
 }
 
 std::unique_ptr<TContainerCreator> CreateGOB2(const std::string& path)

@@ -18,13 +18,14 @@ std::string MakeGOB2Name(const std::string& name);
 
 class TGOB2Directory final : public TContainerFile {
 public:
-    explicit TGOB2Directory(std::string path) : TContainerFile(std::move(path), ckGOB2) {}
+    TGOB2Directory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB2, std::move(source)) {}
 
-    void Refresh() override;
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
 protected:
+    void ReadDirectory(TFile& file) override;
+
     // The signature, format word, directory offset and entry count as last read.
     std::array<unsigned char, 16> Header{};
 };
@@ -39,10 +40,10 @@ public:
     std::string ValidateName(const std::string& name) override;
 
 protected:
-    void Complete() override;
+    void WriteDirectory() override;
 };
 
-std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path);
+std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path, TStreamFactory source);
 std::unique_ptr<TContainerCreator> CreateGOB2(const std::string& path);
 
 }  // namespace quiver

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "containers/Container.h"
+#include "formats/DirectoryRecords.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,42 +30,32 @@ std::uint32_t LABTypeOf(const std::string& name);
 class TLABDirectory final : public TContainerFile {
 public:
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
-    void Refresh() override;
+
+protected:
+    void ReadDirectory(TFile& file) override;
 
 private:
     friend class TContainerFile;
-    explicit TLABDirectory(std::string path) : TContainerFile(std::move(path), ckLAB) {}
+    TLABDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckLAB, std::move(source)) {}
 };
 
-class TLABCreator final : public TContainerCreator {
+class TLABCreator final : public TDirectoryCreator {
 public:
-    explicit TLABCreator(const std::string& path) : TContainerCreator(path) {}
+    explicit TLABCreator(const std::string& path);
 
     // Writes the names table at once; the header and records follow in Finish.
     void PrepareHeader(const std::vector<std::string>& names) override;
-    void AddFile(TFile& source) override;
-    // The data of entries follow each other after the names table: a run is copied at once.
-    void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries) override;
     // LAB names are stored as given.
     std::string ValidateName(const std::string& name) override;
 
 protected:
-    void Complete() override;
+    void WriteDirectory() override;
 
 private:
-    void CheckRoomFor(std::size_t count) const;
-    // Whether size bytes at offset keep the file within its 32-bit fields' reach.
-    static bool Fits(std::int64_t offset, std::int64_t size);
-    [[noreturn]] void FailTooLarge(const std::string& sourceName, std::int64_t size) const;
-    void SetRecord(std::size_t index, std::int64_t offset, std::int64_t size);
-
-    std::vector<unsigned char> pes;  // 16 bytes per record, in list order
-    std::size_t curpe = 0;
-    std::array<unsigned char, 16> hdr{};
-    bool FPrepared = false;
+    std::int64_t FNamesSize = 0;
 };
 
-std::unique_ptr<TContainerFile> NewLABDirectory(const std::string& path);
+std::unique_ptr<TContainerFile> NewLABDirectory(const std::string& path, TStreamFactory source);
 std::unique_ptr<TContainerCreator> NewLABCreator(const std::string& path);
 
 }  // namespace quiver

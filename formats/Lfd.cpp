@@ -16,16 +16,21 @@
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
-#include "containers/Opener.h"
+#include "containers/Paths.h"
 
-#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace quiver {
 
 namespace {
 
 constexpr std::int64_t BlockHeaderSize = 16;
+constexpr std::size_t TypeLength = 4;
+constexpr std::size_t NameLength = 8;
+
+// The resource map's own name and type, as MakeLFDName would store a file of that name.
+constexpr std::string_view MapName = "resource.RMAP";
 
 struct TResource {
     std::string Name;  // at most 8 characters
@@ -36,16 +41,21 @@ TResource ResourceFor(const std::string& name)
 {
     const std::string extension = PathExt(name);
     std::string base = LowerCaseAscii(name.substr(0, name.size() - extension.size()));
-    if (base.size() > 8)
-        base.resize(8);
+    if (base.size() > NameLength)
+        base.resize(NameLength);
     // ExtToType gives a dot and at least four characters; a block holds the first four.
-    return {base, ExtToType(extension).substr(1, 4)};
+    return {base, ExtToType(extension).substr(1, TypeLength)};
 }
 
-std::string FieldText(const unsigned char* field, std::size_t width)
+// A block header for a resource stored as MakeLFDName gives it: name, dot, four-letter type.
+void PutBlockHeader(unsigned char* header, std::string_view stored, std::int64_t size)
 {
-    const char* start = reinterpret_cast<const char*>(field);
-    return std::string(start, std::find(start, start + width, '\0'));
+    std::string_view type = stored.substr(stored.size() - TypeLength);
+    std::string_view name = stored.substr(0, stored.size() - TypeLength - 1);
+    std::memset(header, 0, BlockHeaderSize);
+    std::memcpy(header, type.data(), TypeLength);
+    std::memcpy(header + TypeLength, name.data(), name.size());
+    PutLE32(header + 12, static_cast<std::int32_t>(size));
 }
 
 }  // namespace
@@ -81,68 +91,55 @@ std::unique_ptr<TContainerCreator> TFLDDirectory::GetContainerCreator(const std:
     return std::make_unique<TLFDCreator>(path);
 }
 
-void TFLDDirectory::Refresh()
+void TFLDDirectory::ReadDirectory(TFile& file)
 {
-    ClearLists();
-    std::unique_ptr<TFile> file = OpenFileByPath(Path());
-    const std::int64_t fileSize = file->Fsize();
+    const std::int64_t fileSize = file.Fsize();
+    TForwardReader blocks(file, fileSize);
+    std::string name;  // one buffer for every entry's name
     // Every pass advances by at least a header and never past the end, so the walk ends.
     std::int64_t position = 0;
     while (fileSize - position >= BlockHeaderSize) {
-        unsigned char header[BlockHeaderSize];
-        file->Fseek(position);
-        ReadExact(*file, header, BlockHeaderSize, "a block header");
+        const unsigned char* header = blocks.At(position, BlockHeaderSize, "a block header");
         const std::int64_t dataStart = position + BlockHeaderSize;
         const std::int64_t size = GetLE32(header + 12);
         if (size < 0 || size > fileSize - dataStart)
             return;
-        std::string type = FieldText(header, 4);
-        std::string name = FieldText(header + 4, 8);
-        if (!(SameText(name, "Resource") && SameText(type, "RMAP")))
-            AddEntry(name + "." + type, size, dataStart);
+        std::string_view type = NameField(header, TypeLength);
+        std::string_view resource = NameField(header + TypeLength, NameLength);
+        if (!(SameText(resource, "Resource") && SameText(type, "RMAP"))) {
+            name.assign(resource);
+            name += '.';
+            name += type;
+            AddEntry(name, size, dataStart);
+        }
         position = dataStart + size;
     }
 }
 
-void TLFDCreator::PrepareHeader(const std::vector<std::string>& names)
+TLFDCreator::TLFDCreator(const std::string& path)
+    : TDirectoryCreator(path, "LFD", TWriterWording::List, BlockHeaderSize)
 {
-    const std::int64_t count = static_cast<std::int64_t>(names.size());
-    // The map and the blocks' own headers: two headers per resource.
-    if (count > (MaxContainerBytes - BlockHeaderSize) / (2 * BlockHeaderSize))
-        throw EQuiverError(cf->GetFullName() + ": " + std::to_string(count) +
-                           " resources are more than an LFD file can hold");
-    pes.assign(static_cast<std::size_t>(count * BlockHeaderSize), 0);
-    curpe = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const TResource resource = ResourceFor(PathName(names[i]));
-        // A block with the map's own name and type is skipped by every reader.
-        if (resource.Name == "resource" && resource.Type == "RMAP")
-            throw EQuiverError(cf->GetFullName() + ": " + names[i] +
-                               " would be stored as resource.RMAP, the name of the LFD's resource map, "
-                               "and could never be read back; rename it first");
-        unsigned char* header = pes.data() + i * BlockHeaderSize;
-        std::memcpy(header, resource.Type.data(), 4);
-        std::memcpy(header + 4, resource.Name.data(), resource.Name.size());
-    }
-    cf->Fseek(BlockHeaderSize + BlockHeaderSize * count);
-    FPrepared = true;
 }
 
-void TLFDCreator::AddFile(TFile& source)
+void TLFDCreator::PrepareHeader(const std::vector<std::string>& names)
 {
-    if (!FPrepared || curpe >= pes.size() / BlockHeaderSize)
-        throw EQuiverError(cf->GetFullName() + ": more entries were added than PrepareHeader announced");
-    const std::int64_t size = source.Fsize() - source.Fpos();
-    const std::int64_t dataStart = cf->Fpos() + BlockHeaderSize;
-    if (size > MaxContainerBytes - dataStart)
-        throw EQuiverError(cf->GetFullName() + ": " + source.GetFullName() + " (" + std::to_string(size) +
-                           " bytes) would make the LFD file larger than " + std::to_string(MaxContainerBytes) +
-                           " bytes, the most its 32-bit fields address");
-    unsigned char* header = pes.data() + curpe * BlockHeaderSize;
-    PutLE32(header + 12, static_cast<std::int32_t>(size));
-    cf->Fwrite(header, BlockHeaderSize);
-    CopyFileData(source, *cf, size);
-    ++curpe;
+    const auto count = static_cast<std::int64_t>(names.size());
+    // The map and the blocks' own headers: two headers per resource.
+    if (count > (MaxContainerBytes - BlockHeaderSize) / (2 * BlockHeaderSize))
+        throw EQuiverError(ImagePath() + ": " + std::to_string(count) +
+                           " resources are more than an LFD file can hold");
+    StartEntries(
+        names,
+        [this](std::string& name) {
+            std::string stored = ValidateName(PathName(name));
+            // A block with the map's own name and type is skipped by every reader.
+            if (stored == MapName)
+                throw EQuiverError(ImagePath() + ": " + name +
+                                   " would be stored as resource.RMAP, the name of the LFD's resource map, "
+                                   "and could never be read back; rename it first");
+            name = std::move(stored);
+        },
+        std::numeric_limits<std::size_t>::max(), BlockHeaderSize + BlockHeaderSize * count, 0);
 }
 
 std::string TLFDCreator::ValidateName(const std::string& name)
@@ -150,25 +147,29 @@ std::string TLFDCreator::ValidateName(const std::string& name)
     return MakeLFDName(name);
 }
 
-void TLFDCreator::Complete()
+void TLFDCreator::WriteEntryHeader(const TEntryRecord& entry)
 {
-    if (!FPrepared)
-        throw EQuiverError(cf->GetFullName() + ": the LFD file was never given its entry list");
-    const std::size_t count = pes.size() / BlockHeaderSize;
-    if (curpe != count)
-        throw EQuiverError(cf->GetFullName() + ": the LFD file is incomplete: " + std::to_string(curpe) + " of " +
-                           std::to_string(count) + " entries were added");
-    unsigned char map[BlockHeaderSize];
-    std::memcpy(map, "RMAPresource", 12);
-    PutLE32(map + 12, static_cast<std::int32_t>(pes.size()));
-    cf->Fseek(0);
-    cf->Fwrite(map, BlockHeaderSize);
-    cf->Fwrite(pes.data(), static_cast<std::int64_t>(pes.size()));
+    unsigned char header[BlockHeaderSize];
+    PutBlockHeader(header, entry.Name, entry.Size);
+    cf->Fwrite(header, BlockHeaderSize);
 }
 
-std::unique_ptr<TContainerFile> NewLFDDirectory(const std::string& path)
+void TLFDCreator::WriteDirectory()
 {
-    return TContainerFile::Create<TFLDDirectory>(path);
+    unsigned char map[BlockHeaderSize];
+    std::memcpy(map, "RMAPresource", 12);
+    PutLE32(map + 12, static_cast<std::int32_t>(BlockHeaderSize * static_cast<std::int64_t>(pes.size())));
+    cf->Fseek(0);
+    cf->Fwrite(map, BlockHeaderSize);
+    TRecordWriter headers(*cf, BlockHeaderSize);
+    for (const TEntryRecord& entry : pes)
+        PutBlockHeader(headers.Add(), entry.Name, entry.Size);
+    headers.Flush();
+}
+
+std::unique_ptr<TContainerFile> NewLFDDirectory(const std::string& path, TStreamFactory source)
+{
+    return TContainerFile::Create<TFLDDirectory>(path, std::move(source));
 }
 
 std::unique_ptr<TContainerCreator> NewLFDCreator(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "containers/Container.h"
+#include "formats/DirectoryRecords.h"
 
 #include <memory>
 #include <string>
@@ -20,33 +21,31 @@ std::string MakeLFDName(const std::string& name);
 class TFLDDirectory final : public TContainerFile {
 public:
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+
+protected:
     // Blocks that do not fit the file end the walk: the blocks before them are listed.
-    void Refresh() override;
+    void ReadDirectory(TFile& file) override;
 
 private:
     friend class TContainerFile;
-    explicit TFLDDirectory(std::string path) : TContainerFile(std::move(path), ckLFD) {}
+    TFLDDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckLFD, std::move(source)) {}
 };
 
-class TLFDCreator final : public TContainerCreator {
+// Each entry is a block: its header goes before its data as it is added.
+class TLFDCreator final : public TDirectoryCreator {
 public:
-    explicit TLFDCreator(const std::string& path) : TContainerCreator(path) {}
+    explicit TLFDCreator(const std::string& path);
 
     void PrepareHeader(const std::vector<std::string>& names) override;
-    void AddFile(TFile& source) override;
     std::string ValidateName(const std::string& name) override;
 
 protected:
+    void WriteEntryHeader(const TEntryRecord& entry) override;
     // Writes the resource map: copies of every block header, sizes now known.
-    void Complete() override;
-
-private:
-    std::vector<unsigned char> pes;  // 16-byte block headers, in list order
-    std::size_t curpe = 0;
-    bool FPrepared = false;
+    void WriteDirectory() override;
 };
 
-std::unique_ptr<TContainerFile> NewLFDDirectory(const std::string& path);
+std::unique_ptr<TContainerFile> NewLFDDirectory(const std::string& path, TStreamFactory source);
 std::unique_ptr<TContainerCreator> NewLFDCreator(const std::string& path);
 
 }  // namespace quiver

@@ -19,7 +19,6 @@
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
-#include "containers/Opener.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,11 +28,12 @@ namespace quiver {
 namespace {
 
 constexpr char Signature[4] = {'P', 'A', 'C', 'K'};
-constexpr std::size_t HeaderSize = 12;
-constexpr std::size_t RecordSize = 64;
+constexpr std::int64_t HeaderSize = 12;
+constexpr std::int64_t RecordSize = 64;
 constexpr std::size_t NameLength = 56;
 constexpr std::size_t OffsetAt = 56;
 constexpr std::size_t SizeAt = 60;
+constexpr TRecordLayout Layout = {RecordSize, OffsetAt, SizeAt, 0, NameLength};
 
 std::string WithSeparator(std::string name, char from, char to)
 {
@@ -54,26 +54,19 @@ void StoredPAKName(std::string& name)
 
 }  // namespace
 
-void TPAKDirectory::Refresh()
+void TPAKDirectory::ReadDirectory(TFile& file)
 {
-    ClearLists();
-    std::unique_ptr<TFile> file = OpenFileByPath(Path());
-    std::int64_t got = file->Fread(Header.data(), HeaderSize);
-    if (got < 4 || std::memcmp(Header.data(), Signature, 4) != 0)
-        throw EQuiverError(Path() + " is not a PAK file");
-    if (got < static_cast<std::int64_t>(HeaderSize))
-        FailDamaged(Path(), "the file ends inside its 12-byte header");
+    ReadHeader(file, Path(), Header.data(), HeaderSize, {Signature}, "PAK");
 
     std::int32_t directory = GetLE32(Header.data() + 4);
     std::int32_t count = GetLE32(Header.data() + 8) / static_cast<std::int32_t>(RecordSize);
     if (count <= 0)
         return;
-    CheckWithinFile(Path(), DirectoryOfEntries(count), directory,
-                    static_cast<std::int64_t>(count) * RecordSize, file->Fsize());
-    file->Fseek(directory);
+    CheckDirectory(Path(), count, directory, RecordSize, file.Fsize());
+    file.Fseek(directory);
     ReserveEntries(static_cast<std::size_t>(count));
 
-    TRecordReader records(*file, count, RecordSize);
+    TRecordReader records(file, count, RecordSize);
     std::string name;  // one buffer for every entry's listed name
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
@@ -88,7 +81,7 @@ bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
 {
     TInPlaceRename kind;
     kind.KindName = "PAK";
-    kind.Layout = {RecordSize, OffsetAt, SizeAt, 0, NameLength};
+    kind.Layout = Layout;
     kind.HeaderSize = HeaderSize;
     // The typed case is kept; either separator means a directory.
     kind.ListedName = [](const std::string& typed) { return WithSeparator(typed, '/', '\\'); };
@@ -98,9 +91,9 @@ bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     // The directory may have moved since it was read: take D from the file each time.
     kind.RecordPosition = [this](TFile& file, std::size_t position) -> std::int64_t {
         file.Fseek(0);
-        if (file.Fread(Header.data(), HeaderSize) != static_cast<std::int64_t>(HeaderSize))
+        if (file.Fread(Header.data(), HeaderSize) != HeaderSize)
             return -1;
-        return GetLE32(Header.data() + 4) + static_cast<std::int64_t>(RecordSize * position);
+        return GetLE32(Header.data() + 4) + RecordSize * static_cast<std::int64_t>(position);
     };
     return RenameEntriesInPlace(*this, list, kind);
 }
@@ -110,12 +103,12 @@ std::unique_ptr<TContainerCreator> TPAKDirectory::GetContainerCreator(const std:
     return std::make_unique<TPAKCreator>(path);
 }
 
-TPAKCreator::TPAKCreator(const std::string& path) : TDirectoryCreator(path, "PAK") {}
+TPAKCreator::TPAKCreator(const std::string& path) : TDirectoryCreator(path, "PAK", TWriterWording::Directory) {}
 
 void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
 {
-    std::int64_t directoryBytes = static_cast<std::int64_t>(RecordSize) * static_cast<std::int64_t>(names.size());
-    StartRecords(names, StoredPAKName, NameLength, HeaderSize, directoryBytes);
+    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
+    StartEntries(names, StoredPAKName, NameLength, HeaderSize, directoryBytes);
 }
 
 std::string TPAKCreator::ValidateName(const std::string& name)
@@ -125,26 +118,23 @@ std::string TPAKCreator::ValidateName(const std::string& name)
     return result;
 }
 
-void TPAKCreator::Complete()
+void TPAKCreator::WriteDirectory()
 {
-    if (!FPrepared)
-        return;
-    CheckAllAdded();
     std::int64_t directory = cf->Fpos();
     unsigned char header[HeaderSize];
     std::memcpy(header, Signature, 4);
     PutLE32(header + 4, static_cast<std::int32_t>(directory));
-    PutLE32(header + 8, static_cast<std::int32_t>(RecordSize * pes.size()));
+    PutLE32(header + 8, static_cast<std::int32_t>(RecordSize * static_cast<std::int64_t>(pes.size())));
     cf->Fseek(0);
     cf->Fwrite(header, HeaderSize);
 
     cf->Fseek(directory);
-    WriteRecords({RecordSize, OffsetAt, SizeAt, 0, NameLength});
+    WriteRecords(Layout);
 }
 
-std::unique_ptr<TContainerFile> OpenPAK(const std::string& path)
+std::unique_ptr<TContainerFile> OpenPAK(const std::string& path, TStreamFactory source)
 {
-    return TContainerFile::Create<TPAKDirectory>(path);
+    return TContainerFile::Create<TPAKDirectory>(path, std::move(source));
 }
 
 std::unique_ptr<TContainerCreator> CreatePAK(const std::string& path)

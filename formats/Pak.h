@@ -15,14 +15,15 @@ namespace quiver {
 
 class TPAKDirectory final : public TContainerFile {
 public:
-    explicit TPAKDirectory(std::string path) : TContainerFile(std::move(path), ckPAK) {}
+    TPAKDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckPAK, std::move(source)) {}
 
-    void Refresh() override;
     // Stores the new names as typed, with "/" between directories.
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
 protected:
+    void ReadDirectory(TFile& file) override;
+
     // The signature, directory offset and directory length as last read.
     std::array<unsigned char, 12> Header{};
 };
@@ -38,10 +39,10 @@ public:
     std::string ValidateName(const std::string& name) override;
 
 protected:
-    void Complete() override;
+    void WriteDirectory() override;
 };
 
-std::unique_ptr<TContainerFile> OpenPAK(const std::string& path);
+std::unique_ptr<TContainerFile> OpenPAK(const std::string& path, TStreamFactory source);
 std::unique_ptr<TContainerCreator> CreatePAK(const std::string& path);
 
 }  // namespace quiver

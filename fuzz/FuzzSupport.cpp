@@ -41,24 +41,6 @@ public:
     std::string FPath;
 };
 
-// Collects what is copied into it.
-class TStringSink final : public TFile {
-public:
-    std::string GetFullName() const override { return "sink"; }
-    std::string GetShortName() const override { return "sink"; }
-    std::int64_t Fread(void*, std::int64_t) override { return 0; }
-    std::int64_t Fwrite(const void* buffer, std::int64_t count) override
-    {
-        Data.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
-        return count;
-    }
-    std::int64_t Fsize() override { return static_cast<std::int64_t>(Data.size()); }
-    std::int64_t Fpos() override { return Fsize(); }
-    void Fseek(std::int64_t) override {}
-
-    std::string Data;
-};
-
 std::string Describe(const TContainerFile& container, std::size_t i)
 {
     const TFileInfo& info = *container.Files().Info(i);
@@ -138,9 +120,9 @@ bool EntryWithin(const TFileInfo& info, std::size_t fileSize)
 
 std::string CopyAll(TFile& file)
 {
-    TStringSink sink;
+    TMemoryFile sink("sink");
     CopyFileData(file, sink, file.Fsize() - file.Fpos());
-    return std::move(sink.Data);
+    return sink.Bytes();
 }
 
 bool ReadEverything(TContainerFile& container, std::string_view bytes)
@@ -194,7 +176,7 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath)
 
     std::unique_ptr<TContainerFile> copy;
     try {
-        copy = CreateContainer(newPath);
+        copy = CreateContainer(newPath, ReadWholeFile(newPath));
         if (copy->Files().Count() != contents.size())
             Violated("the rewritten container lists " + std::to_string(copy->Files().Count()) +
                      " entries, not " + std::to_string(contents.size()));

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the fuzz targets share: a scratch directory for the files they open, and the
-// checks that turn a wrong answer (not only a crash) into a finding.
+// What the fuzz targets share: a scratch directory for the files the writers make and
+// the nested paths name, and the checks that turn a wrong answer (not only a crash)
+// into a finding.
 
 #include "containers/Container.h"
 #include "containers/Errors.h"

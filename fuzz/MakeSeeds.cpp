@@ -24,30 +24,6 @@ struct TEntry {
     std::string Data;
 };
 
-// An in-memory source for the writers.
-class TMemorySource final : public TFile {
-public:
-    explicit TMemorySource(std::string bytes) : FBytes(std::move(bytes)) {}
-    std::string GetFullName() const override { return "seed"; }
-    std::string GetShortName() const override { return "seed"; }
-    std::int64_t Fread(void* buffer, std::int64_t count) override
-    {
-        std::int64_t got = std::min<std::int64_t>(count, static_cast<std::int64_t>(FBytes.size()) - FPos);
-        FBytes.copy(static_cast<char*>(buffer), static_cast<std::size_t>(got),
-                    static_cast<std::size_t>(FPos));
-        FPos += got;
-        return got;
-    }
-    std::int64_t Fwrite(const void*, std::int64_t) override { return 0; }
-    std::int64_t Fsize() override { return static_cast<std::int64_t>(FBytes.size()); }
-    std::int64_t Fpos() override { return FPos; }
-    void Fseek(std::int64_t position) override { FPos = position; }
-
-private:
-    std::string FBytes;
-    std::int64_t FPos = 0;
-};
-
 std::string Pattern(std::size_t count, unsigned seed)
 {
     std::string bytes(count, '\0');
@@ -78,7 +54,7 @@ std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& e
         names.emplace_back(entry.Name);
     creator->PrepareHeader(names);
     for (const TEntry& entry : entries) {
-        TMemorySource source(entry.Data);
+        TMemoryFile source("seed", entry.Data);
         creator->AddFile(source);
     }
     creator->Finish();

@@ -1,7 +1,8 @@
 // The opener: GetContainerType on a file of any extension and on nested paths, and
 // OpenFileByPath on "container>entry" for every entry and for one name taken from the
 // input, each answer checked against the container opened directly. An entry that is
-// itself a container is opened in place and must behave as its bytes alone on disk.
+// itself a container is opened in place and must behave as its bytes alone do. The
+// container is a file, as a nested path names one; the rest is read from memory.
 //
 // Input: [extension selector] [name length] [name] [container bytes]
 
@@ -33,11 +34,13 @@ struct TOpened {
     std::string Error;
 };
 
-TOpened OpenAsContainer(const std::string& path)
+// open() gives a container named path, or fails.
+template <class F>
+TOpened OpenAsContainer(const std::string& path, F&& open)
 {
     TOpened opened;
     try {
-        opened.Container = CreateContainer(path);
+        opened.Container = open();
     } catch (const EQuiverError& error) {
         opened.Error = WithoutPath(error.what(), path);
     } catch (const std::exception& error) {
@@ -46,23 +49,26 @@ TOpened OpenAsContainer(const std::string& path)
     return opened;
 }
 
-// An entry is judged, and opened as a container, as a disk file holding its bytes alone
-// would be: nothing from the entries after it may take part.
-void CheckAsDiskFile(const std::string& nested, std::string_view entryBytes)
+// An entry is judged, and opened as a container, as its bytes alone are: nothing from
+// the entries after it may take part.
+void CheckAsItsBytesAlone(const std::string& nested, std::string_view entryBytes)
 {
     const std::string extension = PathExt(nested);
     if (extension.size() > 32 || extension.find_first_of(std::string("\0>", 2) + "/") != std::string::npos)
         return;
-    const std::string alone = fuzz::WriteScratchFile("entry" + extension, entryBytes);
-    if (GetContainerType(nested) != GetContainerType(alone))
-        fuzz::Violated("GetContainerType judges " + nested + " other than a disk file of its bytes");
-    if (GetContainerType(alone) == ckNone)
+    // A name no message holds but where it names the file.
+    const std::string alone = "entry-alone" + extension;
+    TMemoryFile aloneFile(alone, std::string(entryBytes));
+    const ContainerKind aloneKind = GetContainerType(alone, aloneFile);
+    if (GetContainerType(nested) != aloneKind)
+        fuzz::Violated("GetContainerType judges " + nested + " other than its bytes alone");
+    if (aloneKind == ckNone)
         return;
 
-    TOpened inner = OpenAsContainer(nested);
-    TOpened single = OpenAsContainer(alone);
+    TOpened inner = OpenAsContainer(nested, [&] { return CreateContainer(nested); });
+    TOpened single = OpenAsContainer(alone, [&] { return CreateContainer(alone, std::string(entryBytes)); });
     if ((inner.Container == nullptr) != (single.Container == nullptr) || inner.Error != single.Error)
-        fuzz::Violated("the container in " + nested + " opens other than a disk file of its bytes: \"" +
+        fuzz::Violated("the container in " + nested + " opens other than its bytes alone: \"" +
                        inner.Error + "\" and \"" + single.Error + "\"");
     if (inner.Container == nullptr)
         return;
@@ -111,7 +117,7 @@ void CheckNested(TContainerFile* direct, const std::string& containerPath, const
         fuzz::Violated("OpenFileByPath handed out " + std::to_string(data.size()) + " bytes for " + nested +
                        ", other than the entry's " + std::to_string(info->Size) + " at offset " +
                        std::to_string(info->Offset));
-    CheckAsDiskFile(nested, entryBytes);
+    CheckAsItsBytesAlone(nested, entryBytes);
 }
 
 } // namespace

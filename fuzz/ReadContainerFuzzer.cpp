@@ -1,6 +1,6 @@
-// One reader kind, chosen at build time by the file name the bytes are stored under:
-// open the bytes with CreateContainer, list every directory, read every entry, and for
-// a kind that can be written, write the entries anew and read them back.
+// One reader kind, chosen at build time by the file name the bytes are given under:
+// open the bytes in memory with CreateContainer, list every directory, read every entry,
+// and for a kind that can be written, write the entries anew and read them back.
 
 #include "containers/ContainerKinds.h"
 #include "containers/Opener.h"
@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace quiver;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string fileName = QUIVER_FUZZ_FILE_NAME;
-    const std::string path = fuzz::WriteScratchFile(fileName, bytes);
 
     std::unique_ptr<TContainerFile> container;
-    if (!fuzz::IgnoringQuiverErrors([&] { container = CreateContainer(path); }))
+    if (!fuzz::IgnoringQuiverErrors([&] { container = CreateContainer(fileName, std::string(bytes)); }))
         return 0;
     const bool allRead = fuzz::ReadEverything(*container, bytes);
 

@@ -1,6 +1,6 @@
-// In-place rename on a fuzzed GOB, GOB 2.0 or PAK: RenameFiles may change nothing but
-// the name fields of the directory records it read, and when it reports success the
-// container reads back with the same records under the new names.
+// In-place rename on a fuzzed GOB, GOB 2.0 or PAK held in memory: RenameFiles may change
+// nothing but the name fields of the directory records it read, and when it reports
+// success the container reads back with the same records under the new names.
 //
 // Input: [kind selector] [item count] ([entry index] [name length] [name])... [container bytes]
 
@@ -85,10 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         item.Name = input.ShortString(160);
     }
     const std::string bytes(input.Rest());
-    const std::string path = fuzz::WriteScratchFile(fileName, bytes);
 
     std::unique_ptr<TContainerFile> container;
-    if (!fuzz::IgnoringQuiverErrors([&] { container = CreateContainer(path); }))
+    if (!fuzz::IgnoringQuiverErrors([&] { container = CreateContainer(fileName, bytes); }))
         return 0;
     const auto found = std::find_if(std::begin(Kinds), std::end(Kinds),
                                     [&](const TRenameKind& k) { return k.Kind == container->Kind(); });
@@ -114,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool renamed = false;
     const bool returned = fuzz::IgnoringQuiverErrors([&] { renamed = container->RenameFiles(list); });
 
-    const std::string after = fuzz::ReadWholeFile(path);
+    const std::string after = fuzz::CopyAll(*container->OpenSource());
     if (after.size() != bytes.size())
         fuzz::Violated("RenameFiles changed the file's size from " + std::to_string(bytes.size()) + " to " +
                        std::to_string(after.size()));

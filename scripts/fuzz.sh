@@ -29,7 +29,8 @@ rm -rf "$build/seeds"
 "$build/fuzz/quiver_fuzz_decoder_seeds" "$build/seeds"
 mkdir -p "$build/findings" "$build/logs"
 
-# The targets write every input to a file; in memory that costs a tenth of a disk.
+# The files the targets write (images written anew, nested containers) cost a tenth of a
+# disk's time in memory.
 scratch=$(mktemp -d "$( [ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/quiver-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"

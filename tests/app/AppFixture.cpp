@@ -13,23 +13,25 @@ namespace {
 
 class TKindDirectory final : public TContainerFile {
 public:
-    TKindDirectory(std::string path, ContainerKind kind) : TContainerFile(std::move(path), kind), FKind(kind) {}
+    TKindDirectory(std::string path, TStreamFactory source, ContainerKind kind)
+        : TContainerFile(std::move(path), kind, std::move(source)), FKind(kind)
+    {
+    }
 
-    void Refresh() override
+protected:
+    void ReadDirectory(TFile& file) override
     {
         const TContainerKindInfo* info = FindContainerKind(FKind);
-        ClearLists();
-        std::unique_ptr<TFile> file = OpenFileByPath(Path());
         unsigned char header[8];
-        ReadExact(*file, header, 8, "the header");
+        ReadExact(file, header, 8, "the header");
         std::int32_t count = GetLE32(header + 4);
         for (std::int32_t i = 0; i < count; ++i) {
             unsigned char field[4];
-            ReadExact(*file, field, 4, "a name length");
+            ReadExact(file, field, 4, "a name length");
             std::string name(static_cast<std::size_t>(GetLE32(field)), '\0');
-            ReadExact(*file, name.data(), static_cast<std::int64_t>(name.size()), "a name");
+            ReadExact(file, name.data(), static_cast<std::int64_t>(name.size()), "a name");
             unsigned char place[8];
-            ReadExact(*file, place, 8, "a record");
+            ReadExact(file, place, 8, "a record");
             if (info->HasDirs)
                 AddParentDirs(name);
             AddEntry(name, GetLE32(place + 4), GetLE32(place));
@@ -41,9 +43,9 @@ private:
 };
 
 template <ContainerKind Kind>
-std::unique_ptr<TContainerFile> OpenAs(const std::string& path)
+std::unique_ptr<TContainerFile> OpenAs(const std::string& path, TStreamFactory source)
 {
-    auto container = std::make_unique<TKindDirectory>(path, Kind);
+    auto container = std::make_unique<TKindDirectory>(path, std::move(source), Kind);
     container->Refresh();
     return container;
 }

@@ -134,10 +134,10 @@ protected:
     void TearDown() override { ClearOpenContainers(); }
 
     static int Opened;
-    static std::unique_ptr<TContainerFile> CountingReader(const std::string& path)
+    static std::unique_ptr<TContainerFile> CountingReader(const std::string& path, TStreamFactory source)
     {
         ++Opened;
-        return test::OpenTestContainer(path);
+        return test::OpenTestContainer(path, std::move(source));
     }
 
     TTempDir dir;

@@ -225,6 +225,56 @@ TEST(InOutError, ErrnoMapsToTheFixedTexts)
     EXPECT_EQ(EInOutError(platform::CodeFromErrno(EIO)).what(), "I/O error " + std::to_string(1000 + EIO));
 }
 
+TEST(MemoryFile, ReadsWritesAndSeeksLikeADiskFile)
+{
+    TMemoryFile file("x.gob>sub\\mem.bin", "0123456789");
+    EXPECT_EQ(file.GetFullName(), "x.gob>sub\\mem.bin");
+    EXPECT_EQ(file.GetShortName(), "mem.bin");
+    char buffer[16];
+    EXPECT_EQ(file.Fread(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    EXPECT_EQ(file.Fpos(), 4);
+    EXPECT_EQ(file.Fread(buffer, 16), 6);
+    EXPECT_EQ(file.Fread(buffer, 16), 0);
+    file.Fseek(20);
+    EXPECT_EQ(file.Fread(buffer, 16), 0);
+    EXPECT_EQ(file.Fpos(), 20);
+
+    // A write past the end fills the gap with zero bytes, as a disk file's does.
+    file.Fseek(12);
+    EXPECT_EQ(file.Fwrite("ab", 2), 2);
+    EXPECT_EQ(file.Fsize(), 14);
+    EXPECT_EQ(file.Bytes(), std::string("0123456789\0\0ab", 14));
+    file.Fseek(1);
+    file.Fwrite("X", 1);
+    EXPECT_EQ(file.Bytes().substr(0, 3), "0X2");
+    EXPECT_EQ(file.Fpos(), 2);
+
+    EXPECT_THROW(file.Fseek(-1), EInOutError);
+    EXPECT_EQ(file.Fpos(), 2);
+}
+
+TEST(MemoryFile, HandlesShareTheBytesEachWithItsOwnPosition)
+{
+    TMemoryFile first("mem.bin");
+    std::unique_ptr<TMemoryFile> second = first.Reopen();
+    first.Fwrite("abcdef", 6);
+    char buffer[4];
+    EXPECT_EQ(second->Fpos(), 0);
+    EXPECT_EQ(second->Fread(buffer, 4), 4);
+    EXPECT_EQ(std::string(buffer, 4), "abcd");
+    second->Fwrite("XY", 2);
+    EXPECT_EQ(first.Bytes(), "abcdXY");
+    EXPECT_EQ(first.Fpos(), 6);
+    EXPECT_EQ(second->GetFullName(), "mem.bin");
+}
+
+// Opens path anew for each window, as a container opens its file.
+TStreamFactory OnDisk(const std::string& path)
+{
+    return [path]() -> std::unique_ptr<TFile> { return TDiskFile::Create(path); };
+}
+
 class SubFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -238,7 +288,7 @@ protected:
 
 TEST_F(SubFileTest, IsAWindowOnTheContainerFile)
 {
-    auto sub = TSubFile::Create(dir.File("dark.gob"), "TEXT.MSG", 20, 30);
+    auto sub = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "TEXT.MSG", 20, 30);
     EXPECT_EQ(sub->Fpos(), 0);
     EXPECT_EQ(sub->Fsize(), 30);
     EXPECT_EQ(sub->GetFullName(), dir.File("dark.gob") + ">TEXT.MSG");
@@ -252,7 +302,7 @@ TEST_F(SubFileTest, IsAWindowOnTheContainerFile)
 
 TEST_F(SubFileTest, ReadsPastItsWindowIntoTheFollowingBytes)
 {
-    auto sub = TSubFile::Create(dir.File("dark.gob"), "A", 90, 4);
+    auto sub = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "A", 90, 4);
     char buffer[20];
     EXPECT_EQ(sub->Fread(buffer, 20), 10);
     EXPECT_EQ(std::string(buffer, 10), Content.substr(90));
@@ -260,15 +310,15 @@ TEST_F(SubFileTest, ReadsPastItsWindowIntoTheFollowingBytes)
 
 TEST_F(SubFileTest, RefusesToWrite)
 {
-    auto sub = TSubFile::Create(dir.File("dark.gob"), "A", 0, 4);
+    auto sub = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "A", 0, 4);
     EXPECT_THROW(sub->Fwrite("x", 1), EQuiverError);
     EXPECT_EQ(ReadFile(dir.File("dark.gob")), Content);
 }
 
 TEST_F(SubFileTest, EachHasItsOwnPosition)
 {
-    auto first = TSubFile::Create(dir.File("dark.gob"), "A", 0, 10);
-    auto second = TSubFile::Create(dir.File("dark.gob"), "B", 50, 10);
+    auto first = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "A", 0, 10);
+    auto second = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "B", 50, 10);
     char a[3], b[3];
     first->Fread(a, 3);
     second->Fread(b, 3);
@@ -301,7 +351,7 @@ TEST(SubFileName, ShortNameOfANestedPathIsTheEntryFileName)
 {
     TTempDir dir;
     WriteFile(dir.File("res.goo"), "xxxx");
-    auto sub = TSubFile::Create(dir.File("res.goo"), "mat\\dflt.mat", 0, 4);
+    auto sub = TSubFile::Create(OnDisk(dir.File("res.goo")), dir.File("res.goo"), "mat\\dflt.mat", 0, 4);
     EXPECT_EQ(sub->GetShortName(), "dflt.mat");
 }
 
@@ -356,7 +406,7 @@ TEST(CopyFileData, ASourceThatEndsEarlyIsAnErrorNotAShortCopy)
 {
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), Pattern(40000));
-    auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 30000, 20000);
+    auto entry = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "BIG.BM", 30000, 20000);
     TRecordingFile sink;
     try {
         CopyFileData(*entry, sink, entry->Fsize());
@@ -372,7 +422,7 @@ TEST(CopyFileData, TheErrorCountsTheBytesMissingFromTheWholeCopy)
     // up short, and 60000 bytes of the entry are missing.
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), Pattern(40000));
-    auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 0, 100000);
+    auto entry = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "BIG.BM", 0, 100000);
     TRecordingFile sink;
     try {
         CopyFileData(*entry, sink, entry->Fsize());
@@ -398,7 +448,7 @@ TEST(CopyFileData, ASourceThatEndsEarlyIsReportedAlikeWhereTheKernelCopies)
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), Pattern(100000));
     auto messageFor = [&](TFile& sink) {
-        auto entry = TSubFile::Create(dir.File("dark.gob"), "BIG.BM", 30000, 200000);
+        auto entry = TSubFile::Create(OnDisk(dir.File("dark.gob")), dir.File("dark.gob"), "BIG.BM", 30000, 200000);
         try {
             CopyFileData(*entry, sink, entry->Fsize());
         } catch (const EQuiverError& error) {
@@ -447,7 +497,9 @@ TEST(CopyFileData, CopiesFromDiskFilesKeepTheBytesAndPositionsOfTheBufferedCopy)
              return file;
          }},
         {"an entry on its own handle",
-         [&](std::int64_t count) -> std::unique_ptr<TFile> { return TSubFile::Create(path, "E", at, count); }},
+         [&](std::int64_t count) -> std::unique_ptr<TFile> {
+             return TSubFile::Create(OnDisk(path), path, "E", at, count);
+         }},
         {"an entry on a shared handle, from inside",
          [&](std::int64_t count) -> std::unique_ptr<TFile> {
              auto entry = TSubFile::CreateOn(*shared, path, "E", at - 100, count + 100);

@@ -7,13 +7,11 @@
 
 namespace quiver::test {
 
-void TTestDirectory::Refresh()
+void TTestDirectory::ReadDirectory(TFile& file)
 {
     ++RefreshCount;
-    ClearLists();
-    std::unique_ptr<TFile> file = OpenFileByPath(Path());
     unsigned char header[8];
-    ReadExact(*file, header, 8, "the header");
+    ReadExact(file, header, 8, "the header");
     std::string signature(reinterpret_cast<char*>(header), 4);
     if (signature != "TEST" && signature != "TSTD")
         throw EQuiverError(Path() + " is not a TEST file");
@@ -21,11 +19,11 @@ void TTestDirectory::Refresh()
     std::int32_t count = GetLE32(header + 4);
     for (std::int32_t i = 0; i < count; ++i) {
         unsigned char field[4];
-        ReadExact(*file, field, 4, "a name length");
+        ReadExact(file, field, 4, "a name length");
         std::string name(static_cast<std::size_t>(GetLE32(field)), '\0');
-        ReadExact(*file, name.data(), static_cast<std::int64_t>(name.size()), "a name");
+        ReadExact(file, name.data(), static_cast<std::int64_t>(name.size()), "a name");
         unsigned char place[8];
-        ReadExact(*file, place, 8, "a record");
+        ReadExact(file, place, 8, "a record");
         if (withDirs)
             AddParentDirs(name);
         AddEntry(name, GetLE32(place + 4), GetLE32(place));
@@ -113,9 +111,9 @@ std::string BuildTestContainer(const std::vector<TTestEntry>& entries, bool with
     return bytes.Text();
 }
 
-std::unique_ptr<TContainerFile> OpenTestContainer(const std::string& path)
+std::unique_ptr<TContainerFile> OpenTestContainer(const std::string& path, TStreamFactory source)
 {
-    return TContainerFile::Create<TTestDirectory>(path);
+    return TContainerFile::Create<TTestDirectory>(path, std::move(source));
 }
 
 std::vector<TTestEntry> ReadTestContainer(const std::string& path)

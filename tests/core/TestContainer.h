@@ -24,13 +24,15 @@ struct TCreatorFaults {
 
 class TTestDirectory final : public TContainerFile {
 public:
-    explicit TTestDirectory(std::string path) : TContainerFile(std::move(path)) {}
-    void Refresh() override;
+    TTestDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), std::move(source)) {}
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
     int RefreshCount = 0;
     bool Writable = true;
     TCreatorFaults Faults;
+
+protected:
+    void ReadDirectory(TFile& file) override;
 };
 
 // Writes the same layout. Flat containers store the file-name part of each name.
@@ -65,7 +67,7 @@ struct TTestEntry {
 // The bytes of a test container holding entries, data in entry order after the directory.
 std::string BuildTestContainer(const std::vector<TTestEntry>& entries, bool withDirs);
 
-std::unique_ptr<TContainerFile> OpenTestContainer(const std::string& path);
+std::unique_ptr<TContainerFile> OpenTestContainer(const std::string& path, TStreamFactory source = {});
 
 // Every entry of the test container at path, with its data, in file order.
 std::vector<TTestEntry> ReadTestContainer(const std::string& path);

@@ -8,6 +8,7 @@
 #include "containers/Opener.h"
 #include "containers/NameCompare.h"
 #include "containers/Rebuild.h"
+#include "formats/FormatKinds.h"
 #include "formats/FormatTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -22,19 +23,7 @@ using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
 
-struct TKindCase {
-    const char* Label;
-    ContainerKind Kind;
-    const char* FileName;
-    bool ReplacesByFileName;  // LFD stores "name.TYPE", so a file name never matches an entry
-};
-
-void PrintTo(const TKindCase& kindCase, std::ostream* out)
-{
-    *out << kindCase.Label;
-}
-
-class EditAllKindsTest : public ::testing::TestWithParam<TKindCase> {
+class EditAllKindsTest : public ::testing::TestWithParam<test::TFormatKind> {
 protected:
     std::string NewEmptyContainer()
     {
@@ -102,14 +91,8 @@ TEST_P(EditAllKindsTest, AFailedAddLeavesTheContainerAsItWas)
     EXPECT_EQ(Contents(*CreateContainer(path)), std::vector<std::string>{"keep"});
 }
 
-INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest,
-                         ::testing::Values(TKindCase{"GOB", ckGOB, "dark.gob", true},
-                                           TKindCase{"LFD", ckLFD, "menu.lfd", false},
-                                           TKindCase{"LAB", ckLAB, "olgeo.lab", true},
-                                           TKindCase{"JKGOB", ckGOB2, "jk.gob", true},
-                                           TKindCase{"GOO", ckGOO, "jk.goo", true},
-                                           TKindCase{"PAK", ckPAK, "pak0.pak", true}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(test::WritableKinds()),
+                         test::KindLabel);
 
 TEST(EditDirectoryKinds, AddedFilesGoToTheirKindsSubdirectory)
 {

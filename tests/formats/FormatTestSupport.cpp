@@ -13,28 +13,6 @@
 
 namespace quiver::test {
 
-std::int64_t TMemoryFile::Fread(void* buffer, std::int64_t count)
-{
-    std::int64_t available = std::max<std::int64_t>(0, Fsize() - FPos);
-    std::int64_t got = std::min(count, available);
-    if (got > 0)
-        std::memcpy(buffer, FBytes.data() + FPos, static_cast<std::size_t>(got));
-    FPos += got;
-    return got;
-}
-
-std::int64_t TMemoryFile::Fwrite(const void*, std::int64_t)
-{
-    throw EQuiverError("read only: " + FName);
-}
-
-std::int64_t THugeSource::Fread(void* buffer, std::int64_t count)
-{
-    ++Reads;
-    std::memset(buffer, 0, static_cast<std::size_t>(count));
-    return count;
-}
-
 void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& entries)
 {
     std::vector<std::string> names;
@@ -73,24 +51,20 @@ std::vector<TNamedData> ListedEntries(TContainerFile& container)
     return listed;
 }
 
-void ForEachDamagedCopy(const std::string& bytes, const std::string& path,
-                        const std::function<void(const std::string&)>& check)
+void ForEachDamagedCopy(const std::string& bytes, const std::function<void(const std::string&)>& check)
 {
-    for (std::size_t length = 0; length < bytes.size(); ++length) {
-        WriteFile(path, bytes.substr(0, length));
-        check(path);
-    }
+    for (std::size_t length = 0; length < bytes.size(); ++length)
+        check(bytes.substr(0, length));
     for (unsigned seed = 0; seed < 300; ++seed) {
         std::string damaged = bytes;
         std::string noise = Pattern(8, seed);
-        int changes = 1 + static_cast<unsigned char>(noise[0]) % 3;
-        for (int i = 0; i < changes; ++i) {
+        std::size_t changes = 1u + static_cast<unsigned char>(noise[0]) % 3u;
+        for (std::size_t i = 0; i < changes; ++i) {
             std::size_t at = (static_cast<unsigned char>(noise[1 + 2 * i]) * 256u +
                               static_cast<unsigned char>(noise[2 + 2 * i])) % damaged.size();
             damaged[at] = noise[7 - i];
         }
-        WriteFile(path, damaged);
-        check(path);
+        check(damaged);
     }
 }
 
@@ -126,14 +100,13 @@ std::int64_t TClaimedSizeFile::Fread(void*, std::int64_t)
     throw EQuiverError("claimed.bin holds no data");
 }
 
-void ExpectDamaged(const std::string& path, const std::string& bytes, const std::string& damage)
+void ExpectDamaged(const std::string& name, const std::string& bytes, const std::string& damage)
 {
-    WriteFile(path, bytes);
     try {
-        CreateContainer(path);
+        CreateContainer(name, bytes);
         ADD_FAILURE() << "opened although " << damage;
     } catch (const EQuiverError& error) {
-        EXPECT_EQ(error.what(), path + " is damaged: " + damage);
+        EXPECT_EQ(error.what(), name + " is damaged: " + damage);
     }
 }
 

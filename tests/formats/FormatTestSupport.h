@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the format tests: in-memory sources for the writers, and a way to write
-// a container through a creator or read back what a container lists.
+// Helpers for the format tests: a way to write a container through a creator from
+// bytes in memory or read back what a container lists, and damaged copies to open.
 
 #include "containers/Container.h"
 #include "containers/Opener.h"
@@ -20,45 +20,6 @@
 
 namespace quiver::test {
 
-// A read-only stream over bytes held in memory.
-class TMemoryFile final : public TFile {
-public:
-    TMemoryFile(std::string name, std::string bytes) : FName(std::move(name)), FBytes(std::move(bytes)) {}
-
-    std::string GetFullName() const override { return FName; }
-    std::string GetShortName() const override { return FName; }
-    std::int64_t Fread(void* buffer, std::int64_t count) override;
-    std::int64_t Fwrite(const void*, std::int64_t) override;
-    std::int64_t Fsize() override { return static_cast<std::int64_t>(FBytes.size()); }
-    std::int64_t Fpos() override { return FPos; }
-    void Fseek(std::int64_t position) override { FPos = position; }
-
-private:
-    std::string FName;
-    std::string FBytes;
-    std::int64_t FPos = 0;
-};
-
-// A source that claims to hold more bytes than a 32-bit container field addresses.
-// It counts reads, so a test sees that a writer refused it before copying anything.
-class THugeSource final : public TFile {
-public:
-    explicit THugeSource(std::int64_t size) : FSize(size) {}
-
-    std::string GetFullName() const override { return "huge.bin"; }
-    std::string GetShortName() const override { return "huge.bin"; }
-    std::int64_t Fread(void* buffer, std::int64_t count) override;
-    std::int64_t Fwrite(const void*, std::int64_t) override { return 0; }
-    std::int64_t Fsize() override { return FSize; }
-    std::int64_t Fpos() override { return 0; }
-    void Fseek(std::int64_t) override {}
-
-    int Reads = 0;
-
-private:
-    std::int64_t FSize;
-};
-
 // Writes entries through creator: PrepareHeader with every name, AddFile for each, Finish.
 void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& entries);
 
@@ -70,9 +31,8 @@ void RewriteContainer(TContainerFile& container, const std::string& path);
 std::vector<TNamedData> ListedEntries(TContainerFile& container);
 
 // Feeds every prefix of bytes (shorter than the whole) and, for a few hundred seeds,
-// copies with one to three bytes changed, to check. check gets the path of the file.
-void ForEachDamagedCopy(const std::string& bytes, const std::string& path,
-                        const std::function<void(const std::string&)>& check);
+// copies with one to three bytes changed, to check.
+void ForEachDamagedCopy(const std::string& bytes, const std::function<void(const std::string&)>& check);
 
 
 // The same entries as a table of names and data, under the name the record tests use.
@@ -87,12 +47,12 @@ std::vector<std::string> EntryNames(const TContainerFile& container);
 // Expects the lists a container holds after renaming in place to be those of a fresh
 // read of its file: entries, records, directories, lookups and listings.
 void ExpectListsOfAFreshRead(TContainerFile& container);
-// Writes bytes to path and expects opening it to fail with "<path> is damaged: <damage>".
-void ExpectDamaged(const std::string& path, const std::string& bytes, const std::string& damage);
+// Expects opening bytes as a file named name to fail with "<name> is damaged: <damage>".
+void ExpectDamaged(const std::string& name, const std::string& bytes, const std::string& damage);
 std::vector<std::string> DirNames(const TContainerFile& container);
 
 // A source that claims size bytes but holds none: a writer must refuse it before
-// reading a byte, and reading it fails.
+// reading a byte, and reading it fails, so a refusal shows that nothing was read.
 class TClaimedSizeFile final : public TFile {
 public:
     explicit TClaimedSizeFile(std::int64_t size) : FSize(size) {}

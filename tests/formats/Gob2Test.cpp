@@ -14,7 +14,6 @@ namespace {
 using test::BuildGob2;
 using test::DirNames;
 using test::EntryNames;
-using test::ExpectDamaged;
 using test::ReadEntry;
 using test::ReadFile;
 using test::TByteBuilder;
@@ -24,60 +23,22 @@ using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
 
-TEST(Gob2Layout, ANewEmptyGobOrGooIsSixteenBytes)
-{
-    TTempDir dir;
-    for (const char* name : {"new.gob", "new.goo"}) {
-        TGOB2Creator creator(dir.File(name));
-        WriteEntries(creator, {});
-        EXPECT_EQ(ReadFile(dir.File(name)), TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(0).Text()) << name;
-        auto gob = CreateContainer(dir.File(name));
-        ASSERT_NE(dynamic_cast<TGOB2Directory*>(gob.get()), nullptr) << name;
-        EXPECT_EQ(gob->Files().Count(), 0u);
-    }
-}
-
-TEST(Gob2Layout, OneEntryIsWrittenAndReadByteForByte)
-{
-    std::string expected =
-        TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(1).LE32(152).LE32(3).Fixed("a.txt", 128).Str("abc").Text();
-    ASSERT_EQ(expected.size(), 155u);
-
-    TTempDir dir;
-    TGOB2Creator creator(dir.File("one.goo"));
-    WriteEntries(creator, {{"A.TXT", "abc"}});
-    EXPECT_EQ(ReadFile(dir.File("one.goo")), expected);
-
-    WriteFile(dir.File("built.gob"), expected);
-    auto gob = CreateContainer(dir.File("built.gob"));
-    ASSERT_NE(dynamic_cast<TGOB2Directory*>(gob.get()), nullptr);
-    EXPECT_EQ(EntryNames(*gob), Strings{"a.txt"});
-    EXPECT_EQ(gob->Files().Info(0)->Offset, 152);
-    EXPECT_EQ(ReadEntry(*gob, "A.txt"), "abc");
-    EXPECT_TRUE(gob->HasDirs());
-    EXPECT_TRUE(gob->CanRename());
-}
-
 TEST(Gob2Reader, IgnoresTheFormatWordAndDirectoryOffset)
 {
-    TTempDir dir;
     std::string bytes = BuildGob2({{"a.txt", "abc"}});
     std::string odd = TByteBuilder().Str("GOB ").LE32(-1).LE32(999999).Text() + bytes.substr(12);
-    WriteFile(dir.File("odd.gob"), odd);
-    auto gob = CreateContainer(dir.File("odd.gob"));
+    auto gob = CreateContainer("odd.gob", odd);
     EXPECT_EQ(EntryNames(*gob), Strings{"a.txt"});
     EXPECT_EQ(ReadEntry(*gob, "a.txt"), "abc");
 }
 
 TEST(Gob2Reader, DirectoriesComeFromTheEntryNamesInFirstSeenOrder)
 {
-    TTempDir dir;
-    WriteFile(dir.File("jk.goo"), BuildGob2({{"3do\\mat\\floor.mat", "f"},
-                                             {"3do\\key\\walk.key", "w"},
-                                             {"readme.txt", "r"},
-                                             {"COG\\door.cog", "d"},
-                                             {"cog\\Lift.cog", "l"}}));
-    auto gob = CreateContainer(dir.File("jk.goo"));
+    auto gob = CreateContainer("jk.goo", BuildGob2({{"3do\\mat\\floor.mat", "f"},
+                                                   {"3do\\key\\walk.key", "w"},
+                                                   {"readme.txt", "r"},
+                                                   {"COG\\door.cog", "d"},
+                                                   {"cog\\Lift.cog", "l"}}));
     EXPECT_EQ(DirNames(*gob), (Strings{"3do", "3do\\mat", "3do\\key", "COG"}));
     EXPECT_EQ(gob->ListDirs(), (Strings{"3do", "COG"}));
     ASSERT_TRUE(gob->ChDir("cog"));
@@ -133,47 +94,6 @@ TEST(Gob2Writer, ANameFillsAtMostTheWhole128ByteField)
                   "The name " + full + "n is longer than the 128 characters a GOB 2.0 entry name can hold");
     }
     EXPECT_EQ(ReadFile(dir.File("long.gob")), "");
-}
-
-TEST(Gob2Reader, AWrongSignatureIsNotAGob2File)
-{
-    TTempDir dir;
-    for (std::string content : {std::string("GOB\n") + std::string(12, '\0'), std::string("GOB"), std::string()}) {
-        std::string path = dir.File("res.goo");
-        WriteFile(path, content);
-        try {
-            CreateContainer(path);
-            FAIL() << content.size() << " bytes opened";
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is not a GOB 2.0 file");
-        }
-    }
-}
-
-TEST(Gob2Reader, ZeroOrNegativeCountIsEmptyAndTooLargeACountIsDamage)
-{
-    TTempDir dir;
-    std::string path = dir.File("res.goo");
-    for (std::int32_t count : {0, -5}) {
-        WriteFile(path, TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(count).Text());
-        EXPECT_EQ(CreateContainer(path)->Files().Count(), 0u) << count;
-    }
-
-    struct Case {
-        std::string Bytes;
-        std::string Damage;
-    };
-    std::string two = BuildGob2({{"a", "1"}, {"b", "2"}});
-    const Case cases[] = {
-        {two.substr(0, 10), "the file ends inside its 16-byte header"},
-        {two.substr(0, 16 + 136 + 100),
-         "its directory of 2 entries (272 bytes at offset 16) runs past the end of the 252-byte file"},
-        {TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(0x7FFFFFFF).Text(),
-         "its directory of 2147483647 entries (292057775992 bytes at offset 16) runs past the end of the "
-         "16-byte file"},
-    };
-    for (const Case& c : cases)
-        ExpectDamaged(path, c.Bytes, c.Damage);
 }
 
 class Gob2RenameTest : public test::TOpenedContainerTest {

@@ -15,7 +15,6 @@ namespace {
 
 using test::BuildGob;
 using test::EntryNames;
-using test::ExpectDamaged;
 using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
@@ -25,47 +24,6 @@ using test::TTempDir;
 using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
-
-TEST(GobLayout, ANewEmptyGobIsTwelveBytes)
-{
-    TTempDir dir;
-    TGOBCreator creator(dir.File("new.gob"));
-    WriteEntries(creator, {});
-    EXPECT_EQ(ReadFile(dir.File("new.gob")), TByteBuilder().Str("GOB\n").LE32(8).LE32(0).Text());
-
-    auto gob = CreateContainer(dir.File("new.gob"));
-    EXPECT_EQ(gob->Files().Count(), 0u);
-}
-
-TEST(GobLayout, OneEntryIsWrittenAndReadByteForByte)
-{
-    std::string expected = TByteBuilder()
-                               .Str("GOB\n")
-                               .LE32(11)
-                               .Str("abc")
-                               .LE32(1)
-                               .LE32(8)
-                               .LE32(3)
-                               .Fixed("A.TXT", 13)
-                               .Text();
-    ASSERT_EQ(expected.size(), 36u);
-
-    TTempDir dir;
-    TGOBCreator creator(dir.File("one.gob"));
-    WriteEntries(creator, {{"A.TXT", "abc"}});
-    EXPECT_EQ(ReadFile(dir.File("one.gob")), expected);
-
-    WriteFile(dir.File("built.gob"), expected);
-    auto gob = CreateContainer(dir.File("built.gob"));
-    ASSERT_NE(dynamic_cast<TGOBDirectory*>(gob.get()), nullptr);
-    EXPECT_EQ(EntryNames(*gob), Strings{"A.TXT"});
-    EXPECT_EQ(gob->Files().Info(0)->Offset, 8);
-    EXPECT_EQ(gob->Files().Info(0)->Size, 3);
-    EXPECT_EQ(ReadEntry(*gob, "a.txt"), "abc");
-    EXPECT_TRUE(gob->CanRename());
-    EXPECT_FALSE(gob->HasDirs());
-    EXPECT_TRUE(gob->Dirs().Empty());
-}
 
 TEST(GobNames, MakeGOBNameCutsBaseToEightAndExtensionToFour)
 {
@@ -143,67 +101,10 @@ TEST(GobReader, UsesTheStoredOffsetsAndNamesAsStored)
                             .Str("secondZZ")
                             .Text();
     ASSERT_EQ(bytes.size(), 62u);
-    TTempDir dir;
-    WriteFile(dir.File("odd.gob"), bytes);
-    auto gob = CreateContainer(dir.File("odd.gob"));
+    auto gob = CreateContainer("odd.gob", bytes);
     EXPECT_EQ(EntryNames(*gob), (Strings{"THIRTEENCHARS", "low.txt"}));
     EXPECT_EQ(ReadEntry(*gob, "thirteenchars"), "ZZ");
     EXPECT_EQ(ReadEntry(*gob, "LOW.TXT"), "second");
-}
-
-TEST(GobReader, ZeroOrNegativeCountIsAnEmptyGob)
-{
-    TTempDir dir;
-    for (std::int32_t count : {0, -1, -2147483647 - 1}) {
-        WriteFile(dir.File("empty.gob"), TByteBuilder().Str("GOB\n").LE32(8).LE32(count).Text());
-        auto gob = CreateContainer(dir.File("empty.gob"));
-        EXPECT_EQ(gob->Files().Count(), 0u) << count;
-    }
-}
-
-TEST(GobReader, AWrongSignatureIsNotAGobFile)
-{
-    TTempDir dir;
-    for (std::string content : {std::string("ABCD\x08\0\0\0\0\0\0\0", 12), std::string("GOB"), std::string(),
-                                std::string("gob\n\x08\0\0\0\0\0\0\0", 12)}) {
-        std::string path = dir.File("junk.gob");
-        WriteFile(path, content);
-        try {
-            CreateContainer(path);
-            FAIL() << "opened " << content.size() << " bytes";
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is not a GOB file");
-        }
-    }
-}
-
-TEST(GobReader, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
-{
-    struct Case {
-        const char* Label;
-        std::string Bytes;
-        const char* Damage;
-    };
-    const Case cases[] = {
-        {"header cut", TByteBuilder().Str("GOB\n").LE32(8).Text().substr(0, 6),
-         "the file ends inside its 8-byte header"},
-        {"offset beyond the end", TByteBuilder().Str("GOB\n").LE32(4812).LE32(0).Text(),
-         "its directory at offset 4812 lies beyond the end of the 12-byte file"},
-        {"offset negative", TByteBuilder().Str("GOB\n").LE32(-12).LE32(0).Text(),
-         "its directory has the negative offset -12"},
-        {"no room for the count", TByteBuilder().Str("GOB\n").LE32(10).LE32(0).Text(),
-         "its directory (4 bytes at offset 10) runs past the end of the 12-byte file"},
-        {"count too large", TByteBuilder().Str("GOB\n").LE32(8).LE32(2).LE32(0).LE32(0).Fixed("A", 13).Text(),
-         "its directory of 2 entries (42 bytes at offset 12) runs past the end of the 33-byte file"},
-        {"huge count", TByteBuilder().Str("GOB\n").LE32(8).LE32(0x7FFFFFFF).Text(),
-         "its directory of 2147483647 entries (45097156587 bytes at offset 12) runs past the end of the "
-         "12-byte file"},
-    };
-    TTempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Label);
-        ExpectDamaged(dir.File("damaged.gob"), c.Bytes, c.Damage);
-    }
 }
 
 class GobRenameTest : public test::TOpenedContainerTest {

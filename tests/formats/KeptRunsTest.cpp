@@ -7,13 +7,13 @@
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "containers/Rebuild.h"
+#include "formats/FormatKinds.h"
 #include "formats/FormatTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 
 namespace quiver {
 namespace {
@@ -21,89 +21,15 @@ namespace {
 using test::ListedEntries;
 using test::Pattern;
 using test::ReadFile;
-using test::TByteBuilder;
+using test::TFormatKind;
 using test::TNamedData;
+using test::TPlaced;
 using test::TTempDir;
-using test::WriteEntries;
 using test::WriteFile;
-
-// An entry's name and where its bytes lie in the data block of the file.
-struct TPlaced {
-    std::string Name;
-    std::int32_t Offset;
-    std::int32_t Size;
-};
-
-std::int32_t Count(const std::vector<TPlaced>& entries)
-{
-    return static_cast<std::int32_t>(entries.size());
-}
 
 std::int32_t Length(const std::string& data)
 {
     return static_cast<std::int32_t>(data.size());
-}
-
-// Each lays out a file of its kind with data as the data block and records that place
-// the entries in it as given.
-std::string GobWith(const std::vector<TPlaced>& entries, const std::string& data)
-{
-    TByteBuilder bytes;
-    bytes.Str("GOB\n").LE32(8 + Length(data)).Str(data).LE32(Count(entries));
-    for (const TPlaced& entry : entries)
-        bytes.LE32(8 + entry.Offset).LE32(entry.Size).Fixed(entry.Name, 13);
-    return bytes.Text();
-}
-
-std::string Gob2With(const std::vector<TPlaced>& entries, const std::string& data)
-{
-    const std::int32_t start = 16 + 136 * Count(entries);
-    TByteBuilder bytes;
-    bytes.Str("GOB ").LE32(20).LE32(12).LE32(Count(entries));
-    for (const TPlaced& entry : entries)
-        bytes.LE32(start + entry.Offset).LE32(entry.Size).Fixed(entry.Name, 128);
-    return bytes.Str(data).Text();
-}
-
-std::string PakWith(const std::vector<TPlaced>& entries, const std::string& data)
-{
-    TByteBuilder bytes;
-    bytes.Str("PACK").LE32(12 + Length(data)).LE32(64 * Count(entries)).Str(data);
-    for (const TPlaced& entry : entries)
-        bytes.Fixed(entry.Name, 56).LE32(12 + entry.Offset).LE32(entry.Size);
-    return bytes.Text();
-}
-
-std::string LabWith(const std::vector<TPlaced>& entries, const std::string& data)
-{
-    std::int32_t namesSize = 0;
-    for (const TPlaced& entry : entries)
-        namesSize += static_cast<std::int32_t>(entry.Name.size()) + 1;
-    const std::int32_t start = 16 + 16 * Count(entries) + namesSize;
-    TByteBuilder bytes;
-    bytes.Str("LABN").LE32(0x10000).LE32(Count(entries)).LE32(namesSize);
-    std::int32_t nameOffset = 0;
-    for (const TPlaced& entry : entries) {
-        bytes.LE32(nameOffset).LE32(start + entry.Offset).LE32(entry.Size).LE32(0);
-        nameOffset += static_cast<std::int32_t>(entry.Name.size()) + 1;
-    }
-    for (const TPlaced& entry : entries)
-        bytes.Str(entry.Name).Byte(0);
-    return bytes.Str(data).Text();
-}
-
-// LFD keeps a block header before each entry's data, so its entries never lie back to
-// back and it has no case here.
-struct TKindCase {
-    const char* Label;
-    ContainerKind Kind;
-    const char* FileName;
-    std::string (*Layout)(const std::vector<TPlaced>& entries, const std::string& data);
-};
-
-void PrintTo(const TKindCase& kindCase, std::ostream* out)
-{
-    *out << kindCase.Label;
 }
 
 const std::string Data = Pattern(211200, 5);
@@ -126,22 +52,16 @@ void ExpectSameBytes(const std::string& actual, const std::string& expected)
     EXPECT_TRUE(at == actual.end()) << "the bytes differ from offset " << (at - actual.begin());
 }
 
-class KeptRunsTest : public ::testing::TestWithParam<TKindCase> {
+// LFD keeps a block header before each entry's data, so its entries never lie back to
+// back and it has no case here.
+class KeptRunsTest : public ::testing::TestWithParam<TFormatKind> {
 protected:
     std::string Path() const { return dir.File(GetParam().FileName); }
 
     std::unique_ptr<TContainerFile> Open(const std::vector<TPlaced>& entries)
     {
-        WriteFile(Path(), GetParam().Layout(entries, Data));
+        WriteFile(Path(), GetParam().Placed(entries, Data));
         return CreateContainer(Path());
-    }
-
-    // The file the kind's writer makes of entries added one by one from memory.
-    std::string WrittenEntryByEntry(const std::vector<TNamedData>& entries)
-    {
-        std::string path = dir.File("reference" + PathExt(GetParam().FileName));
-        WriteEntries(*FindContainerKind(GetParam().Kind)->Creator(path), entries);
-        return ReadFile(path);
     }
 
     TTempDir dir;
@@ -179,7 +99,7 @@ TEST_P(KeptRunsTest, ARebuildWritesTheFileOfTheEntriesAddedOneByOne)
             }
         }
         RebuildContainer(*container, items);
-        ExpectSameBytes(ReadFile(Path()), WrittenEntryByEntry(expected));
+        ExpectSameBytes(ReadFile(Path()), test::WrittenBy(GetParam().Kind, expected));
     }
 }
 
@@ -217,11 +137,10 @@ TEST_P(KeptRunsTest, ADamagedEntryInARunFailsTheRebuildAsItFailsAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(WritableKinds, KeptRunsTest,
-                         ::testing::Values(TKindCase{"GOB", ckGOB, "dark.gob", &GobWith},
-                                           TKindCase{"JKGOB", ckGOB2, "jk.gob", &Gob2With},
-                                           TKindCase{"PAK", ckPAK, "pak0.pak", &PakWith},
-                                           TKindCase{"LAB", ckLAB, "olgeo.lab", &LabWith}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         ::testing::ValuesIn(test::FormatKinds([](const TFormatKind& kind) {
+                             return kind.Writable && kind.Placed != nullptr;
+                         })),
+                         test::KindLabel);
 
 TEST(KeptRuns, EveryEntryOfALongRunIsToldToProgressInOrder)
 {
@@ -232,7 +151,7 @@ TEST(KeptRuns, EveryEntryOfALongRunIsToldToProgressInOrder)
         {"a.dat", 0, part}, {"b.dat", part, part}, {"c.dat", 2 * part, part}, {"d.dat", 3 * part, 10}};
     TTempDir dir;
     const std::string path = dir.File("pak0.pak");
-    WriteFile(path, PakWith(layout, data));
+    WriteFile(path, test::BuildPakPlaced(layout, data));
     std::unique_ptr<TContainerFile> container = CreateContainer(path);
     const std::vector<TNamedData> listed = ListedEntries(*container);
     std::vector<TRebuildItem> items;
@@ -244,8 +163,7 @@ TEST(KeptRuns, EveryEntryOfALongRunIsToldToProgressInOrder)
         told.push_back(done);
     });
     EXPECT_EQ(told, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
-    WriteEntries(*FindContainerKind(ckPAK)->Creator(dir.File("reference.pak")), listed);
-    ExpectSameBytes(ReadFile(path), ReadFile(dir.File("reference.pak")));
+    ExpectSameBytes(ReadFile(path), test::WrittenBy(ckPAK, listed));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ using test::TByteBuilder;
 using test::TNamedData;
 using test::TTempDir;
 using test::WriteEntries;
-using test::WriteFile;
 
 struct TBlock {
     std::string Type;
@@ -42,39 +41,13 @@ std::string BuildBlocks(const std::vector<TBlock>& blocks)
     return bytes.Text();
 }
 
-TEST(LFDCreator, AnEmptyListGivesTheSixteenByteEmptyLFD)
+TEST(LFDCreator, AnEmptyLFDIsKnownByItsFirstBlockWhateverItsExtension)
 {
     TTempDir dir;
     TLFDCreator creator(dir.File("level.dat"));
     WriteEntries(creator, {});
-    TByteBuilder expected;
-    expected.Bytes({0x52, 0x4D, 0x41, 0x50, 0x72, 0x65, 0x73, 0x6F, 0x75, 0x72, 0x63, 0x65, 0x00, 0x00, 0x00, 0x00});
-    EXPECT_EQ(ReadFile(dir.File("level.dat")), expected.Text());
-    // Known by its first block alone, whatever the extension.
     EXPECT_EQ(GetContainerType(dir.File("level.dat")), ckLFD);
     EXPECT_TRUE(CreateContainer(dir.File("level.dat"))->Files().Empty());
-}
-
-TEST(LFDCreator, LogoAnmOfThreeBytesGivesTheFiftyOneByteLayout)
-{
-    TTempDir dir;
-    TLFDCreator creator(dir.File("new.lfd"));
-    WriteEntries(creator, {{"Logo.anm", "xyz"}});
-
-    TByteBuilder expected;
-    expected.Str("RMAP").Str("resource").LE32(16);
-    expected.Str("ANIM").Fixed("logo", 8).LE32(3);
-    expected.Str("ANIM").Fixed("logo", 8).LE32(3).Str("xyz");
-    ASSERT_EQ(expected.Size(), 51u);
-    EXPECT_EQ(ReadFile(dir.File("new.lfd")), expected.Text());
-
-    std::unique_ptr<TContainerFile> lfd = CreateContainer(dir.File("new.lfd"));
-    ASSERT_EQ(lfd->Files().Count(), 1u);
-    EXPECT_EQ(lfd->Files().Name(0), "logo.ANIM");
-    EXPECT_EQ(lfd->Files().Info(0)->Offset, 48);
-    EXPECT_EQ(lfd->Files().Info(0)->Size, 3);
-    EXPECT_FALSE(lfd->CanRename());
-    EXPECT_FALSE(lfd->HasDirs());
 }
 
 TEST(ExtToType, MapsKnownExtensionsAndPadsOthers)
@@ -146,8 +119,7 @@ TEST(LFDDirectory, ListsNamesAndTypesAsStoredAndSkipsEveryResourceMap)
         {"RMAP", "resource", ""},
         {"PLTT", "", "g"},
     });
-    WriteFile(dir.File("stored.lfd"), bytes);
-    std::unique_ptr<TContainerFile> lfd = CreateContainer(dir.File("stored.lfd"));
+    std::unique_ptr<TContainerFile> lfd = CreateContainer("stored.lfd", bytes);
     std::vector<TNamedData> listed = {{"LOGO.anim", "abc"}, {"ab.TXT", "de"}, {"EIGHTCHR.FONT", "f"}, {".PLTT", "g"}};
     EXPECT_EQ(ListedEntries(*lfd), listed);
 
@@ -178,10 +150,8 @@ TEST(LFDDirectory, BlocksThatDoNotFitEndTheWalkAfterTheSoundOnes)
         {"not an LFD at all", "hello world, this is plain text and not an LFD file", 0},
         {"empty file", "", 0},
     };
-    TTempDir dir;
     for (const Case& c : cases) {
-        WriteFile(dir.File("bad.lfd"), c.Bytes);
-        std::unique_ptr<TContainerFile> lfd = CreateContainer(dir.File("bad.lfd"));
+        std::unique_ptr<TContainerFile> lfd = CreateContainer("bad.lfd", c.Bytes);
         ASSERT_EQ(lfd->Files().Count(), c.Listed) << c.What;
         if (c.Listed == 1) {
             EXPECT_EQ(ListedEntries(*lfd), (std::vector<TNamedData>{{"logo.ANIM", "abc"}})) << c.What;
@@ -191,14 +161,13 @@ TEST(LFDDirectory, BlocksThatDoNotFitEndTheWalkAfterTheSoundOnes)
 
 TEST(LFDDirectory, TruncatedOrDamagedCopiesListOnlyBlocksInsideTheFile)
 {
-    TTempDir dir;
     std::string bytes = BuildBlocks({{"RMAP", "resource", std::string(48, '\0')},
                                      {"ANIM", "logo", "abc"},
                                      {"TEXT", "credits", "de"},
                                      {"VOIC", "longbase", "fgh"}});
-    test::ForEachDamagedCopy(bytes, dir.File("damaged.lfd"), [](const std::string& path) {
-        std::int64_t fileSize = static_cast<std::int64_t>(std::filesystem::file_size(path));
-        std::unique_ptr<TContainerFile> lfd = CreateContainer(path);
+    test::ForEachDamagedCopy(bytes, [](const std::string& damaged) {
+        auto fileSize = static_cast<std::int64_t>(damaged.size());
+        std::unique_ptr<TContainerFile> lfd = CreateContainer("damaged.lfd", damaged);
         for (const TFileEntry& entry : lfd->Files()) {
             EXPECT_GE(entry.Info->Offset, 16);
             EXPECT_GE(entry.Info->Size, 0);
@@ -223,39 +192,6 @@ TEST(LFDCreator, RefusesANameThatWouldBeStoredAsTheResourceMap)
     TLFDCreator creator(dir.File("ok.lfd"));
     WriteEntries(creator, {{"resource.rma", "r"}});
     EXPECT_EQ(ListedEntries(*CreateContainer(dir.File("ok.lfd"))), (std::vector<TNamedData>{{"resource.RMAX", "r"}}));
-}
-
-TEST(LFDCreator, RefusesAnEntryThatWouldEndBeyondTheLargest32BitOffset)
-{
-    TTempDir dir;
-    TLFDCreator creator(dir.File("big.lfd"));
-    creator.PrepareHeader({"huge.bin"});
-    // The map and the block's header come first: 48 bytes.
-    test::THugeSource huge(MaxContainerBytes - 47);
-    try {
-        creator.AddFile(huge);
-        FAIL();
-    } catch (const EQuiverError& error) {
-        EXPECT_NE(std::string(error.what()).find("larger than 2147483647 bytes"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(huge.Reads, 0);
-}
-
-TEST(LFDCreator, RefusesMoreOrFewerEntriesThanAnnounced)
-{
-    TTempDir dir;
-    {
-        TLFDCreator creator(dir.File("more.lfd"));
-        creator.PrepareHeader({"a.txt"});
-        test::TMemoryFile source("a.txt", "abc");
-        creator.AddFile(source);
-        EXPECT_THROW(creator.AddFile(source), EQuiverError);
-    }
-    TLFDCreator creator(dir.File("fewer.lfd"));
-    creator.PrepareHeader({"a.txt", "b.txt"});
-    test::TMemoryFile source("a.txt", "abc");
-    creator.AddFile(source);
-    EXPECT_THROW(creator.Finish(), EQuiverError);
 }
 
 }  // namespace

@@ -35,18 +35,6 @@ std::string OuterGob(const std::vector<std::pair<std::string, std::string>>& ent
            directory.Text();
 }
 
-// Swallows what is copied into it.
-class TNullFile final : public TFile {
-public:
-    std::string GetFullName() const override { return "null"; }
-    std::string GetShortName() const override { return "null"; }
-    std::int64_t Fread(void*, std::int64_t) override { return 0; }
-    std::int64_t Fwrite(const void*, std::int64_t count) override { return count; }
-    std::int64_t Fsize() override { return 0; }
-    std::int64_t Fpos() override { return 0; }
-    void Fseek(std::int64_t) override {}
-};
-
 class NestedContainerTest : public ::testing::Test {
 protected:
     void SetUp() override { ClearOpenContainers(); }
@@ -82,7 +70,7 @@ TEST_F(NestedContainerTest, AHeaderCutByTheEntrysEndFailsAsOnDisk)
             ADD_FAILURE() << path << " opened";
         } catch (const EQuiverError& error) {
             EXPECT_EQ(error.what(),
-                      path + " is damaged: the file ends inside the 12-byte header, after 6 bytes");
+                      path + " is damaged: the file ends inside its 12-byte header");
         }
     }
 }
@@ -109,7 +97,7 @@ TEST_F(NestedContainerTest, AnEntryOfAContainerInAnEntryEndsWhereThatEntryEnds)
     EXPECT_EQ(test::ReadEntry(*container, "GOOD"), "good");
 
     std::unique_ptr<TFile> cut = container->OpenFile("CUT");
-    TNullFile sink;
+    TMemoryFile sink("sink");
     try {
         CopyFileData(*cut, sink, cut->Fsize());
         ADD_FAILURE() << "CUT was extracted whole";

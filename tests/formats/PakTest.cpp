@@ -14,7 +14,6 @@ namespace {
 using test::BuildPak;
 using test::DirNames;
 using test::EntryNames;
-using test::ExpectDamaged;
 using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
@@ -24,39 +23,6 @@ using test::TTempDir;
 using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
-
-TEST(PakLayout, ANewEmptyPakIsTwelveBytes)
-{
-    TTempDir dir;
-    TPAKCreator creator(dir.File("new.pak"));
-    WriteEntries(creator, {});
-    EXPECT_EQ(ReadFile(dir.File("new.pak")), TByteBuilder().Str("PACK").LE32(12).LE32(0).Text());
-    EXPECT_EQ(CreateContainer(dir.File("new.pak"))->Files().Count(), 0u);
-}
-
-TEST(PakLayout, OneEntryIsWrittenAndReadByteForByte)
-{
-    std::string expected =
-        TByteBuilder().Str("PACK").LE32(15).LE32(64).Str("abc").Fixed("maps/a.bsp", 56).LE32(12).LE32(3).Text();
-    ASSERT_EQ(expected.size(), 79u);
-
-    TTempDir dir;
-    TPAKCreator creator(dir.File("one.pak"));
-    WriteEntries(creator, {{"maps\\a.bsp", "abc"}});
-    EXPECT_EQ(ReadFile(dir.File("one.pak")), expected);
-
-    WriteFile(dir.File("built.pak"), expected);
-    auto pak = CreateContainer(dir.File("built.pak"));
-    ASSERT_NE(dynamic_cast<TPAKDirectory*>(pak.get()), nullptr);
-    EXPECT_EQ(EntryNames(*pak), Strings{"maps\\a.bsp"});
-    EXPECT_EQ(DirNames(*pak), Strings{"maps"});
-    ASSERT_TRUE(pak->ChDir("maps"));
-    ASSERT_EQ(pak->ListFiles().size(), 1u);
-    EXPECT_EQ(pak->ListFiles()[0].Name, "a.bsp");
-    EXPECT_EQ(ReadEntry(*pak, "MAPS\\A.BSP"), "abc");
-    EXPECT_TRUE(pak->HasDirs());
-    EXPECT_TRUE(pak->CanRename());
-}
 
 TEST(PakWriter, StoresLowerCaseNamesWithSlashesThroughout)
 {
@@ -96,7 +62,6 @@ TEST(PakWriter, ANameOf56CharactersFillsTheFieldAndALongerOneIsRefused)
 
 TEST(PakReader, APartialLastRecordIsIgnored)
 {
-    TTempDir dir;
     std::string bytes = TByteBuilder()
                             .Str("PACK")
                             .LE32(15)
@@ -107,62 +72,16 @@ TEST(PakReader, APartialLastRecordIsIgnored)
                             .LE32(3)
                             .Fill(36, 0xEE)
                             .Text();
-    WriteFile(dir.File("odd.pak"), bytes);
-    auto pak = CreateContainer(dir.File("odd.pak"));
+    auto pak = CreateContainer("odd.pak", bytes);
     EXPECT_EQ(EntryNames(*pak), Strings{"a.txt"});
     EXPECT_EQ(ReadEntry(*pak, "a.txt"), "abc");
 }
 
 TEST(PakReader, ANameStartingWithASlashAddsNoEmptyDirectory)
 {
-    TTempDir dir;
-    WriteFile(dir.File("root.pak"), BuildPak({{"/a.txt", "a"}, {"b.txt", "b"}}));
-    auto pak = CreateContainer(dir.File("root.pak"));
+    auto pak = CreateContainer("root.pak", BuildPak({{"/a.txt", "a"}, {"b.txt", "b"}}));
     EXPECT_EQ(EntryNames(*pak), (Strings{"\\a.txt", "b.txt"}));
     EXPECT_TRUE(pak->Dirs().Empty());
-}
-
-TEST(PakReader, AWrongSignatureIsNotAPakFile)
-{
-    TTempDir dir;
-    for (std::string content : {std::string("PACX") + std::string(8, '\0'), std::string("PAC"), std::string()}) {
-        std::string path = dir.File("id1.pak");
-        WriteFile(path, content);
-        try {
-            CreateContainer(path);
-            FAIL() << content.size() << " bytes opened";
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), path + " is not a PAK file");
-        }
-    }
-}
-
-TEST(PakReader, ADirectoryOutsideTheFileIsDamageUnlessItIsEmpty)
-{
-    TTempDir dir;
-    std::string path = dir.File("id1.pak");
-    for (std::int32_t length : {0, 63, -64}) {
-        WriteFile(path, TByteBuilder().Str("PACK").LE32(99999).LE32(length).Text());
-        EXPECT_EQ(CreateContainer(path)->Files().Count(), 0u) << length;
-    }
-
-    struct Case {
-        std::string Bytes;
-        std::string Damage;
-    };
-    std::string one = BuildPak({{"a.txt", "abc"}});
-    const Case cases[] = {
-        {one.substr(0, 8), "the file ends inside its 12-byte header"},
-        {TByteBuilder().Str("PACK").LE32(4096).LE32(64).Text(),
-         "its directory of 1 entry at offset 4096 lies beyond the end of the 12-byte file"},
-        {TByteBuilder().Str("PACK").LE32(-64).LE32(64).Text(), "its directory of 1 entry has the negative offset -64"},
-        {one.substr(0, one.size() - 1),
-         "its directory of 1 entry (64 bytes at offset 15) runs past the end of the 78-byte file"},
-        {TByteBuilder().Str("PACK").LE32(12).LE32(0x7FFFFFFF).Text(),
-         "its directory of 33554431 entries (2147483584 bytes at offset 12) runs past the end of the 12-byte file"},
-    };
-    for (const Case& c : cases)
-        ExpectDamaged(path, c.Bytes, c.Damage);
 }
 
 class PakRenameTest : public test::TOpenedContainerTest {

@@ -7,18 +7,14 @@
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
 #include "containers/Rebuild.h"
+#include "formats/FormatKinds.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Gob.h"
-#include "formats/Gob2.h"
-#include "formats/Lfd.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,88 +22,13 @@
 namespace quiver {
 namespace {
 
+using test::Below;
+using test::TFormatKind;
 using test::TNamedData;
+using test::TRandom;
 using test::TTempDir;
 
-using TRandom = std::mt19937;
-
-std::size_t Below(TRandom& random, std::size_t bound)
-{
-    return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random);
-}
-
-std::string RandomText(TRandom& random, std::size_t minLength, std::size_t maxLength,
-                       const std::string& alphabet)
-{
-    std::string text(minLength + Below(random, maxLength - minLength + 1), ' ');
-    for (char& c : text)
-        c = alphabet[Below(random, alphabet.size())];
-    return text;
-}
-
-const std::string Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";
-
-// A path of up to depth directories and a file name, within maxLength characters.
-std::string RandomPath(TRandom& random, std::size_t depth, std::size_t maxLength)
-{
-    std::string path;
-    for (std::size_t d = Below(random, depth + 1); d > 0; --d)
-        path += RandomText(random, 1, 8, Letters) + "\\";
-    path += RandomText(random, 1, 12, Letters) + "." + RandomText(random, 1, 3, Letters);
-    if (path.size() > maxLength)
-        path = path.substr(path.size() - maxLength);
-    if (path.front() == '\\')
-        path[0] = 'x';
-    return path;
-}
-
-std::string LowerCased(const std::string& name)
-{
-    std::string text = name;
-    for (char& c : text)
-        c = FoldCase(c);
-    return text;
-}
-
-struct TKindCase {
-    const char* Label;
-    ContainerKind Kind;
-    const char* FileName;
-    // A name the kind's writer takes; the rule may still cut or fold it.
-    std::string (*RandomName)(TRandom& random);
-    // The name an entry written as name is listed under.
-    std::string (*WrittenName)(const std::string& name);
-    // The name an entry renamed in place to name is listed under; nullptr for kinds
-    // that do not rename in place.
-    std::string (*RenamedName)(const std::string& name);
-};
-
-const TKindCase Kinds[] = {
-    {"Gob", ckGOB, "dark.gob",
-     [](TRandom& r) { return RandomText(r, 1, 10, Letters) + "." + RandomText(r, 0, 4, Letters); },
-     &MakeGOBName, &MakeGOBName},
-    {"Lfd", ckLFD, "menu.lfd",
-     [](TRandom& r) {
-         static const char* const extensions[] = {".TXT", ".anm", ".DELT", ".voc", ".xy", ".LONGER", ""};
-         return RandomText(r, 1, 10, Letters) + extensions[Below(r, std::size(extensions))];
-     },
-     &MakeLFDName, nullptr},
-    {"Lab", ckLAB, "olgeo.lab",
-     [](TRandom& r) { return RandomText(r, 1, 40, Letters + " .!#$%&'()+,;=@[]^`{}~"); },
-     [](const std::string& name) { return name; }, nullptr},
-    {"Gob2", ckGOB2, "jk.gob", [](TRandom& r) { return RandomPath(r, 3, 128); }, &MakeGOB2Name,
-     &MakeGOB2Name},
-    {"Goo", ckGOO, "jk.goo", [](TRandom& r) { return RandomPath(r, 3, 128); }, &MakeGOB2Name, &MakeGOB2Name},
-    {"Pak", ckPAK, "pak0.pak", [](TRandom& r) { return RandomPath(r, 3, 56); }, &LowerCased,
-     [](const std::string& name) { return name; }},
-};
-
-void PrintTo(const TKindCase& kind, std::ostream* out)
-{
-    *out << kind.Label;
-}
-
-class RoundTripPropertyTest : public ::testing::TestWithParam<TKindCase> {
+class RoundTripPropertyTest : public ::testing::TestWithParam<TFormatKind> {
 protected:
     // Entries with random names and data; sizes 0, 32768 and 32769 always among them,
     // and some names given again, with letters folded to lower case.
@@ -141,12 +62,12 @@ protected:
     test::TNoticeRecorder notices;
 };
 
-INSTANTIATE_TEST_SUITE_P(WritableKinds, RoundTripPropertyTest, ::testing::ValuesIn(Kinds),
-                         [](const auto& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(WritableKinds, RoundTripPropertyTest, ::testing::ValuesIn(test::WritableKinds()),
+                         test::KindLabel);
 
 TEST_P(RoundTripPropertyTest, WrittenEntriesReadBackAndSurviveARenameAndARebuild)
 {
-    const TKindCase& kind = GetParam();
+    const TFormatKind& kind = GetParam();
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         TRandom random(seed);

@@ -22,9 +22,8 @@ using test::WriteFile;
 
 TEST(WADDirectory, SameNamedRecordsAreEachTheirOwnEntry)
 {
-    TTempDir dir;
-    WriteFile(dir.File("maps.wad"), BuildWad({{"ALPHA", "first"}, {"BETA", "second"}, {"ALPHA", "third"}}, "PWAD"));
-    std::unique_ptr<TContainerFile> wad = CreateContainer(dir.File("maps.wad"));
+    std::unique_ptr<TContainerFile> wad =
+        CreateContainer("maps.wad", BuildWad({{"ALPHA", "first"}, {"BETA", "second"}, {"ALPHA", "third"}}, "PWAD"));
     std::vector<TNamedData> listed = {{"ALPHA", "first"}, {"BETA", "second"}, {"ALPHA", "third"}};
     EXPECT_EQ(ListedEntries(*wad), listed);
     EXPECT_EQ(wad->ListFiles().size(), 3u);
@@ -47,9 +46,7 @@ TEST(WADDirectory, ReadsRecordsWhereverTheyPointWithFullAndZeroSizedNames)
     bytes.LE32(76).LE32(3).Str(std::string("AB\0garbag", 8));
     bytes.LE32(81).LE32(0).Fixed("F_END", 8);
     bytes.Str("abc").Str("de");
-    WriteFile(dir.File("doom.wad"), bytes.Data());
-
-    std::unique_ptr<TContainerFile> wad = CreateContainer(dir.File("doom.wad"));
+    std::unique_ptr<TContainerFile> wad = CreateContainer("doom.wad", bytes.Text());
     std::vector<TNamedData> listed = {{"EIGHTCHR", "de"}, {"F_START", ""}, {"AB", "abc"}, {"F_END", ""}};
     EXPECT_EQ(ListedEntries(*wad), listed);
     EXPECT_EQ(wad->Files().Info(1)->GetString(1), "0");
@@ -64,79 +61,6 @@ TEST(WADDirectory, ReadsRecordsWhereverTheyPointWithFullAndZeroSizedNames)
 
     auto& header = dynamic_cast<TWADDirectory&>(*wad).Header();
     EXPECT_EQ(std::string(header.begin(), header.end()), bytes.Text().substr(0, 12));
-}
-
-TEST(WADDirectory, ZeroOrNegativeCountsListNothing)
-{
-    TTempDir dir;
-    for (std::int32_t count : {0, -1, -2147483647 - 1}) {
-        WriteFile(dir.File("empty.wad"), TByteBuilder().Str("PWAD").LE32(count).LE32(-7).Data());
-        EXPECT_TRUE(CreateContainer(dir.File("empty.wad"))->Files().Empty()) << count;
-    }
-}
-
-TEST(WADDirectory, AFileWithoutEitherSignatureIsNotAWAD)
-{
-    TTempDir dir;
-    for (std::string content : {std::string("iwad") + std::string(8, '\0'), std::string("pwad"), std::string("IWA"),
-                                std::string(), std::string("IWA\0\0\0\0\0\0\0\0\0", 12), std::string("GOB\n1234")}) {
-        WriteFile(dir.File("x.wad"), content);
-        try {
-            CreateContainer(dir.File("x.wad"));
-            ADD_FAILURE() << content;
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(), dir.File("x.wad") + " is not a WAD file");
-        }
-    }
-}
-
-TEST(WADDirectory, DirectoriesOutsideTheFileFailNamingTheFileAndTheDamage)
-{
-    const std::string record = TByteBuilder().LE32(0).LE32(0).Fixed("A", 8).Text();
-    struct Case {
-        const char* What;
-        std::string Bytes;
-        const char* Message;
-    };
-    const Case cases[] = {
-        {"header cut short", std::string("PWAD\1\0\0\0\14\0", 10), "the file ends inside the 12-byte header, after 10 bytes"},
-        {"directory offset past the end", TByteBuilder().Str("PWAD").LE32(1).LE32(29).Text() + record,
-         "its directory offset 29 lies outside the 28-byte file"},
-        {"negative directory offset", TByteBuilder().Str("PWAD").LE32(1).LE32(-16).Text() + record,
-         "its directory offset -16 lies outside the 28-byte file"},
-        {"directory at the very end", TByteBuilder().Str("PWAD").LE32(1).LE32(28).Text() + record,
-         "its directory of 1 records at offset 28 runs past the end of the 28-byte file"},
-        {"more records than fit", TByteBuilder().Str("PWAD").LE32(2).LE32(12).Text() + record,
-         "its directory of 2 records at offset 12 runs past the end of the 28-byte file"},
-        {"largest count", TByteBuilder().Str("IWAD").LE32(2147483647).LE32(12).Text() + record,
-         "its directory of 2147483647 records at offset 12"},
-    };
-    TTempDir dir;
-    for (const Case& c : cases) {
-        WriteFile(dir.File("bad.wad"), c.Bytes);
-        try {
-            CreateContainer(dir.File("bad.wad"));
-            ADD_FAILURE() << c.What;
-        } catch (const EQuiverError& error) {
-            std::string message = error.what();
-            EXPECT_EQ(message.rfind(dir.File("bad.wad") + " is damaged: ", 0), 0u) << c.What << ": " << message;
-            EXPECT_NE(message.find(c.Message), std::string::npos) << c.What << ": " << message;
-        }
-    }
-}
-
-TEST(WADDirectory, TruncatedOrDamagedCopiesFailCleanlyOrList)
-{
-    TTempDir dir;
-    std::string bytes = BuildWad({{"MAP01", ""}, {"THINGS", "abcdefghij"}, {"LINEDEFS", "kl"}}, "IWAD");
-    test::ForEachDamagedCopy(bytes, dir.File("damaged.wad"), [](const std::string& path) {
-        try {
-            std::unique_ptr<TContainerFile> wad = CreateContainer(path);
-            EXPECT_LE(wad->Files().Count(), 3u);
-        } catch (const EQuiverError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(path, 0), 0u) << error.what();
-        }
-    });
 }
 
 TEST(WADDirectory, IsReadOnly)

@@ -88,8 +88,8 @@ inline std::string BuildGob2(const std::vector<TNamedData>& entries)
 }
 
 // "LABN", 0x10000, count, names size; 16-byte records (name offset, offset, size, tag);
-// zero-terminated names; data.
-inline std::string BuildLab(const std::vector<TNamedData>& entries)
+// zero-terminated names; data. Entry i has tags[i] as its tag, or zero bytes.
+inline std::string BuildLab(const std::vector<TNamedData>& entries, const std::vector<std::string>& tags = {})
 {
     std::size_t namesSize = 0;
     for (const auto& entry : entries)
@@ -99,8 +99,10 @@ inline std::string BuildLab(const std::vector<TNamedData>& entries)
     bytes.LE32(static_cast<std::int32_t>(namesSize));
     auto offset = static_cast<std::int32_t>(16 + 16 * entries.size() + namesSize);
     std::int32_t nameOffset = 0;
-    for (const auto& entry : entries) {
-        bytes.LE32(nameOffset).LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size())).LE32(0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TNamedData& entry = entries[i];
+        bytes.LE32(nameOffset).LE32(offset).LE32(static_cast<std::int32_t>(entry.Data.size()));
+        bytes.Fixed(i < tags.size() ? tags[i] : std::string(), 4);
         nameOffset += static_cast<std::int32_t>(entry.Name.size() + 1);
         offset += static_cast<std::int32_t>(entry.Data.size());
     }
@@ -130,6 +132,63 @@ inline std::string BuildLfd(const std::vector<TNamedData>& entries)
     for (std::size_t i = 0; i < entries.size(); ++i)
         bytes.Str(headers.Text().substr(16 * i, 16)).Str(entries[i].Data);
     return bytes.Text();
+}
+
+// An entry's name and where its bytes lie in the data block of a laid-out file.
+struct TPlaced {
+    std::string Name;
+    std::int32_t Offset;
+    std::int32_t Size;
+};
+
+// Each lays out a file of its kind with data as the data block and records that place
+// the entries in it as given.
+inline std::string BuildGobPlaced(const std::vector<TPlaced>& entries, const std::string& data)
+{
+    TByteBuilder bytes;
+    bytes.Str("GOB\n").LE32(static_cast<std::int32_t>(8 + data.size())).Str(data);
+    bytes.LE32(static_cast<std::int32_t>(entries.size()));
+    for (const TPlaced& entry : entries)
+        bytes.LE32(8 + entry.Offset).LE32(entry.Size).Fixed(entry.Name, 13);
+    return bytes.Text();
+}
+
+inline std::string BuildGob2Placed(const std::vector<TPlaced>& entries, const std::string& data)
+{
+    const auto start = static_cast<std::int32_t>(16 + 136 * entries.size());
+    TByteBuilder bytes;
+    bytes.Str("GOB ").LE32(20).LE32(12).LE32(static_cast<std::int32_t>(entries.size()));
+    for (const TPlaced& entry : entries)
+        bytes.LE32(start + entry.Offset).LE32(entry.Size).Fixed(entry.Name, 128);
+    return bytes.Str(data).Text();
+}
+
+inline std::string BuildPakPlaced(const std::vector<TPlaced>& entries, const std::string& data)
+{
+    TByteBuilder bytes;
+    bytes.Str("PACK").LE32(static_cast<std::int32_t>(12 + data.size()));
+    bytes.LE32(static_cast<std::int32_t>(64 * entries.size())).Str(data);
+    for (const TPlaced& entry : entries)
+        bytes.Fixed(entry.Name, 56).LE32(12 + entry.Offset).LE32(entry.Size);
+    return bytes.Text();
+}
+
+inline std::string BuildLabPlaced(const std::vector<TPlaced>& entries, const std::string& data)
+{
+    std::int32_t namesSize = 0;
+    for (const TPlaced& entry : entries)
+        namesSize += static_cast<std::int32_t>(entry.Name.size()) + 1;
+    const auto start = static_cast<std::int32_t>(16 + 16 * entries.size()) + namesSize;
+    TByteBuilder bytes;
+    bytes.Str("LABN").LE32(0x10000).LE32(static_cast<std::int32_t>(entries.size())).LE32(namesSize);
+    std::int32_t nameOffset = 0;
+    for (const TPlaced& entry : entries) {
+        bytes.LE32(nameOffset).LE32(start + entry.Offset).LE32(entry.Size).LE32(0);
+        nameOffset += static_cast<std::int32_t>(entry.Name.size()) + 1;
+    }
+    for (const TPlaced& entry : entries)
+        bytes.Str(entry.Name).Byte(0);
+    return bytes.Str(data).Text();
 }
 
 }  // namespace quiver::test
