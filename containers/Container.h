@@ -158,8 +158,9 @@ using TRebuildProgress = std::function<void(std::size_t done, std::size_t total)
 // hands the stream to the kind's ReadDirectory, so a kind parses whatever stream it is
 // given: a disk file, an entry of another container, bytes in memory.
 //
-// fc, tmpflist and tmpdlist are the names the original program gives these fields,
-// kept so that the two can be read side by side.
+// fc, tmpflist and tmpdlist are the short names these fields have had since the
+// program's first Windows version; they are kept so notes written about that version
+// still match the code.
 class TContainerFile {
 public:
     // Builds a container of kind T for path and reads its directory. source opens the
@@ -263,8 +264,6 @@ protected:
 
     bool FHasDirs = false;
     bool FCanRename = false;
-    // The system's own short name for the change snapshot, kept so the code reads beside
-    // its description.
     TFileChangeControl fc;
 
 private:
@@ -303,8 +302,8 @@ struct TRunEntry {
 // Writes a new container image. Call PrepareHeader once with every entry's name,
 // AddFile (or AddRun) once per entry in the same order, then Finish, which writes the
 // header and directory and closes the file. A creator destroyed without Finish leaves
-// an incomplete file, which its owner deletes. cf is the original program's name for
-// the output file.
+// an incomplete file, which its owner deletes. cf, the output file, keeps its short name
+// from the program's first Windows version, like the container's fc.
 class TContainerCreator {
 public:
     explicit TContainerCreator(const std::string& path);

@@ -7,8 +7,8 @@
 // offsets) and the record writer. And the in-place rename of the kinds whose
 // directory records hold fixed name fields.
 //
-// pes and curpe are the names the original program gives the writers' entry records
-// and the index of the next one, kept so that the two can be read side by side.
+// pes and curpe, the writers' entry records and the index of the next one, keep their
+// short names from the program's first Windows version, like the container's fc.
 
 #include "containers/Arena.h"
 #include "containers/Container.h"
