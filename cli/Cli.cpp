@@ -20,11 +20,11 @@ struct TCommand {
     const char* Name;
     const char* Summary;
     const char* Help;
-    std::vector<TOptionSpec> Options;
+    std::vector<TOption> Options;
     int (*Run)(TCommandContext&);
 };
 
-const TOptionSpec JsonOption = {"--json", nullptr, false};
+const TOption JsonOption = {"--json", nullptr, false};
 
 const std::vector<TCommand>& Commands()
 {
