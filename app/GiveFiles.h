@@ -112,6 +112,7 @@ private:
 }  // namespace quiver
 
 class QAbstractItemView;
+class QWidget;
 
 namespace quiver {
 
@@ -127,6 +128,9 @@ protected:
 
 private:
     QAbstractItemView* FView;
+    // Kept apart from FView: the viewport still sends events while the view is being
+    // destroyed, when FView no longer is a view to ask for it.
+    QPointer<QWidget> FViewport;
     std::function<void()> FStart;
     QPoint FPressed;
     bool FArmed = false;
