@@ -218,7 +218,7 @@ std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to
     std::vector<char> buffer(static_cast<std::size_t>(std::min(count, CopyBufferBytes)));
     std::int64_t done = 0;
     while (done < count) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::int64_t>(count - done, buffer.size()));
+        DWORD chunk = static_cast<DWORD>(std::min(count - done, CopyBufferBytes));
         OVERLAPPED readAt = At(fromOffset + done);
         DWORD got = 0;
         if (!ReadFile(from, buffer.data(), chunk, &got, &readAt) && GetLastError() != ERROR_HANDLE_EOF)

@@ -770,10 +770,10 @@ private slots:
         model->setData(model->index(row, 0), typed, Qt::EditRole);
         // The rename runs once the edit has ended.
         auto names = [&] {
-            QStringList names;
+            QStringList listed;
             for (const std::string& name : Names(path))
-                names << Q(name);
-            return names;
+                listed << Q(name);
+            return listed;
         };
         QTRY_COMPARE(names(), expected);
         QTRY_COMPARE(int(recorded.Texts.size()), notices);

@@ -267,7 +267,7 @@ private slots:
     void FlatContainerCountsItsFiles()
     {
         std::vector<TTestEntry> entries;
-        for (int i = 0; i < 12; ++i)
+        for (std::size_t i = 0; i < 12; ++i)
             entries.push_back({"E" + std::to_string(i) + ".BM", std::string(i, 'x')});
         TQuiverForm form;
         form.OpenContainer(Write("twelve.gob", entries, ckGOB));
