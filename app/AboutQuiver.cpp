@@ -26,7 +26,7 @@ TAboutQuiver::TAboutQuiver(QWidget* parent) : QDialog(parent)
         return QRect(static_cast<int>(std::lround(x * scale)), static_cast<int>(std::lround(y * scale)),
                      static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale)));
     };
-    auto label = [this, &at](const char* name, const QString& text, QRect place) {
+    auto label = [this](const char* name, const QString& text, QRect place) {
         auto* result = new QLabel(text, this);
         result->setObjectName(QString::fromLatin1(name));
         result->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -165,7 +165,7 @@ QStringList QtNameFilters(const QString& filter)
                 patterns << trimmed.toUpper();
         }
         // The patterns in parentheses are what Qt filters by; with the details
-        // hidden the user still reads the filter's own description.
+        // hidden the user still reads the description as the filter string gives it.
         filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
     }

@@ -32,7 +32,8 @@ struct TFileDialogRequest {
 
     TMode Mode = fmOpen;
     QString Title;
-    // As designed: "Description|patterns|Description|patterns", patterns split by ";".
+    // Pairs of description and patterns: "Description|patterns|Description|patterns",
+    // patterns split by ";".
     QString Filter;
     int FilterIndex = 1;  // 1-based
     QString FileName;
@@ -72,8 +73,8 @@ void ShowMessage(const QString& text);
 // The application's report of an error that left a command.
 void ShowException(const QString& text);
 
-// The Qt name filters for a designed filter string: "*.*" means every file, and the
-// designed description stays what the user reads.
+// The Qt name filters for a filter string of TFileDialogRequest: "*.*" means every
+// file, and the description stays what the user reads.
 QStringList QtNameFilters(const QString& filter);
 
 }  // namespace quiver

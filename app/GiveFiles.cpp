@@ -290,7 +290,7 @@ TGiveFiles::TDragRunner TGiveFiles::SetDragRunner(TDragRunner runner)
 }
 
 TDragStartFilter::TDragStartFilter(QAbstractItemView* view, std::function<void()> start)
-    : QObject(view), FView(view), FStart(std::move(start))
+    : QObject(view), FView(view), FViewport(view->viewport()), FStart(std::move(start))
 {
     // Lets a press on a selected item keep a multiple selection until the release.
     view->setDragEnabled(true);
@@ -299,7 +299,7 @@ TDragStartFilter::TDragStartFilter(QAbstractItemView* view, std::function<void()
 
 bool TDragStartFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != FView->viewport())
+    if (watched != FViewport)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {

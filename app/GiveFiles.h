@@ -117,6 +117,7 @@ private:
 }  // namespace quiver
 
 class QAbstractItemView;
+class QWidget;
 
 namespace quiver {
 
@@ -132,6 +133,9 @@ protected:
 
 private:
     QAbstractItemView* FView;
+    // Kept apart from FView: the viewport still sends events while the view is being
+    // destroyed, when FView no longer is a view to ask for it.
+    QPointer<QWidget> FViewport;
     std::function<void()> FStart;
     QPoint FPressed;
     bool FArmed = false;

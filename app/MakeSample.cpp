@@ -36,10 +36,6 @@ int main(int argc, char* argv[])
         {"scripts\\test.sh", "scripts/test.sh"},
     };
     const quiver::TContainerKindInfo* pak = quiver::FindContainerKind(quiver::ckPAK);
-    if (pak == nullptr || pak->Creator == nullptr) {
-        std::cerr << "quiver-make-sample: this build cannot write PAK containers yet\n";
-        return 1;
-    }
     const fs::path partial = output.string() + ".part";
     try {
         fs::create_directories(output.parent_path().empty() ? fs::path(".") : output.parent_path());

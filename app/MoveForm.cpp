@@ -23,7 +23,7 @@ TMoveForm::TMoveForm(QWidget* parent)
 
     // Laid out at 96 pixels per inch and scaled to the screen.
     const double scale = logicalDpiY() / 96.0;
-    auto px = [scale](int designed) { return static_cast<int>(designed * scale + 0.5); };
+    auto px = [scale](int pixels) { return static_cast<int>(pixels * scale + 0.5); };
 
     CBDirs = new QComboBox(this);
     CBDirs->setObjectName(QStringLiteral("CBDirs"));

@@ -41,7 +41,7 @@ TProgress::TProgress(QWidget* parent)
 
     // The layout is drawn at 120 pixels per inch and scaled to the screen.
     const double scale = logicalDpiY() / 120.0;
-    auto px = [scale](int designed) { return static_cast<int>(designed * scale + 0.5); };
+    auto px = [scale](int pixels) { return static_cast<int>(pixels * scale + 0.5); };
     setFixedSize(px(565), px(91));
 
     ProgressBar = new QProgressBar(this);

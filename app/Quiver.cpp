@@ -1057,10 +1057,10 @@ void TQuiverForm::Copy1Click()
 
 void TQuiverForm::Paste1Click()
 {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!HoldsFileList(data))
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    if (!HoldsFileList(clipboard))
         return;
-    QStringList paths = FileListPaths(data);
+    QStringList paths = FileListPaths(clipboard);
     if (!paths.isEmpty())
         AddDroppedFiles(paths);
 }

@@ -261,8 +261,8 @@ void WriteTar(const std::vector<TEntry>& entries, const std::string& path, std::
         block.replace(263, 2, "00");
         std::memset(&block[148], ' ', 8);
         unsigned sum = 0;
-        for (unsigned char c : block)
-            sum += c;
+        for (char c : block)
+            sum += static_cast<unsigned char>(c);
         std::snprintf(&block[148], 8, "%06o", sum);
         block[155] = ' ';
         out.Write(block);

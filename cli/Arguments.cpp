@@ -6,9 +6,9 @@ namespace quiver::cli {
 
 namespace {
 
-const TOptionSpec* FindOption(const std::vector<TOptionSpec>& options, const std::string& name)
+const TOption* FindOption(const std::vector<TOption>& options, const std::string& name)
 {
-    for (const TOptionSpec& option : options)
+    for (const TOption& option : options)
         if (name == option.Long || (option.Short != nullptr && name == option.Short))
             return &option;
     return nullptr;
@@ -16,7 +16,7 @@ const TOptionSpec* FindOption(const std::vector<TOptionSpec>& options, const std
 
 }  // namespace
 
-TArguments::TArguments(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options)
+TArguments::TArguments(const std::vector<std::string>& args, const std::vector<TOption>& options)
 {
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -49,7 +49,7 @@ TArguments::TArguments(const std::vector<std::string>& args, const std::vector<T
             value = arg.substr(2);
             hasValue = true;
         }
-        const TOptionSpec* option = FindOption(options, name);
+        const TOption* option = FindOption(options, name);
         if (option == nullptr)
             throw EUsageError("unknown option " + (hasValue && name.size() == 2 ? arg : name));
         if (option->TakesValue && !hasValue) {

@@ -13,7 +13,8 @@ public:
     explicit EUsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-struct TOptionSpec {
+// An option a command accepts.
+struct TOption {
     const char* Long;   // "--json"
     const char* Short;  // "-C", or nullptr
     bool TakesValue;
@@ -23,7 +24,7 @@ struct TOptionSpec {
 // them, so an entry name or mask that starts with "-" can still be given.
 class TArguments {
 public:
-    TArguments(const std::vector<std::string>& args, const std::vector<TOptionSpec>& options);
+    TArguments(const std::vector<std::string>& args, const std::vector<TOption>& options);
 
     bool HelpAsked() const { return FHelpAsked; }
     bool Has(const char* longName) const;

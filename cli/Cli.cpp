@@ -21,7 +21,7 @@ struct TCommand {
     const char* Name;
     const char* Summary;
     std::string Help;
-    std::vector<TOptionSpec> Options;
+    std::vector<TOption> Options;
     int (*Run)(TCommandContext&);
 };
 
@@ -37,7 +37,7 @@ std::string NewKindLines()
     return lines;
 }
 
-const TOptionSpec JsonOption = {"--json", nullptr, false};
+const TOption JsonOption = {"--json", nullptr, false};
 
 const std::vector<TCommand>& Commands()
 {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The thin layer over the operating system's file calls. Everything above it is
-// portable; errors leave it as EInOutError with the fixed texts.
+// portable; errors leave it as EInOutError with the fixed texts. Each system's calls
+// are in a file of their own (PlatformPosix.cpp, PlatformWindows.cpp); the build takes one.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,9 @@ void StartWriteback(THandle handle, std::int64_t offset, std::int64_t count) noe
 // Errors name the file they concern.
 std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
                        std::int64_t count, const std::string& fromPath, const std::string& toPath);
+// The buffer of a copy that the kernel does not make: large enough that the system
+// calls cost little next to the bytes, small enough to allocate per copy.
+inline constexpr std::int64_t CopyBufferBytes = 256 * 1024;
 // The same copy read and written through a buffer: what CopyRange falls back to where
 // the kernel will not copy between the two files.
 std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,

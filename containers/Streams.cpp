@@ -192,7 +192,7 @@ std::int64_t TDiskFile::Fwrite(const void* buffer, std::int64_t count)
     // The buffer holds one run of bytes: a write elsewhere sends the run on first.
     if (FWriteLength > 0 && FPosition != FBufferStart + static_cast<std::int64_t>(FWriteLength))
         Flush();
-    if (FWriteLength + static_cast<std::size_t>(std::min<std::int64_t>(count, FBuffer.size())) > FBuffer.size())
+    if (FWriteLength + static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(FBuffer.size()))) > FBuffer.size())
         Flush();
     if (count >= static_cast<std::int64_t>(FBuffer.size())) {
         WriteDirect(buffer, count);

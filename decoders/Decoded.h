@@ -61,7 +61,7 @@ struct TImage {
 
     const std::uint8_t* At(int x, int y) const
     {
-        return Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + x) * 4;
+        return Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 4;
     }
 };
 

@@ -45,7 +45,7 @@ void Plot(TImage& image, int x, int y, const std::uint8_t rgba[4])
     // Bounds given by hand may leave a line's ends outside the picture.
     if (x < 0 || y < 0 || x >= image.Width || y >= image.Height)
         return;
-    std::memcpy(image.Pixels.data() + (static_cast<std::size_t>(y) * image.Width + x) * 4, rgba, 4);
+    std::memcpy(image.Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) + static_cast<std::size_t>(x)) * 4, rgba, 4);
 }
 
 // Bresenham's line, both ends included.

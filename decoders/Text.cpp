@@ -43,9 +43,10 @@ int Utf8Length(TBytes bytes, std::size_t at)
         return 0;
     }
     for (int i = 1; i < length; ++i) {
-        if (at + i >= bytes.size())
+        const std::size_t position = at + static_cast<std::size_t>(i);
+        if (position >= bytes.size())
             return -1;
-        const std::uint8_t next = bytes[at + i];
+        const std::uint8_t next = bytes[position];
         if ((next & 0xC0) != 0x80)
             return 0;
         point = (point << 6) | (next & 0x3F);

@@ -62,7 +62,7 @@ public:
 
     void AppendSilence(std::size_t frames)
     {
-        const std::size_t bytes = frames * static_cast<std::size_t>(FSound.Channels) * (FSound.Bits / 8);
+        const std::size_t bytes = frames * static_cast<std::size_t>(FSound.Channels) * static_cast<std::size_t>(FSound.Bits / 8);
         Reserve(bytes);
         FSound.Samples.insert(FSound.Samples.end(), bytes, FSound.Bits == 8 ? 0x80 : 0);
     }

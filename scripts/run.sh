@@ -14,8 +14,7 @@ if [ -x build/app/quiver ]; then
     exec build/app/quiver build/sample/Quiver-sample.pak
   fi
   exec build/app/quiver "$@"
-elif [ -x build/cli/quiver-cli ]; then
-  exec build/cli/quiver-cli "$@"
 else
-  echo "Quiver's core is built; the window and the command-line tool are not part of this build yet."
+  # A build configured without the window (QUIVER_BUILD_GUI=OFF).
+  exec build/cli/quiver-cli "$@"
 fi

@@ -798,10 +798,10 @@ private slots:
         model->setData(model->index(row, 0), typed, Qt::EditRole);
         // The rename runs once the edit has ended.
         auto names = [&] {
-            QStringList names;
+            QStringList listed;
             for (const std::string& name : Names(path))
-                names << Q(name);
-            return names;
+                listed << Q(name);
+            return listed;
         };
         QTRY_COMPARE(names(), expected);
         QTRY_COMPARE(int(recorded.Texts.size()), notices);
@@ -810,7 +810,7 @@ private slots:
         QCOMPARE(QString::fromStdString(form.Container->CurDir()), dir);
     }
 
-    void TheMoveDialogIsAsDesigned()
+    void TheMoveDialogScalesItsLayoutAndReturnsOnlyAConfirmedDirectory()
     {
         TMoveForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Move Files To"));
@@ -819,9 +819,9 @@ private slots:
         QCOMPARE(form.BNCancel->text(), QStringLiteral("&Cancel"));
         QVERIFY(form.BNMove->isDefault());
         QVERIFY(form.CBDirs->isEditable());
-        // Designed at 96 pixels per inch: a client area of 257 by 89 there.
+        // Laid out at 96 pixels per inch: a client area of 257 by 89 there.
         const double scale = form.logicalDpiY() / 96.0;
-        auto px = [scale](int designed) { return qRound(designed * scale); };
+        auto px = [scale](int pixels) { return qRound(pixels * scale); };
         QCOMPARE(form.size(), QSize(2 * px(16) + px(225), px(56) + px(25) + px(8)));
         QCOMPARE(form.CBDirs->geometry().topLeft(), QPoint(px(16), px(24)));
         QCOMPARE(form.CBDirs->width(), px(225));

@@ -547,7 +547,7 @@ private slots:
         QCOMPARE(form.findChildren<THelpForm*>().size(), qsizetype(1));
     }
 
-    void TheAboutBoxShowsItsDesignedTexts()
+    void TheAboutBoxShowsTheVersionAndDescriptionAndClosesOnOK()
     {
         TAboutQuiver about;
         QCOMPARE(AboutQuiver, &about);

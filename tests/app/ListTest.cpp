@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(DecodeName(bytes), typed);
     }
 
-    void DesignedFiltersBecomeQtFilters()
+    void DialogFilterStringsBecomeQtFiltersMatchingEitherCase()
     {
         QCOMPARE(QtNameFilters(QStringLiteral("All Files(*.*)|*.*|All Container Files|*.lfd;*.gob; *.goo")),
                  (QStringList{QStringLiteral("All Files(*.*) (*)"),

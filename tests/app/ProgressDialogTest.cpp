@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(progress.ProgressBar->value(), 0);
     }
 
-    void KeepsItsDesignedSize()
+    void SizeFollowsTheScreenResolutionAndTheDialogIsModeless()
     {
         TProgress progress;
         const double scale = progress.logicalDpiY() / 120.0;

@@ -86,7 +86,7 @@ private slots:
 
     void init() { Settings = TSettings(); }
 
-    void MenusAreAsDesigned_data()
+    void EachMenuEntryHasItsCaptionShortcutAndStartState_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
@@ -138,7 +138,7 @@ private slots:
         row("DeleteFiles1", "Delete File(s)", "", false);
     }
 
-    void MenusAreAsDesigned()
+    void EachMenuEntryHasItsCaptionShortcutAndStartState()
     {
         QFETCH(QString, name);
         QFETCH(QString, caption);
@@ -267,7 +267,7 @@ private slots:
     void FlatContainerCountsItsFiles()
     {
         std::vector<TTestEntry> entries;
-        for (int i = 0; i < 12; ++i)
+        for (std::size_t i = 0; i < 12; ++i)
             entries.push_back({"E" + std::to_string(i) + ".BM", std::string(i, 'x')});
         TQuiverForm form;
         form.OpenContainer(Write("twelve.gob", entries, ckGOB));
@@ -378,7 +378,7 @@ private slots:
         QVERIFY(!broken.Container);
     }
 
-    void OpenDialogAsDesigned()
+    void OpenContainerOffersTheContainerFiltersAndOpensTheChoice()
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;

@@ -132,7 +132,7 @@ TEST_F(RebuildTest, AddFilesReplacesAnEntryInItsPlaceAndAppendsNewFiles)
 {
     std::vector<TTestEntry> ten;
     for (int i = 0; i < 10; ++i)
-        ten.push_back({i == 3 ? "TEXT.MSG" : "F" + std::to_string(i) + ".DAT", Pattern(10 + i, i)});
+        ten.push_back({i == 3 ? "TEXT.MSG" : "F" + std::to_string(i) + ".DAT", Pattern(static_cast<std::size_t>(10 + i), static_cast<unsigned>(i))});
     Original = BuildTestContainer(ten, false);
     WriteFile(Path, Original);
     WriteFile(dir.File("DARK.~GO"), "an older backup");

@@ -521,7 +521,7 @@ TEST(CopyFileData, CopiesFromDiskFilesKeepTheBytesAndPositionsOfTheBufferedCopy)
             EXPECT_EQ(to->Fpos(), 4 + count);
             to->Fwrite("tail", 4);
             to.reset();
-            EXPECT_EQ(ReadFile(dir.File("out.bin")), "head" + content.substr(at, count) + "tail");
+            EXPECT_EQ(ReadFile(dir.File("out.bin")), "head" + content.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count)) + "tail");
         }
     }
 }

@@ -55,7 +55,7 @@ TEST_F(Freedoom2, EveryFlatPatchSpriteAndScreenGraphicDecodes)
             continue;
         try {
             const TImage image = DecodePicture(Types[i], Read(i).View(), palette);
-            ASSERT_EQ(image.Pixels.size(), static_cast<std::size_t>(image.Width) * image.Height * 4);
+            ASSERT_EQ(image.Pixels.size(), static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4);
             ++decoded[Types[i]];
         } catch (const EQuiverError& error) {
             failures.push_back(std::string(Wad->Files().Name(i)) + ": " + error.what());

@@ -110,7 +110,7 @@ TEST_P(HostileInput, ChangedBytesDecodeOrAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, HostileInput, testing::ValuesIn(DecoderCases()),
-                         [](const testing::TestParamInfo<TDecoderCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<TDecoderCase>& row) { return row.param.Name; });
 
 struct TRefusalCase {
     const char* Name;
@@ -209,7 +209,7 @@ TEST_P(Refusal, IsAnErrorNamingTheValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Refusal, testing::ValuesIn(RefusalCases()),
-                         [](const testing::TestParamInfo<TRefusalCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<TRefusalCase>& row) { return row.param.Name; });
 
 TEST(HostilePatch, ColumnsWalkingOneLongChainAreCutShort)
 {

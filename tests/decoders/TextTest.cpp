@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"delete", "a\x7F", false, std::nullopt, teUtf8},
         TTextCase{"byte 1252 leaves undefined", "a\x81", false, std::nullopt, teUtf8},
         TTextCase{"nothing", "", false, "", teUtf8}),
-    [](const testing::TestParamInfo<TTextCase>& info) {
+    [](const testing::TestParamInfo<TTextCase>& row) {
         std::string name;
-        for (const char* c = info.param.Name; *c != '\0'; ++c)
+        for (const char* c = row.param.Name; *c != '\0'; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });

@@ -90,8 +90,9 @@ TEST_P(KeptRunsTest, ARebuildWritesTheFileOfTheEntriesAddedOneByOne)
         std::vector<TNamedData> expected;
         for (int item : c.Items) {
             if (item >= 0) {
-                items.push_back({listed[item].Name, container->Files().Info(item), {}});
-                expected.push_back(listed[item]);
+                const auto position = static_cast<std::size_t>(item);
+                items.push_back({listed[position].Name, container->Files().Info(position), {}});
+                expected.push_back(listed[position]);
             } else {
                 const std::string& path = item == Big ? big : small;
                 items.push_back({FileNamePart(path), nullptr, path});

@@ -95,7 +95,7 @@ TEST(LFDCreator, TheMapHoldsACopyOfEveryBlockHeaderWithItsSize)
 
     ASSERT_EQ(bytes.substr(0, 16), TByteBuilder().Str("RMAPresource").LE32(48).Text());
     std::size_t block = 64;
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         std::string header = bytes.substr(block, 16);
         EXPECT_EQ(bytes.substr(16 + 16 * i, 16), header) << i;
         block += 16 + static_cast<std::size_t>(GetLE32(reinterpret_cast<const unsigned char*>(header.data()) + 12));

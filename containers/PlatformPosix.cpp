@@ -1,0 +1,381 @@
+#include "containers/Platform.h"
+
+#include "containers/Errors.h"
+#include "containers/SafePath.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quiver::platform {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path)
+{
+    throw EInOutError(CodeFromErrno(errno), path);
+}
+
+}  // namespace
+
+THandle OpenRead(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(path);
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw EInOutError(ioAccessDenied, path);
+    }
+    return fd;
+}
+
+THandle CreateTruncate(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(path);
+    return fd;
+}
+
+THandle OpenReadWrite(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(path);
+    return fd;
+}
+
+void Close(THandle handle) noexcept
+{
+    ::close(handle);
+}
+
+namespace {
+
+int OpenAt(int dirFd, const std::string& name, int flags)
+{
+    int fd;
+    do {
+        fd = ::openat(dirFd, name.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+class TFdCloser {
+public:
+    explicit TFdCloser(int fd) : Fd(fd) {}
+    ~TFdCloser() { ::close(Fd); }
+    TFdCloser(const TFdCloser&) = delete;
+    TFdCloser& operator=(const TFdCloser&) = delete;
+    int Fd;
+};
+
+[[noreturn]] void FailBelow(int dirFd, const std::string& name, const std::string& path, int error)
+{
+    // O_NOFOLLOW reports a link as ELOOP, or as ENOTDIR with O_DIRECTORY: say what it is.
+    struct stat info;
+    if ((error == ELOOP || error == ENOTDIR) && ::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(info.st_mode))
+            throw EQuiverError(path + " is a symbolic link; it is not followed");
+        if (error == ENOTDIR)
+            throw EQuiverError(path + " is a file, not a directory");
+    }
+    throw EInOutError(CodeFromErrno(error), path);
+}
+
+}  // namespace
+
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
+                 THandle& handle)
+{
+    if (components.empty())
+        throw EInOutError(ioInvalidFilename, dir);
+    TFdCloser current(OpenAt(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.Fd < 0)
+        Fail(dir);
+    // Each step is taken relative to the directory already opened, so a link swapped in
+    // meanwhile cannot redirect the walk.
+    std::vector<std::string> walked;
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        walked.push_back(components[i]);
+        if (::mkdirat(current.Fd, components[i].c_str(), 0777) != 0 && errno != EEXIST) {
+            int error = errno;
+            FailBelow(current.Fd, components[i], JoinBelow(dir, walked), error);
+        }
+        int next = OpenAt(current.Fd, components[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int error = errno;
+            FailBelow(current.Fd, components[i], JoinBelow(dir, walked), error);
+        }
+        ::close(current.Fd);
+        current.Fd = next;
+    }
+    int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    int fd = OpenAt(current.Fd, components.back(), flags);
+    if (fd < 0) {
+        int error = errno;
+        if (!overwrite && error == EEXIST)
+            return false;
+        FailBelow(current.Fd, components.back(), JoinBelow(dir, components), error);
+    }
+    handle = fd;
+    return true;
+}
+
+std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < count) {
+        ssize_t done = ::read(handle, bytes + total, static_cast<size_t>(count - total));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(path);
+        }
+        if (done == 0)
+            break;
+        total += done;
+    }
+    return total;
+}
+
+std::int64_t Write(THandle handle, const void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < count) {
+        ssize_t done = ::write(handle, bytes + total, static_cast<size_t>(count - total));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(path);
+        }
+        if (done == 0)
+            throw EInOutError(ioDiskFull, path);
+        total += done;
+    }
+    return total;
+}
+
+void Seek(THandle handle, std::int64_t position, const std::string& path)
+{
+    if (position < 0)
+        throw EInOutError(ioNegativeSeek, path);
+    if (::lseek(handle, static_cast<off_t>(position), SEEK_SET) < 0)
+        Fail(path);
+}
+
+std::int64_t Tell(THandle handle, const std::string& path)
+{
+    off_t position = ::lseek(handle, 0, SEEK_CUR);
+    if (position < 0)
+        Fail(path);
+    return position;
+}
+
+std::int64_t Size(THandle handle, const std::string& path)
+{
+    struct stat info;
+    if (::fstat(handle, &info) != 0)
+        Fail(path);
+    return info.st_size;
+}
+
+void Sync(THandle handle, const std::string& path)
+{
+    if (::fsync(handle) != 0)
+        Fail(path);
+}
+
+void StartWriteback(THandle handle, std::int64_t offset, std::int64_t count) noexcept
+{
+#ifdef __linux__
+    (void)::sync_file_range(handle, offset, count, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+    (void)offset;
+    (void)count;
+#endif
+}
+
+std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                               std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(count, CopyBufferBytes)));
+    std::int64_t done = 0;
+    while (done < count) {
+        auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count - done, CopyBufferBytes));
+        ssize_t got = ::pread(from, buffer.data(), chunk, static_cast<off_t>(fromOffset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(fromPath);
+        }
+        if (got == 0)
+            break;
+        for (ssize_t written = 0; written < got;) {
+            ssize_t put = ::pwrite(to, buffer.data() + written, static_cast<std::size_t>(got - written),
+                                   static_cast<off_t>(toOffset + done + written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail(toPath);
+            }
+            if (put == 0)
+                throw EInOutError(ioDiskFull, toPath);
+            written += put;
+        }
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                       std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    std::int64_t done = 0;
+#ifdef __linux__
+    // The kernel caps one call near 2 GB; smaller calls also let a signal in between.
+    constexpr std::int64_t MostPerCall = std::int64_t{1} << 30;
+    while (done < count) {
+        off64_t in = fromOffset + done;
+        off64_t out = toOffset + done;
+        ssize_t copied = ::copy_file_range(from, &in, to, &out,
+                                           static_cast<std::size_t>(std::min(count - done, MostPerCall)), 0);
+        if (copied > 0) {
+            done += copied;
+            continue;
+        }
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+            Fail(toPath);
+        // Any other answer goes on through the buffer. A refusal (ENOSYS, EXDEV, EINVAL,
+        // EOPNOTSUPP) says nothing about the files; 0 is the end of a regular file, but
+        // some file systems answer 0 for files they will not copy; and a real fault shows
+        // again at the read or the write that meets it, which knows its file.
+        break;
+    }
+#endif
+    if (done == count)
+        return done;
+    return done + CopyRangeBuffered(from, fromOffset + done, to, toOffset + done, count - done, fromPath, toPath);
+}
+
+TFileStamp StatFile(const std::string& path) noexcept
+{
+    TFileStamp stamp;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.Found = true;
+    stamp.Size = info.st_size;
+    stamp.WriteTimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.Device = info.st_dev;
+    stamp.Identity = info.st_ino;
+    return stamp;
+}
+
+bool FileExists(const std::string& path) noexcept
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool IsDirectory(const std::string& path) noexcept
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool CreateNewFile(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(path);
+    }
+    ::close(fd);
+    return true;
+}
+
+TLinkResult HardLink(const std::string& existing, const std::string& newPath)
+{
+    if (::link(existing.c_str(), newPath.c_str()) == 0)
+        return TLinkResult::Linked;
+    switch (errno) {
+    case EEXIST: return TLinkResult::NameTaken;
+    case EPERM:  // FAT and the like; also Linux's protected_hardlinks for another's file
+    case ENOTSUP:
+#if defined(EOPNOTSUPP) && EOPNOTSUPP != ENOTSUP
+    case EOPNOTSUPP:
+#endif
+    case EMLINK:
+    case ENOSYS:
+    case EXDEV: return TLinkResult::NotSupported;
+    default: Fail(newPath);
+    }
+}
+
+void RenameReplacing(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        Fail(to);
+}
+
+bool RemoveFile(const std::string& path) noexcept
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+void CopyPermissions(const std::string& from, const std::string& to)
+{
+    struct stat source;
+    if (::stat(from.c_str(), &source) != 0)
+        Fail(from);
+    struct stat target;
+    if (::stat(to.c_str(), &target) != 0)
+        Fail(to);
+    // Only a privileged process may give a file away; for others the owner stays theirs.
+    // The owner goes first because changing it clears the set-id bits.
+    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
+        (void)::chown(to.c_str(), source.st_uid, source.st_gid);
+    if (::chmod(to.c_str(), source.st_mode & 07777) != 0)
+        Fail(to);
+}
+
+void SyncDirectory(const std::string& directory)
+{
+    int fd;
+    do {
+        fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        Fail(directory);
+    int result = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    if (result != 0 && error != EINVAL && error != ENOTSUP && error != EROFS)
+        throw EInOutError(CodeFromErrno(error), directory);
+}
+
+}  // namespace quiver::platform

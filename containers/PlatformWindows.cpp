@@ -1,0 +1,333 @@
+#include "containers/Platform.h"
+
+#include "containers/Errors.h"
+#include "containers/SafePath.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace quiver::platform {
+
+namespace {
+
+std::wstring Wide(const std::string& path)
+{
+    return std::filesystem::u8path(path).wstring();
+}
+
+int CodeFromLastError()
+{
+    DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_HANDLE_EOF: return ioReadBeyondEnd;
+    case ERROR_DISK_FULL: return ioDiskFull;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return ioAccessDenied;
+    default: return static_cast<int>(error);
+    }
+}
+
+[[noreturn]] void Fail(const std::string& path)
+{
+    throw EInOutError(CodeFromLastError(), path);
+}
+
+std::int64_t FileTimeToNs(const FILETIME& time)
+{
+    ULARGE_INTEGER value;
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    return static_cast<std::int64_t>(value.QuadPart) * 100;
+}
+
+}  // namespace
+
+THandle OpenRead(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
+THandle CreateTruncate(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
+THandle OpenReadWrite(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
+void Close(THandle handle) noexcept
+{
+    CloseHandle(handle);
+}
+
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
+                 THandle& handle)
+{
+    if (components.empty())
+        throw EInOutError(ioInvalidFilename, dir);
+    // Directory junctions and symbolic links are reparse points; none is entered or opened.
+    std::vector<std::string> walked;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        walked.push_back(components[i]);
+        std::string path = JoinBelow(dir, walked);
+        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            throw EQuiverError(path + " is a symbolic link or junction; it is not followed");
+        if (i + 1 == components.size())
+            break;
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                Fail(path);
+        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            throw EQuiverError(path + " is a file, not a directory");
+        }
+    }
+    std::string path = JoinBelow(dir, components);
+    HANDLE created = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 overwrite ? CREATE_ALWAYS : CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+        if (!overwrite && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
+            return false;
+        Fail(path);
+    }
+    handle = created;
+    return true;
+}
+
+std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::int64_t>(count - total, 1 << 30));
+        DWORD done = 0;
+        if (!ReadFile(handle, bytes + total, chunk, &done, nullptr))
+            Fail(path);
+        if (done == 0)
+            break;
+        total += done;
+    }
+    return total;
+}
+
+std::int64_t Write(THandle handle, const void* buffer, std::int64_t count, const std::string& path)
+{
+    std::int64_t total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::int64_t>(count - total, 1 << 30));
+        DWORD done = 0;
+        if (!WriteFile(handle, bytes + total, chunk, &done, nullptr))
+            Fail(path);
+        if (done == 0)
+            throw EInOutError(ioDiskFull, path);
+        total += done;
+    }
+    return total;
+}
+
+void Seek(THandle handle, std::int64_t position, const std::string& path)
+{
+    LARGE_INTEGER distance;
+    distance.QuadPart = position;
+    if (!SetFilePointerEx(handle, distance, nullptr, FILE_BEGIN))
+        Fail(path);
+}
+
+std::int64_t Tell(THandle handle, const std::string& path)
+{
+    LARGE_INTEGER zero{}, position{};
+    if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT))
+        Fail(path);
+    return position.QuadPart;
+}
+
+std::int64_t Size(THandle handle, const std::string& path)
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle, &size))
+        Fail(path);
+    return size.QuadPart;
+}
+
+void Sync(THandle handle, const std::string& path)
+{
+    if (!FlushFileBuffers(handle))
+        Fail(path);
+}
+
+void StartWriteback(THandle, std::int64_t, std::int64_t) noexcept
+{
+    // Windows offers no such hint; the lazy writer starts on its own.
+}
+
+namespace {
+
+// Reads and writes at an offset move the file pointer of a synchronous handle; this
+// puts it back, as the callers expect it to stay.
+class TPointerKeeper {
+public:
+    TPointerKeeper(HANDLE handle, const std::string& path) : FHandle(handle)
+    {
+        LARGE_INTEGER zero{};
+        if (!SetFilePointerEx(handle, zero, &FPosition, FILE_CURRENT))
+            Fail(path);
+    }
+    ~TPointerKeeper() { SetFilePointerEx(FHandle, FPosition, nullptr, FILE_BEGIN); }
+    TPointerKeeper(const TPointerKeeper&) = delete;
+    TPointerKeeper& operator=(const TPointerKeeper&) = delete;
+
+private:
+    HANDLE FHandle;
+    LARGE_INTEGER FPosition{};
+};
+
+OVERLAPPED At(std::int64_t offset)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return at;
+}
+
+}  // namespace
+
+std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                               std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    TPointerKeeper keepFrom(from, fromPath);
+    TPointerKeeper keepTo(to, toPath);
+    std::vector<char> buffer(static_cast<std::size_t>(std::min(count, CopyBufferBytes)));
+    std::int64_t done = 0;
+    while (done < count) {
+        DWORD chunk = static_cast<DWORD>(std::min(count - done, CopyBufferBytes));
+        OVERLAPPED readAt = At(fromOffset + done);
+        DWORD got = 0;
+        if (!ReadFile(from, buffer.data(), chunk, &got, &readAt) && GetLastError() != ERROR_HANDLE_EOF)
+            Fail(fromPath);
+        if (got == 0)
+            break;
+        OVERLAPPED writeAt = At(toOffset + done);
+        DWORD written = 0;
+        if (!WriteFile(to, buffer.data(), got, &written, &writeAt))
+            Fail(toPath);
+        if (written != got)
+            throw EInOutError(ioDiskFull, toPath);
+        done += got;
+    }
+    return done;
+}
+
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
+                       std::int64_t count, const std::string& fromPath, const std::string& toPath)
+{
+    return CopyRangeBuffered(from, fromOffset, to, toOffset, count, fromPath, toPath);
+}
+
+TFileStamp StatFile(const std::string& path) noexcept
+{
+    TFileStamp stamp;
+    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return stamp;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info)) {
+        stamp.Found = true;
+        stamp.Size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        stamp.WriteTimeNs = FileTimeToNs(info.ftLastWriteTime);
+        stamp.Device = info.dwVolumeSerialNumber;
+        stamp.Identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+    CloseHandle(handle);
+    return stamp;
+}
+
+bool FileExists(const std::string& path) noexcept
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDirectory(const std::string& path) noexcept
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CreateNewFile(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return false;
+        Fail(path);
+    }
+    CloseHandle(handle);
+    return true;
+}
+
+TLinkResult HardLink(const std::string& existing, const std::string& newPath)
+{
+    if (CreateHardLinkW(Wide(newPath).c_str(), Wide(existing).c_str(), nullptr))
+        return TLinkResult::Linked;
+    switch (GetLastError()) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return TLinkResult::NameTaken;
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:  // FAT volumes
+    case ERROR_TOO_MANY_LINKS: return TLinkResult::NotSupported;
+    default: Fail(newPath);
+    }
+}
+
+void RenameReplacing(const std::string& from, const std::string& to)
+{
+    if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        Fail(to);
+}
+
+bool RemoveFile(const std::string& path) noexcept
+{
+    return DeleteFileW(Wide(path).c_str()) != 0;
+}
+
+void CopyPermissions(const std::string& from, const std::string& to)
+{
+    // Access rights are inherited from the directory; the attributes are what a file
+    // carries of its own. Read-only is left off, or the next exchange could not replace it.
+    DWORD attributes = GetFileAttributesW(Wide(from).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        Fail(from);
+    attributes &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileAttributesW(Wide(to).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes))
+        Fail(to);
+}
+
+void SyncDirectory(const std::string&)
+{
+    // MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the rename is on disk.
+}
+
+}  // namespace quiver::platform
