@@ -29,6 +29,8 @@ packages=(
   # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
   clang
   libclang-rt-14-dev
+  # The format check (scripts/check-format.sh); .clang-format is written for version 14.
+  clang-format-14
 )
 
 missing=()
