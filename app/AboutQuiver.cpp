@@ -20,8 +20,8 @@ TAboutQuiver::TAboutQuiver(QWidget* parent) : QDialog(parent)
     // Laid out in pixels at 96 dpi for a font 13 pixels high with characters 5 wide on
     // average; a larger screen or a larger or wider font grows the box with it, so the
     // labels, which do not size themselves, still hold their texts.
-    const double scale = std::max(
-        {1.0, logicalDpiX() / 96.0, fontMetrics().height() / 13.0, fontMetrics().averageCharWidth() / 5.0});
+    const double scale =
+        std::max({1.0, logicalDpiX() / 96.0, fontMetrics().height() / 13.0, fontMetrics().averageCharWidth() / 5.0});
     auto at = [scale](int x, int y, int width, int height) {
         return QRect(static_cast<int>(std::lround(x * scale)), static_cast<int>(std::lround(y * scale)),
                      static_cast<int>(std::lround(width * scale)), static_cast<int>(std::lround(height * scale)));

@@ -44,7 +44,8 @@ QByteArray Resource(const QString& name)
 void WriteWhole(const QString& path, const QByteArray& bytes)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        Fail(QStringLiteral("Cannot create the directory %1").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
+        Fail(QStringLiteral("Cannot create the directory %1")
+                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         Fail(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));

@@ -96,10 +96,7 @@ public:
         return form.ChooseSubdirectory(dirs, directory);
     }
 
-    bool ShellOpen(const QString& path) override
-    {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    }
+    bool ShellOpen(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 };
 
 TQtDialogs QtDialogs;
@@ -166,8 +163,7 @@ QStringList QtNameFilters(const QString& filter)
         }
         // The patterns in parentheses are what Qt filters by; with the details
         // hidden the user still reads the description as the filter string gives it.
-        filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
+        filters << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return filters;
 }

@@ -176,11 +176,9 @@ QList<QUrl> TGiveFiles::Urls() const
     QList<QUrl> urls;
     QString directory = Directory();
     for (const TGivenFile& file : FFiles) {
-        std::size_t position =
-            FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
+        std::size_t position = FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
         // A stale entry is never extracted; its name only has to stand in the list.
-        std::string name =
-            position != TFileList::npos ? DiskName(Layout().Name(position)) : DiskName(file.Name);
+        std::string name = position != TFileList::npos ? DiskName(Layout().Name(position)) : DiskName(file.Name);
         urls << QUrl::fromLocalFile(directory + QLatin1Char('/') + FileSystemName(name));
     }
     return urls;
@@ -209,8 +207,7 @@ void TGiveFiles::ExtractFiles()
         positions.reserve(FFiles.size());
         for (const TGivenFile& file : FFiles) {
             // A rename in place re-reads the records; a stale one must not be read.
-            std::size_t position =
-                FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
+            std::size_t position = FContainer != nullptr ? FContainer->Files().IndexOfInfo(file.Info) : TFileList::npos;
             if (position == TFileList::npos)
                 throw EQuiverError("The container has changed since " + PrintableName(file.Name) + " was chosen");
             positions.push_back(position);
@@ -308,9 +305,7 @@ bool TDragStartFilter::eventFilter(QObject* watched, QEvent* event)
         FPressed = mouse->position().toPoint();
         return false;
     }
-    case QEvent::MouseButtonRelease:
-        FArmed = false;
-        return false;
+    case QEvent::MouseButtonRelease: FArmed = false; return false;
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (!FArmed || !(mouse->buttons() & Qt::LeftButton))
@@ -324,8 +319,7 @@ bool TDragStartFilter::eventFilter(QObject* watched, QEvent* event)
         FStart();
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -79,13 +79,11 @@ QVariant TDirListModel::data(const QModelIndex& index, int role) const
         if (index.column() == 1)
             return QString::number(item.Info->Size);
         return QString();
-    case Qt::DecorationRole:
-        return index.column() == 0 ? QVariant(FIcon) : QVariant();
+    case Qt::DecorationRole: return index.column() == 0 ? QVariant(FIcon) : QVariant();
     case Qt::ToolTipRole:
         // The icon styles elide long names.
         return index.column() == 0 ? QVariant(DecodeName(item.Name)) : QVariant();
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -206,15 +204,15 @@ TListView::TListView(QWidget* parent) : QWidget(parent), FModel(new TDirListMode
     FIcons->setTextElideMode(Qt::ElideRight);
     FIcons->setItemDelegate(new TCellDelegate(FIcons));
 
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)}) {
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
-        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& position) {
-            ShowPopup(view->viewport()->mapToGlobal(position));
-        });
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint& position) { ShowPopup(view->viewport()->mapToGlobal(position)); });
         FStack->addWidget(view);
     }
     setFocusProxy(FReport);
@@ -261,9 +259,9 @@ void TListView::SetReadOnly(bool readOnly)
 {
     FModel->SetEditable(!readOnly);
     QAbstractItemView::EditTriggers triggers =
-        readOnly ? QAbstractItemView::NoEditTriggers
-                 : QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked |
-                                                   QAbstractItemView::EditKeyPressed);
+        readOnly
+            ? QAbstractItemView::NoEditTriggers
+            : QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     FReport->setEditTriggers(triggers);
     FIcons->setEditTriggers(triggers);
 }
@@ -380,9 +378,8 @@ void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&))
 {
     std::vector<std::size_t> order(FModel->Count());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return compare(FModel->Item(a), FModel->Item(b)) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return compare(FModel->Item(a), FModel->Item(b)) < 0; });
     FModel->Reorder(order);
 }
 

@@ -2,8 +2,8 @@
 // repository, so there is something to look at before any game data is at hand.
 // Usage: quiver-make-sample OUTPUT.pak REPOSITORY-ROOT
 
-#include "containers/ContainerKinds.h"
 #include "containers/Container.h"
+#include "containers/ContainerKinds.h"
 #include "containers/Streams.h"
 
 #include <exception>

@@ -14,8 +14,8 @@ namespace quiver {
 TMoveForm* MoveForm = nullptr;
 
 TMoveForm::TMoveForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint)
 {
     setObjectName(QStringLiteral("MoveForm"));
     setWindowTitle(QStringLiteral("Move Files To"));

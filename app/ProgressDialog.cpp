@@ -31,8 +31,7 @@ std::int64_t MonotonicMs()
 }  // namespace
 
 TProgress::TProgress(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::CustomizeWindowHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
       Clock(MonotonicMs)
 {
     setObjectName(QStringLiteral("Progress"));

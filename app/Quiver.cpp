@@ -10,8 +10,8 @@
 #include "ProgressDialog.h"
 #include "Settings.h"
 #include "TempDir.h"
-#include "containers/ContainerKinds.h"
 #include "containers/Container.h"
+#include "containers/ContainerKinds.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/Extract.h"
@@ -32,16 +32,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHideEvent>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QShowEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
@@ -67,11 +67,10 @@ namespace {
 // container stores rather than from the decoded text.
 constexpr int NodeNameRole = Qt::UserRole + 1;
 
-const char* const OpenDialogFilter =
-    "All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
-    "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
-    "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
-    "Quake containers (*.pak)|*.pak";
+const char* const OpenDialogFilter = "All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
+                                     "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
+                                     "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
+                                     "Quake containers (*.pak)|*.pak";
 
 // Messages quote entry names as the container stores them.
 QString ErrorText(const std::exception& error)
@@ -119,8 +118,7 @@ public:
     void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
 
     // The refused names are shown also when the extraction fails.
-    void Run(TContainerFile& container, const std::vector<std::size_t>& positions,
-             const std::string& directory)
+    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory)
     {
         try {
             TExtractLayout layout(container, epFileName, DiskName);
@@ -150,10 +148,7 @@ private:
 // Extract: each file in the way is asked about, and the count advances past every entry.
 class TExtractToDirectory final : public TWindowExtraction {
 public:
-    explicit TExtractToDirectory(std::size_t count)
-        : FProgress(count, QStringLiteral("Extracting files..."))
-    {
-    }
+    explicit TExtractToDirectory(std::size_t count) : FProgress(count, QStringLiteral("Extracting files...")) {}
 
     void EntryDone(std::size_t) override { FProgress.Advance(); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
@@ -161,8 +156,8 @@ public:
         // Only a file is asked about; anything else in the way fails as the file is made.
         if (!platform::FileExists(target.Path))
             return efOverwrite;
-        QString question =
-            QStringLiteral("File ") + ShownPath(target.Path) + QStringLiteral(" already exists. Overwrite?");
+        QString question = QStringLiteral("File ") + ShownPath(target.Path) +
+                           QStringLiteral(" already exists. Overwrite?");
         return MsgBox(question, QStringLiteral("Warning"), mbYesNo) == idYes ? efOverwrite : efSkip;
     }
 
@@ -187,8 +182,8 @@ public:
         // The desktop starts the program on its own; all it can tell is whether there is
         // one to start.
         if (!Dialogs().ShellOpen(path))
-            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) +
-                        QLatin1Char(' ') + ShellErrorText(31));
+            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') +
+                        ShellErrorText(31));
     }
 
 private:
@@ -258,8 +253,7 @@ QRect DefaultWindowPlacement()
     return placement;
 }
 
-TQuiverForm::TQuiverForm(QStringList arguments, QWidget* parent)
-    : QMainWindow(parent), FArguments(std::move(arguments))
+TQuiverForm::TQuiverForm(QStringList arguments, QWidget* parent) : QMainWindow(parent), FArguments(std::move(arguments))
 {
     InitQuiverResources();
     setObjectName(QStringLiteral("QuiverForm"));
@@ -312,9 +306,8 @@ void TQuiverForm::CreateComponents()
             [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
     // After the view has finished with the click: a box shown meanwhile would let its
     // pending label edit start.
-    connect(LVDir, &TListView::DblClick, this, [this] {
-        QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); });
-    });
+    connect(LVDir, &TListView::DblClick, this,
+            [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); }); });
     LVDir->Model()->OnEdited = [this](std::size_t row, const QString& text) { return LVDirEdited(row, text); };
 
     layout->addWidget(TVDirs);
@@ -335,7 +328,8 @@ void TQuiverForm::CreateComponents()
 
 QAction* TQuiverForm::Command(QAction* action, void (TQuiverForm::*handler)())
 {
-    connect(action, &QAction::triggered, this, [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
     return action;
 }
 
@@ -369,9 +363,9 @@ void TQuiverForm::CreateMenus()
     for (QAction* action : {LAB1, GOB1, GOO1, JKGOB1, LFD1, PAK1})
         connect(action, &QAction::triggered, this,
                 [this, action] { RunCommand([this, action] { NewContainerClick(action); }); });
-    Openanothercontainer1 = Command(entry(File1, "Openanothercontainer1", QStringLiteral("&Open container..."),
-                                          QKeySequence(Qt::CTRL | Qt::Key_O)),
-                                    &TQuiverForm::Openanothercontainer1Click);
+    Openanothercontainer1 = Command(
+        entry(File1, "Openanothercontainer1", QStringLiteral("&Open container..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
+        &TQuiverForm::Openanothercontainer1Click);
     ReopenContainer = submenu(File1, "ReopenContainer", QStringLiteral("&Reopen Container"));
     File1->addMenu(ReopenContainer);
     ReopenContainer->menuAction()->setEnabled(false);
@@ -380,9 +374,9 @@ void TQuiverForm::CreateMenus()
     MoveFiles = Command(entry(File1, "MoveFiles", QStringLiteral("&Move Files")), &TQuiverForm::MoveFilesClick);
     AddFiles = Command(entry(File1, "AddFiles", QStringLiteral("&Add Files..."), QKeySequence(Qt::Key_Insert)),
                        &TQuiverForm::AddFilesClick);
-    Extractfiles = Command(
-        entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E)),
-        &TQuiverForm::ExtractfilesClick);
+    Extractfiles =
+        Command(entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E)),
+                &TQuiverForm::ExtractfilesClick);
     DeleteFiles = Command(entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete)),
                           &TQuiverForm::DeleteFilesClick);
     for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles})
@@ -398,8 +392,8 @@ void TQuiverForm::CreateMenus()
                      &TQuiverForm::Paste1Click);
     SelectAll1 = Command(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
                          &TQuiverForm::SelectAll1Click);
-    InvertSelection1 =
-        Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")), &TQuiverForm::InvertSelection1Click);
+    InvertSelection1 = Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
+                               &TQuiverForm::InvertSelection1Click);
 
     T1 = submenu(this, "T1", QStringLiteral("&View"));
     menuBar()->addMenu(T1);
@@ -412,7 +406,8 @@ void TQuiverForm::CreateMenus()
     for (QAction* action : {LargeIcons, SmallIcons, List, Details}) {
         action->setCheckable(true);
         ViewStyles->addAction(action);
-        connect(action, &QAction::triggered, this, [this, action] { RunCommand([this, action] { IconArrage(action); }); });
+        connect(action, &QAction::triggered, this,
+                [this, action] { RunCommand([this, action] { IconArrage(action); }); });
     }
     Details->setChecked(true);
     T1->addSeparator();
@@ -433,7 +428,8 @@ void TQuiverForm::CreateMenus()
     HelpTopics1 = Command(entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1)),
                           &TQuiverForm::HelpTopics1Click);
     Help1->addSeparator();
-    AboutQuiver1 = Command(entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver")), &TQuiverForm::AboutQuiver1Click);
+    AboutQuiver1 = Command(entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver")),
+                           &TQuiverForm::AboutQuiver1Click);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -441,10 +437,10 @@ void TQuiverForm::CreateMenus()
     PopupMenu1->setDefaultAction(OpenFiles1);
     MoveFiles1 = Command(entry(PopupMenu1, "MoveFiles1", QStringLiteral("Move File(s)")), &TQuiverForm::MoveFilesClick);
     AddFiles1 = Command(entry(PopupMenu1, "AddFiles1", QStringLiteral("Add File(s)...")), &TQuiverForm::AddFilesClick);
-    ExtractFiles1 =
-        Command(entry(PopupMenu1, "ExtractFiles1", QStringLiteral("Extract File(s)")), &TQuiverForm::ExtractfilesClick);
-    DeleteFiles1 =
-        Command(entry(PopupMenu1, "DeleteFiles1", QStringLiteral("Delete File(s)")), &TQuiverForm::DeleteFilesClick);
+    ExtractFiles1 = Command(entry(PopupMenu1, "ExtractFiles1", QStringLiteral("Extract File(s)")),
+                            &TQuiverForm::ExtractfilesClick);
+    DeleteFiles1 = Command(entry(PopupMenu1, "DeleteFiles1", QStringLiteral("Delete File(s)")),
+                           &TQuiverForm::DeleteFilesClick);
     for (QAction* action : {OpenFiles1, MoveFiles1, AddFiles1, ExtractFiles1, DeleteFiles1})
         action->setEnabled(false);
     LVDir->SetPopupMenu(PopupMenu1);
@@ -482,8 +478,8 @@ void TQuiverForm::FormCreate()
     DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
     TempFiles.clear();
     setAcceptDrops(true);
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(LVDir->ReportView()),
-                                    static_cast<QAbstractItemView*>(LVDir->IconView())})
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(LVDir->ReportView()), static_cast<QAbstractItemView*>(LVDir->IconView())})
         new TDragStartFilter(view, [this] { RunCommand([this] { LVDirMouseMove(); }); });
 }
 

@@ -48,7 +48,7 @@ void DecodeAllPictures(benchmark::State& state)
     state.counters["pixels"] = static_cast<double>(pixels);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -59,9 +59,7 @@ int main(int argc, char** argv)
     }
     WadPath = argv[1];
     benchmark::RegisterBenchmark("ClassifyWad", Classify)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark("DecodeAllPictures", DecodeAllPictures)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    benchmark::RegisterBenchmark("DecodeAllPictures", DecodeAllPictures)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     quiver::ClearOpenContainers();

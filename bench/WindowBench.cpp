@@ -4,8 +4,8 @@
 //   quiver-bench-window CONTAINER [RUNS]
 // Prints one line per measurement: name, median milliseconds, list rows.
 
-#include "Quiver.h"
 #include "ListView.h"
+#include "Quiver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

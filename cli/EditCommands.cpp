@@ -59,8 +59,7 @@ void AddPaths(TCommandContext& context, TContainerFile& container, const std::ve
 
 // The records of every entry with one of names, in directory order; a name that no
 // entry has is an error.
-std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container,
-                                           const std::vector<std::string>& names)
+std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container, const std::vector<std::string>& names)
 {
     // One pass over the entries: building the container's name index would cost more.
     std::unordered_map<std::string_view, bool, TTextHash, TSameText> wanted;
@@ -130,11 +129,10 @@ int RunMove(TCommandContext& context)
         // Each entry keeps its file name; only its directory changes.
         std::string_view full = files.Name(i);
         std::size_t slash = full.rfind('\\');
-        selected.push_back({std::string(slash == std::string_view::npos ? full : full.substr(slash + 1)),
-                            files.Info(i)});
+        selected.push_back(
+            {std::string(slash == std::string_view::npos ? full : full.substr(slash + 1)), files.Info(i)});
     }
-    return container->RenameFiles(MakeMoveRenameList(context.Args.Operand(1), selected)) ? esSuccess
-                                                                                         : esFailure;
+    return container->RenameFiles(MakeMoveRenameList(context.Args.Operand(1), selected)) ? esSuccess : esFailure;
 }
 
 int RunNew(TCommandContext& context)

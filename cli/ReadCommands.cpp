@@ -135,8 +135,8 @@ int RunList(TCommandContext& context)
         const TFileInfo& info = *files.Info(i);
         if (json) {
             out << (first ? "\n" : ",\n") << "{\"index\": " << static_cast<std::int64_t>(i)
-                << ", \"name\": " << JsonString(name) << ", \"size\": " << info.Size
-                << ", \"offset\": " << info.Offset << '}';
+                << ", \"name\": " << JsonString(name) << ", \"size\": " << info.Size << ", \"offset\": " << info.Offset
+                << '}';
         } else {
             out << info.Size << '\t' << PlainName(name) << '\n';
         }
@@ -158,8 +158,8 @@ int RunCat(TCommandContext& context)
         container = CreateContainer(args.Operand(0));
         std::size_t count = container->Files().Count();
         if (position >= count)
-            throw EQuiverError("There is no entry " + std::to_string(position) + ": " + args.Operand(0) +
-                               " holds " + std::to_string(count) + " entries");
+            throw EQuiverError("There is no entry " + std::to_string(position) + ": " + args.Operand(0) + " holds " +
+                               std::to_string(count) + " entries");
         entry = container->OpenFilebyFI(container->Files().Info(position));
     } else if (args.Operands().size() == 2) {
         container = CreateContainer(args.Operand(0));

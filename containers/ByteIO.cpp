@@ -8,8 +8,8 @@ void ReadExact(TFile& file, void* buffer, std::int64_t count, const std::string&
 {
     std::int64_t got = file.Fread(buffer, count);
     if (got != count)
-        throw EQuiverError(file.GetFullName() + ": the file ends inside " + what + " (" + std::to_string(got) +
-                           " of " + std::to_string(count) + " bytes)");
+        throw EQuiverError(file.GetFullName() + ": the file ends inside " + what + " (" + std::to_string(got) + " of " +
+                           std::to_string(count) + " bytes)");
 }
 
 }  // namespace quiver

@@ -62,8 +62,8 @@ void TFileList::IndexNames() const
     FRepeatedNames = false;
     for (std::size_t i = 0; i < FEntries.size(); ++i) {
         std::string_view name = FEntries[i].Name;
-        if (FByName.InsertFirst(i, HashText(name),
-                                [&](std::size_t j) { return SameText(FEntries[j].Name, name); }) != i)
+        if (FByName.InsertFirst(i, HashText(name), [&](std::size_t j) { return SameText(FEntries[j].Name, name); }) !=
+            i)
             FRepeatedNames = true;
     }
     FNamesIndexed = true;
@@ -454,8 +454,8 @@ void TContainerCreator::AddRun(TFile& source, std::int64_t offset, const std::ve
 {
     const std::string path = source.GetFullName();
     for (const TRunEntry& entry : entries) {
-        std::unique_ptr<TSubFile> window =
-            TSubFile::CreateOn(source, path, std::string(entry.Name), offset, entry.Size);
+        std::unique_ptr<TSubFile> window = TSubFile::CreateOn(source, path, std::string(entry.Name), offset,
+                                                              entry.Size);
         AddFile(*window);
         offset += entry.Size;
     }

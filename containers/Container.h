@@ -73,8 +73,7 @@ public:
     // then never needs the index.
     std::size_t IndexOfInfo(const TFileInfo* info, std::size_t guess) const
     {
-        return info != nullptr && guess < FEntries.size() && FEntries[guess].Info == info ? guess
-                                                                                           : IndexOfInfo(info);
+        return info != nullptr && guess < FEntries.size() && FEntries[guess].Info == info ? guess : IndexOfInfo(info);
     }
 
     // Appends an entry whose record is a T built from args.

@@ -41,9 +41,9 @@ struct TContainerKindInfo {
     const char* Signature = nullptr;     // the four bytes that identify it
     const char* AltSignature = nullptr;  // a second accepted signature
     TReaderFactory Reader = nullptr;
-    TCreatorFactory Creator = nullptr;   // none for kinds that cannot be written
-    bool HasDirs = false;                // entry names hold directory paths
-    bool CanRename = false;              // entries are renamed in place
+    TCreatorFactory Creator = nullptr;  // none for kinds that cannot be written
+    bool HasDirs = false;               // entry names hold directory paths
+    bool CanRename = false;             // entries are renamed in place
     // Where added files go when no directory is given; none keeps the file name.
     TAddedNameRule AddedFileName = nullptr;
 
@@ -53,7 +53,7 @@ struct TContainerKindInfo {
     const char* NewAction = nullptr;       // the window's New Container entry: "JKGOB1"
     const char* DefaultExt = nullptr;      // the save dialog's default extension, no dot
     const char* DefaultFileName = nullptr;
-    const char* SaveFilter = nullptr;      // "JK GOB files|*.gob"
+    const char* SaveFilter = nullptr;  // "JK GOB files|*.gob"
 };
 
 // The kinds in ContainerKind order (ckGOB .. ckPAK).

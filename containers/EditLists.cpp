@@ -13,9 +13,8 @@ namespace quiver {
 
 void TAddList::AddListPair(const std::string& diskPath, const std::string& containerName)
 {
-    std::size_t position = FIndex.InsertFirst(FItems.size(), HashText(containerName), [&](std::size_t i) {
-        return SameText(FItems[i].Name, containerName);
-    });
+    std::size_t position = FIndex.InsertFirst(FItems.size(), HashText(containerName),
+                                              [&](std::size_t i) { return SameText(FItems[i].Name, containerName); });
     if (position == FItems.size())
         FItems.push_back({containerName, diskPath});
     else
@@ -103,15 +102,15 @@ struct TSubdirRule {
 };
 
 constexpr TSubdirRule JKSubdirs[] = {
-    {".JKL", "jkl\\"},        {".COG", "cog\\"},       {".3DO", "3do\\"},       {".MAT", "mat\\"},
-    {".DAT", "misc\\"},       {".KEY", "3do\\key\\"},  {".AI", "misc\\ai\\"},   {".AI0", "misc\\ai\\"},
-    {".AI2", "misc\\ai\\"},   {".CMP", "misc\\cmp\\"}, {".PAR", "misc\\par\\"}, {".PER", "misc\\per\\"},
-    {".PUP", "misc\\pup\\"},  {".SND", "misc\\snd\\"}, {".SPR", "misc\\spr\\"}, {".WAV", "sound\\"},
-    {".BM", "ui\\bm\\"},      {".SFT", "ui\\sft\\"},   {".SMK", "video\\"},     {".SAN", "video\\"},
+    {".JKL", "jkl\\"},       {".COG", "cog\\"},       {".3DO", "3do\\"},       {".MAT", "mat\\"},
+    {".DAT", "misc\\"},      {".KEY", "3do\\key\\"},  {".AI", "misc\\ai\\"},   {".AI0", "misc\\ai\\"},
+    {".AI2", "misc\\ai\\"},  {".CMP", "misc\\cmp\\"}, {".PAR", "misc\\par\\"}, {".PER", "misc\\per\\"},
+    {".PUP", "misc\\pup\\"}, {".SND", "misc\\snd\\"}, {".SPR", "misc\\spr\\"}, {".WAV", "sound\\"},
+    {".BM", "ui\\bm\\"},     {".SFT", "ui\\sft\\"},   {".SMK", "video\\"},     {".SAN", "video\\"},
 };
 
 constexpr TSubdirRule PAKSubdirs[] = {
-    {".WAV", "sound\\misc\\"}, {".BSP", "maps\\"}, {".MDL", "progs\\"}, {".LMP", "gfx\\"},
+    {".WAV", "sound\\misc\\"}, {".BSP", "maps\\"}, {".MDL", "progs\\"},    {".LMP", "gfx\\"},
     {".PCX", "env\\"},         {".TGA", "env\\"},  {".WAL", "textures\\"}, {".DM2", "demos\\"},
 };
 

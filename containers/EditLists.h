@@ -58,8 +58,7 @@ std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, Conta
 // The window's add: the container's entries in their order, less those the new files
 // replace (matched on the file-name part when the container has no directories), then
 // the new files in the order of added.
-std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container,
-                                             const std::vector<TAddItem>& added);
+std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added);
 
 // AddFiles: each disk file takes the place of the first entry of its file name, or goes
 // to the end; the entry is named by the file name.
@@ -71,7 +70,6 @@ std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
                                                 const std::vector<const TFileInfo*>& removed);
 
 // Each listed entry renamed to directory\its listed name; "" is the root.
-std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory,
-                                            const std::vector<TListedFile>& selected);
+std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory, const std::vector<TListedFile>& selected);
 
 }  // namespace quiver

@@ -9,12 +9,8 @@
 
 namespace quiver {
 
-TExtractLayout::TExtractLayout(const TContainerFile& container, TExtractPlacement placement,
-                               TDiskNameMapping diskName)
-    : FFiles(container.Files()),
-      FHasDirs(container.HasDirs()),
-      FPlacement(placement),
-      FDiskName(std::move(diskName)),
+TExtractLayout::TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName)
+    : FFiles(container.Files()), FHasDirs(container.HasDirs()), FPlacement(placement), FDiskName(std::move(diskName)),
       FNames(container.Files(), container.HasDirs())
 {
 }
@@ -70,8 +66,8 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, con
     }
     try {
         const TFileInfo* info = container.Files().Info(target.Position);
-        std::unique_ptr<TFile> entry =
-            containerFile ? container.OpenFilebyFIOn(info, *containerFile) : container.OpenFilebyFI(info);
+        std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
+                                                     : container.OpenFilebyFI(info);
         // A file in the way is replaced only once the entry is there to replace it.
         if (!file)
             file = TDiskFile::CreateBelow(directory, target.Components, true);
@@ -88,8 +84,8 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, con
 
 }  // namespace
 
-void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions,
-                    const std::string& directory, const TExtractLayout& layout, TExtractHandler& handler)
+void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+                    const TExtractLayout& layout, TExtractHandler& handler)
 {
     // One handle and one check for all the entries, rather than a handle opened and the
     // file checked again for every entry; a nested container opens its entries one by one.

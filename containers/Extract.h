@@ -37,8 +37,7 @@ class TExtractLayout {
 public:
     // The container's entries must stay unchanged while the layout is in use. Without a
     // mapping the bytes of a name are its file name.
-    TExtractLayout(const TContainerFile& container, TExtractPlacement placement,
-                   TDiskNameMapping diskName = {});
+    TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName = {});
 
     // The entry's name as it lands below the target, numbered, before the mapping.
     std::string_view Name(std::size_t position) const;
@@ -100,7 +99,7 @@ public:
 // TDiskFile::CreateBelow, so nothing is written outside directory or through a link. A
 // container on disk is read through one buffered handle and checked for changes once
 // before ("File has be changed! reload.") and once after the entries are read.
-void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions,
-                    const std::string& directory, const TExtractLayout& layout, TExtractHandler& handler);
+void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+                    const TExtractLayout& layout, TExtractHandler& handler);
 
 }  // namespace quiver

@@ -171,10 +171,7 @@ public:
         std::int64_t remaining = std::max<std::int64_t>(0, FEntry->Fsize() - FEntry->Fpos());
         return FEntry->Fread(buffer, std::min(count, remaining));
     }
-    std::int64_t Fwrite(const void* buffer, std::int64_t count) override
-    {
-        return FEntry->Fwrite(buffer, count);
-    }
+    std::int64_t Fwrite(const void* buffer, std::int64_t count) override { return FEntry->Fwrite(buffer, count); }
     std::int64_t Fsize() override { return FEntry->Fsize(); }
     std::int64_t Fpos() override { return FEntry->Fpos(); }
     void Fseek(std::int64_t position) override { FEntry->Fseek(position); }

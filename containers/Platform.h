@@ -34,8 +34,7 @@ void Close(THandle handle) noexcept;
 // Creates the file at components below dir, making directories on the way, without
 // following a symbolic link below dir. An existing file is truncated when overwrite is
 // set; otherwise it is left alone and the result is false.
-bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
-                 THandle& handle);
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite, THandle& handle);
 
 // Both return the number of bytes moved; fewer than asked only at the end of the file.
 std::int64_t Read(THandle handle, void* buffer, std::int64_t count, const std::string& path);
@@ -53,8 +52,8 @@ void StartWriteback(THandle handle, std::int64_t offset, std::int64_t count) noe
 // the system can, so the bytes never pass through this process; neither handle's
 // position moves. Returns the bytes copied, fewer than count only when from ends.
 // Errors name the file they concern.
-std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
-                       std::int64_t count, const std::string& fromPath, const std::string& toPath);
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset, std::int64_t count,
+                       const std::string& fromPath, const std::string& toPath);
 // The buffer of a copy that the kernel does not make: large enough that the system
 // calls cost little next to the bytes, small enough to allocate per copy.
 inline constexpr std::int64_t CopyBufferBytes = 256 * 1024;
@@ -67,9 +66,9 @@ std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to
 struct TFileStamp {
     bool Found = false;
     std::int64_t Size = 0;
-    std::int64_t WriteTimeNs = 0;   // last-write time at the file system's full resolution
+    std::int64_t WriteTimeNs = 0;  // last-write time at the file system's full resolution
     std::uint64_t Device = 0;
-    std::uint64_t Identity = 0;     // inode, or the file index on Windows
+    std::uint64_t Identity = 0;  // inode, or the file index on Windows
     bool operator==(const TFileStamp&) const = default;
 };
 TFileStamp StatFile(const std::string& path) noexcept;

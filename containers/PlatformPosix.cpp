@@ -99,8 +99,7 @@ public:
 
 }  // namespace
 
-bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
-                 THandle& handle)
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite, THandle& handle)
 {
     if (components.empty())
         throw EInOutError(ioInvalidFilename, dir);
@@ -245,8 +244,8 @@ std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to
     return done;
 }
 
-std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
-                       std::int64_t count, const std::string& fromPath, const std::string& toPath)
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset, std::int64_t count,
+                       const std::string& fromPath, const std::string& toPath)
 {
     std::int64_t done = 0;
 #ifdef __linux__

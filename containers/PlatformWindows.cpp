@@ -47,8 +47,8 @@ std::int64_t FileTimeToNs(const FILETIME& time)
 
 THandle OpenRead(const std::string& path)
 {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(path);
     return handle;
@@ -56,8 +56,8 @@ THandle OpenRead(const std::string& path)
 
 THandle CreateTruncate(const std::string& path)
 {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(path);
     return handle;
@@ -65,8 +65,8 @@ THandle CreateTruncate(const std::string& path)
 
 THandle OpenReadWrite(const std::string& path)
 {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(path);
     return handle;
@@ -77,8 +77,7 @@ void Close(THandle handle) noexcept
     CloseHandle(handle);
 }
 
-bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite,
-                 THandle& handle)
+bool CreateBelow(const std::string& dir, const std::vector<std::string>& components, bool overwrite, THandle& handle)
 {
     if (components.empty())
         throw EInOutError(ioInvalidFilename, dir);
@@ -236,8 +235,8 @@ std::int64_t CopyRangeBuffered(THandle from, std::int64_t fromOffset, THandle to
     return done;
 }
 
-std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset,
-                       std::int64_t count, const std::string& fromPath, const std::string& toPath)
+std::int64_t CopyRange(THandle from, std::int64_t fromOffset, THandle to, std::int64_t toOffset, std::int64_t count,
+                       const std::string& fromPath, const std::string& toPath)
 {
     return CopyRangeBuffered(from, fromOffset, to, toOffset, count, fromPath, toPath);
 }
@@ -246,8 +245,8 @@ TFileStamp StatFile(const std::string& path) noexcept
 {
     TFileStamp stamp;
     HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return stamp;
     BY_HANDLE_FILE_INFORMATION info;
@@ -276,8 +275,8 @@ bool IsDirectory(const std::string& path) noexcept
 
 bool CreateNewFile(const std::string& path)
 {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)

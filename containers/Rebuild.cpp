@@ -54,8 +54,9 @@ constexpr int NameAttempts = 100;
 // Deletes the temporary image when the rebuild does not get to move it into place.
 class TTemporaryFile {
 public:
-    TTemporaryFile(TRebuildFileSystem& fileSystem, std::string path)
-        : FFileSystem(fileSystem), FPath(std::move(path)) {}
+    TTemporaryFile(TRebuildFileSystem& fileSystem, std::string path) : FFileSystem(fileSystem), FPath(std::move(path))
+    {
+    }
     ~TTemporaryFile()
     {
         if (!FPath.empty())

@@ -116,8 +116,8 @@ std::string JoinBelow(const std::string& dir, const std::vector<std::string>& co
 {
     std::string path = dir;
     for (const std::string& component : components) {
-        bool separated = !path.empty() && (path.back() == '/' ||
-                                           (HostPathRules == TPathRules::Windows && path.back() == '\\'));
+        bool separated = !path.empty() &&
+                         (path.back() == '/' || (HostPathRules == TPathRules::Windows && path.back() == '\\'));
         if (!path.empty() && !separated)
             path += HostPathRules == TPathRules::Windows ? '\\' : '/';
         path += component;

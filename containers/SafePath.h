@@ -25,8 +25,7 @@ std::string UnsafeEntryNameReason(std::string_view name, bool hasDirs, TPathRule
 
 // The components of the relative path an entry is extracted to. Fails with
 // "Refused to extract ..." and the reason when the name is unsafe.
-std::vector<std::string> SafeExtractPath(std::string_view name, bool hasDirs,
-                                         TPathRules rules = HostPathRules);
+std::vector<std::string> SafeExtractPath(std::string_view name, bool hasDirs, TPathRules rules = HostPathRules);
 
 // The name as it may be shown in a message: control bytes, NUL included, as \xNN.
 std::string PrintableName(std::string_view name);

@@ -192,7 +192,9 @@ std::int64_t TDiskFile::Fwrite(const void* buffer, std::int64_t count)
     // The buffer holds one run of bytes: a write elsewhere sends the run on first.
     if (FWriteLength > 0 && FPosition != FBufferStart + static_cast<std::int64_t>(FWriteLength))
         Flush();
-    if (FWriteLength + static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(FBuffer.size()))) > FBuffer.size())
+    if (FWriteLength +
+            static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(FBuffer.size()))) >
+        FBuffer.size())
         Flush();
     if (count >= static_cast<std::int64_t>(FBuffer.size())) {
         WriteDirect(buffer, count);
@@ -443,8 +445,8 @@ bool CopyOnDisk(TFile& source, TFile& dest, std::int64_t count)
 void CopyFileData(TFile& source, TFile& dest, std::int64_t count)
 {
     if (count < 0)
-        throw EQuiverError(source.GetFullName() + ": cannot copy a negative byte count (" +
-                           std::to_string(count) + ")");
+        throw EQuiverError(source.GetFullName() + ": cannot copy a negative byte count (" + std::to_string(count) +
+                           ")");
     if (count >= KernelCopyMinimum && CopyOnDisk(source, dest, count))
         return;
     char* buffer = CopyBuffer();

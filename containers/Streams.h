@@ -151,8 +151,7 @@ public:
     // On containerFile, an open handle on the container that the caller keeps alive for
     // as long as the window; windows sharing one handle each keep their own position.
     static std::unique_ptr<TSubFile> CreateOn(TFile& containerFile, const std::string& containerPath,
-                                              const std::string& entryName, std::int64_t offset,
-                                              std::int64_t size);
+                                              const std::string& entryName, std::int64_t offset, std::int64_t size);
 
     std::string GetFullName() const override;
     std::string GetShortName() const override;
@@ -167,8 +166,7 @@ public:
     const std::int64_t Size;
 
 private:
-    TSubFile(std::unique_ptr<TFile> owned, TFile& file, std::string fullName, std::int64_t offset,
-             std::int64_t size);
+    TSubFile(std::unique_ptr<TFile> owned, TFile& file, std::string fullName, std::int64_t offset, std::int64_t size);
 
     std::unique_ptr<TFile> FOwned;
     TFile& f;

@@ -17,35 +17,26 @@ bool CanDecodePicture(TEntryType type)
     case etQuakeConchars:
     case etDfBm:
     case etJkMat:
-    case etPcx:
-        return true;
-    default:
-        return false;
+    case etPcx: return true;
+    default: return false;
     }
 }
 
 TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
 {
     switch (type) {
-    case etDoomFlat:
-        return DecodeDoomFlat(bytes, palette);
+    case etDoomFlat: return DecodeDoomFlat(bytes, palette);
     case etDoomPatch:
     case etDoomSprite:
-    case etDoomGraphic:
-        return DecodeDoomPatch(bytes, palette);
-    case etQuakePicture:
-        return DecodeQuakePicture(bytes, palette);
-    case etQuakeConchars:
-        return DecodeQuakeConchars(bytes, palette);
-    case etDfBm:
-        return DecodeDfBm(bytes, palette);
-    case etJkMat:
-        return DecodeJkMat(bytes, palette);
-    case etPcx:
-        return DecodePcx(bytes, palette);
+    case etDoomGraphic: return DecodeDoomPatch(bytes, palette);
+    case etQuakePicture: return DecodeQuakePicture(bytes, palette);
+    case etQuakeConchars: return DecodeQuakeConchars(bytes, palette);
+    case etDfBm: return DecodeDfBm(bytes, palette);
+    case etJkMat: return DecodeJkMat(bytes, palette);
+    case etPcx: return DecodePcx(bytes, palette);
     default:
-        throw EDecodeError(std::string("no picture decoder reads entries of type \"") +
-                           EntryTypeDescription(type) + "\"");
+        throw EDecodeError(std::string("no picture decoder reads entries of type \"") + EntryTypeDescription(type) +
+                           "\"");
     }
 }
 
@@ -57,35 +48,25 @@ bool CanDecodeSound(TEntryType type)
 TSound DecodeSound(TEntryType type, TBytes bytes)
 {
     switch (type) {
-    case etDoomSound:
-        return DecodeDmxSound(bytes);
-    case etWav:
-        return DecodeWav(bytes);
-    case etVoc:
-        return DecodeVoc(bytes);
+    case etDoomSound: return DecodeDmxSound(bytes);
+    case etWav: return DecodeWav(bytes);
+    case etVoc: return DecodeVoc(bytes);
     default:
-        throw EDecodeError(std::string("no sound decoder reads entries of type \"") +
-                           EntryTypeDescription(type) + "\"");
+        throw EDecodeError(std::string("no sound decoder reads entries of type \"") + EntryTypeDescription(type) +
+                           "\"");
     }
 }
 
 TPalette DecodePalette(TEntryType type, TBytes bytes)
 {
     switch (type) {
-    case etDoomPlaypal:
-        return DecodePlaypal(bytes);
-    case etQuakePalette:
-        return DecodeQuakePalette(bytes);
-    case etDfPalette:
-        return DecodeDfPal(bytes);
-    case etLfdPalette:
-        return DecodeLfdPltt(bytes);
-    case etJkColormap:
-        return DecodeJkCmp(bytes);
-    default:
-        throw EDecodeError(std::string("entries of type \"") + EntryTypeDescription(type) +
-                           "\" hold no palette");
+    case etDoomPlaypal: return DecodePlaypal(bytes);
+    case etQuakePalette: return DecodeQuakePalette(bytes);
+    case etDfPalette: return DecodeDfPal(bytes);
+    case etLfdPalette: return DecodeLfdPltt(bytes);
+    case etJkColormap: return DecodeJkCmp(bytes);
+    default: throw EDecodeError(std::string("entries of type \"") + EntryTypeDescription(type) + "\" hold no palette");
     }
 }
 
-} // namespace quiver
+}  // namespace quiver

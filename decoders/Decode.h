@@ -19,4 +19,4 @@ TSound DecodeSound(TEntryType type, TBytes bytes);
 // For the types of category ecPalette.
 TPalette DecodePalette(TEntryType type, TBytes bytes);
 
-} // namespace quiver
+}  // namespace quiver

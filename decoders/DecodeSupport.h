@@ -22,8 +22,7 @@ inline bool Within(std::size_t size, std::uint64_t offset, std::uint64_t count)
 }
 
 // Fails unless count bytes at offset lie within bytes.
-void Need(TBytes bytes, std::uint64_t offset, std::uint64_t count, const char* format,
-          const std::string& what);
+void Need(TBytes bytes, std::uint64_t offset, std::uint64_t count, const char* format, const std::string& what);
 
 inline std::uint16_t U16(const std::uint8_t* p)
 {
@@ -73,4 +72,4 @@ TPalette RgbTriples(const std::uint8_t* rgb);
 // Sets HasTransparency from the pixels themselves.
 void NoteTransparency(TImage& image);
 
-} // namespace quiver::decode
+}  // namespace quiver::decode

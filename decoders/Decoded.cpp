@@ -28,8 +28,7 @@ void TooLarge(const char* format, std::int64_t width, std::int64_t height)
                        std::to_string(MaxPictureSide) + ", the most that is decoded");
 }
 
-void Need(TBytes bytes, std::uint64_t offset, std::uint64_t count, const char* format,
-          const std::string& what)
+void Need(TBytes bytes, std::uint64_t offset, std::uint64_t count, const char* format, const std::string& what)
 {
     if (!Within(bytes.size(), offset, count))
         Damaged(format, "its " + std::to_string(bytes.size()) + " bytes end inside " + what + " (" +
@@ -44,8 +43,7 @@ void Unsupported(const char* format, const std::string& what)
 void CheckPictureSize(const char* format, std::int64_t width, std::int64_t height)
 {
     if (width <= 0 || height <= 0)
-        Damaged(format,
-                "its size " + std::to_string(width) + " x " + std::to_string(height) + " holds no pixels");
+        Damaged(format, "its size " + std::to_string(width) + " x " + std::to_string(height) + " holds no pixels");
     if (width > MaxPictureSide || height > MaxPictureSide)
         TooLarge(format, width, height);
 }
@@ -90,5 +88,5 @@ void NoteTransparency(TImage& image)
         }
 }
 
-} // namespace decode
-} // namespace quiver
+}  // namespace decode
+}  // namespace quiver

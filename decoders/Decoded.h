@@ -61,7 +61,8 @@ struct TImage {
 
     const std::uint8_t* At(int x, int y) const
     {
-        return Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 4;
+        return Pixels.data() +
+               (static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) + static_cast<std::size_t>(x)) * 4;
     }
 };
 
@@ -75,10 +76,9 @@ struct TSound {
 
     std::size_t FrameCount() const
     {
-        const std::size_t frameBytes =
-            static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Bits / 8);
+        const std::size_t frameBytes = static_cast<std::size_t>(Channels) * static_cast<std::size_t>(Bits / 8);
         return frameBytes == 0 ? 0 : Samples.size() / frameBytes;
     }
 };
 
-} // namespace quiver
+}  // namespace quiver

@@ -57,15 +57,13 @@ std::size_t PixelOf(std::int64_t x, std::int64_t storedY, std::int64_t width, st
     return static_cast<std::size_t>((height - 1 - storedY) * width + x);
 }
 
-TImage Plain(TBytes pixels, std::int64_t width, std::int64_t height, std::uint8_t flags,
-             const TPalette& palette)
+TImage Plain(TBytes pixels, std::int64_t width, std::int64_t height, std::uint8_t flags, const TPalette& palette)
 {
     TImage image = decode::NewImage(Format, width, height);
     const decode::TColourTable colours(palette, (flags & TransparentFlag) != 0 ? 0 : -1);
     for (std::int64_t x = 0; x < width; ++x)
         for (std::int64_t y = 0; y < height; ++y)
-            colours.Put(image, PixelOf(x, y, width, height),
-                        pixels[static_cast<std::size_t>(x * height + y)]);
+            colours.Put(image, PixelOf(x, y, width, height), pixels[static_cast<std::size_t>(x * height + y)]);
     decode::NoteTransparency(image);
     return image;
 }
@@ -90,15 +88,14 @@ TImage Compressed(TBytes bytes, std::int64_t width, std::int64_t height, std::ui
         // Every control byte is consumed, so the walk ends with the data at the latest.
         while (filled < height) {
             if (at >= data.size())
-                Damaged(Format, "column " + std::to_string(x) + " ends after " + std::to_string(filled) +
-                                    " of " + std::to_string(height) + " pixels, at the end of its " +
+                Damaged(Format, "column " + std::to_string(x) + " ends after " + std::to_string(filled) + " of " +
+                                    std::to_string(height) + " pixels, at the end of its " +
                                     std::to_string(data.size()) + " bytes of columns");
             const std::uint8_t control = data[at++];
             const std::int64_t count = control & 0x7F;
             const std::int64_t room = std::min(count, height - filled);
             if (control < 0x80) {
-                Need(data, at, static_cast<std::uint64_t>(count), Format,
-                     "the pixels of column " + std::to_string(x));
+                Need(data, at, static_cast<std::uint64_t>(count), Format, "the pixels of column " + std::to_string(x));
                 std::memcpy(column.data() + filled, data.data() + at, static_cast<std::size_t>(room));
                 at += static_cast<std::uint64_t>(count);
             } else if (compression == 1) {
@@ -132,11 +129,10 @@ TImage FirstFrame(TBytes bytes, const TPalette& palette)
     CheckPictureSize(Format, width, height);
     Need(bytes, frame + FrameHeaderSize, static_cast<std::uint64_t>(width * height), Format,
          "the pixels of its first frame");
-    return Plain(bytes.subspan(static_cast<std::size_t>(frame + FrameHeaderSize)), width, height, header[24],
-                 palette);
+    return Plain(bytes.subspan(static_cast<std::size_t>(frame + FrameHeaderSize)), width, height, header[24], palette);
 }
 
-} // namespace
+}  // namespace
 
 TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
 {
@@ -160,4 +156,4 @@ TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
     return Plain(bytes.subspan(HeaderSize), width, height, flags, palette);
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -43,4 +43,4 @@ TSound DecodeDmxSound(TBytes bytes)
     return sound;
 }
 
-} // namespace quiver
+}  // namespace quiver

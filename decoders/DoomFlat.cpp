@@ -27,7 +27,7 @@ std::int64_t SquareSide(std::int64_t size)
     return side * side == size ? side : 0;
 }
 
-} // namespace
+}  // namespace
 
 TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette)
 {
@@ -51,4 +51,4 @@ TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette)
     return image;
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -45,7 +45,10 @@ void Plot(TImage& image, int x, int y, const std::uint8_t rgba[4])
     // Bounds given by hand may leave a line's ends outside the picture.
     if (x < 0 || y < 0 || x >= image.Width || y >= image.Height)
         return;
-    std::memcpy(image.Pixels.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) + static_cast<std::size_t>(x)) * 4, rgba, 4);
+    std::memcpy(
+        image.Pixels.data() +
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.Width) + static_cast<std::size_t>(x)) * 4,
+        rgba, 4);
 }
 
 // Bresenham's line, both ends included.
@@ -72,7 +75,7 @@ void DrawLine(TImage& image, int x0, int y0, int x1, int y1, const std::uint8_t 
     }
 }
 
-} // namespace
+}  // namespace
 
 bool IsMapLumpName(std::string_view name)
 {
@@ -110,8 +113,8 @@ TMapOutline DecodeDoomMap(TBytes vertexes, TBytes linedefs, TLinedefFormat forma
         Damaged(Format, "its VERTEXES lump of " + std::to_string(vertexes.size()) +
                             " bytes is no whole number of 4-byte vertices");
     if (linedefs.size() % recordSize != 0)
-        Damaged(Format, "its LINEDEFS lump of " + std::to_string(linedefs.size()) +
-                            " bytes is no whole number of " + std::to_string(recordSize) + "-byte lines");
+        Damaged(Format, "its LINEDEFS lump of " + std::to_string(linedefs.size()) + " bytes is no whole number of " +
+                            std::to_string(recordSize) + "-byte lines");
     const std::size_t vertexCount = vertexes.size() / VertexSize;
     const std::size_t lineCount = linedefs.size() / recordSize;
 
@@ -134,9 +137,8 @@ TMapOutline DecodeDoomMap(TBytes vertexes, TBytes linedefs, TLinedefFormat forma
         const std::size_t from = U16(record);
         const std::size_t to = U16(record + 2);
         if (from >= vertexCount || to >= vertexCount)
-            Damaged(Format, "line " + std::to_string(i) + " joins vertices " + std::to_string(from) +
-                                " and " + std::to_string(to) + ", but there are " +
-                                std::to_string(vertexCount));
+            Damaged(Format, "line " + std::to_string(i) + " joins vertices " + std::to_string(from) + " and " +
+                                std::to_string(to) + ", but there are " + std::to_string(vertexCount));
         TMapLine line;
         line.X1 = S16(vertexes.data() + from * VertexSize);
         line.Y1 = S16(vertexes.data() + from * VertexSize + 2);
@@ -165,10 +167,9 @@ TImage DrawMapOutline(const TMapOutline& outline, int width, int height, TRgb on
     for (bool pass : {true, false})
         for (const TMapLine& line : outline.Lines)
             if (line.TwoSided == pass)
-                DrawLine(image, column(line.X1), row(line.Y1), column(line.X2), row(line.Y2),
-                         pass ? step : wall);
+                DrawLine(image, column(line.X1), row(line.Y1), column(line.X2), row(line.Y2), pass ? step : wall);
     decode::NoteTransparency(image);
     return image;
 }
 
-} // namespace quiver
+}  // namespace quiver

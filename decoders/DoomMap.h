@@ -55,4 +55,4 @@ TMapOutline DecodeDoomMap(TBytes vertexes, TBytes linedefs, TLinedefFormat forma
 TImage DrawMapOutline(const TMapOutline& outline, int width, int height, TRgb oneSided = {255, 255, 255},
                       TRgb twoSided = {128, 128, 128});
 
-} // namespace quiver
+}  // namespace quiver

@@ -29,7 +29,7 @@ constexpr const char* Format = "Doom patch";
 constexpr std::size_t HeaderSize = 8;
 constexpr std::uint8_t EndOfColumn = 0xFF;
 
-} // namespace
+}  // namespace
 
 TImage DecodeDoomPatch(TBytes bytes, const TPalette& palette)
 {
@@ -96,4 +96,4 @@ bool LooksLikeDoomPatch(TBytes bytes)
     return true;
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -24,4 +24,4 @@ TEntryBytes ReadEntryBytes(TContainerFile& container, const TFileInfo* info, std
     return ReadEntryBytes(*file, maxBytes);
 }
 
-} // namespace quiver
+}  // namespace quiver

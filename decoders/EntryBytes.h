@@ -29,4 +29,4 @@ TEntryBytes ReadEntryBytes(TFile& file, std::int64_t maxBytes = DefaultDecodeByt
 TEntryBytes ReadEntryBytes(TContainerFile& container, const TFileInfo* info,
                            std::int64_t maxBytes = DefaultDecodeBytes);
 
-} // namespace quiver
+}  // namespace quiver

@@ -74,10 +74,9 @@ const TExtensionTable& Extensions()
             {".ANIM", etLfdAnim},   {".ANM", etLfdAnim},
         };
         // The games' own text formats: levels, scripts, messages, settings.
-        for (std::string_view text :
-             {".TXT", ".TEXT", ".MSG", ".LEV", ".O",   ".INF", ".GOL", ".LST", ".LVL", ".CFG",
-              ".RC",  ".INI",  ".JKL", ".COG", ".PUP", ".SND", ".SPR", ".AI",  ".AI0", ".AI2",
-              ".KEY", ".UNI",  ".LVT", ".OBT", ".ITM", ".ATX", ".PHY", ".RCS"})
+        for (std::string_view text : {".TXT", ".TEXT", ".MSG", ".LEV", ".O",   ".INF", ".GOL", ".LST", ".LVL", ".CFG",
+                                      ".RC",  ".INI",  ".JKL", ".COG", ".PUP", ".SND", ".SPR", ".AI",  ".AI0", ".AI2",
+                                      ".KEY", ".UNI",  ".LVT", ".OBT", ".ITM", ".ATX", ".PHY", ".RCS"})
             t.emplace(text, etText);
         for (const TContainerKindInfo& kind : ContainerKinds())
             if (kind.Extension != nullptr)
@@ -122,8 +121,7 @@ bool SectionMarker(std::string_view name, TWadSection& section, bool& start)
         section = wsFlats;
     else if (shortPrefix && first == 's' && (second == '\0' || second == 's'))
         section = wsSprites;
-    else if (shortPrefix && first == 'p' &&
-             (second == '\0' || second == 'p' || (second >= '1' && second <= '3')))
+    else if (shortPrefix && first == 'p' && (second == '\0' || second == 'p' || (second >= '1' && second <= '3')))
         section = wsPatches;
     return true;
 }
@@ -209,7 +207,7 @@ void ClassifyWad(const TFileList& files, std::vector<TEntryType>& types)
     }
 }
 
-} // namespace
+}  // namespace
 
 const TEntryTypeInfo& EntryTypeInfo(TEntryType type)
 {
@@ -254,4 +252,4 @@ std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind ki
     return types;
 }
 
-} // namespace quiver
+}  // namespace quiver

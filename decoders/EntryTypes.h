@@ -85,4 +85,4 @@ std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind ki
 // for files outside any container, such as a palette the user picks.
 TEntryType ClassifyName(std::string_view name, ContainerKind kind = ckNone);
 
-} // namespace quiver
+}  // namespace quiver

@@ -26,4 +26,4 @@ TPalette DecodeJkCmp(TBytes bytes)
     return decode::RgbTriples(bytes.data() + PaletteAt);
 }
 
-} // namespace quiver
+}  // namespace quiver

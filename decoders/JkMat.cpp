@@ -62,7 +62,7 @@ TImage Swatch(TBytes bytes, std::int64_t records, const TPalette& palette)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 TImage DecodeJkMat(TBytes bytes, const TPalette& palette)
 {
@@ -126,4 +126,4 @@ TImage DecodeJkMat(TBytes bytes, const TPalette& palette)
     return image;
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -17,8 +17,8 @@ TPalette DecodeLfdPltt(TBytes bytes, const TPalette& base)
     const unsigned first = bytes[0];
     const unsigned last = bytes[1];
     if (last < first)
-        decode::Damaged(Format, "its last index " + std::to_string(last) + " lies before its first " +
-                                    std::to_string(first));
+        decode::Damaged(Format,
+                        "its last index " + std::to_string(last) + " lies before its first " + std::to_string(first));
     const std::size_t count = last - first + 1;
     decode::Need(bytes, 2, 3 * count, Format, "its " + std::to_string(count) + " colours");
     TPalette palette = base;
@@ -27,4 +27,4 @@ TPalette DecodeLfdPltt(TBytes bytes, const TPalette& base)
     return palette;
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -16,16 +16,11 @@ namespace {
 int Preference(TEntryType type)
 {
     switch (type) {
-    case etDoomPlaypal:
-        return 0;
-    case etQuakePalette:
-        return 1;
-    case etJkColormap:
-        return 2;
-    case etDfPalette:
-        return 3;
-    default:
-        return 4;
+    case etDoomPlaypal: return 0;
+    case etQuakePalette: return 1;
+    case etJkColormap: return 2;
+    case etDfPalette: return 3;
+    default: return 4;
     }
 }
 
@@ -54,12 +49,11 @@ int AncestorDepth(std::string_view ancestor, std::string_view directory)
     return 1 + static_cast<int>(std::count_if(ancestor.begin(), ancestor.end(), IsSeparator));
 }
 
-} // namespace
+}  // namespace
 
 std::size_t FindPaletteEntry(const TFileList& files, const std::vector<TEntryType>& types, std::size_t index)
 {
-    const std::string_view directory =
-        index < files.Count() ? DirectoryOf(files.Name(index)) : std::string_view();
+    const std::string_view directory = index < files.Count() ? DirectoryOf(files.Name(index)) : std::string_view();
     std::size_t best = TFileList::npos;
     int bestDepth = -2;
     int bestPreference = 0;
@@ -98,9 +92,8 @@ TPalette DecodePaletteFile(std::string_view name, TBytes bytes)
     if (SameText(name.substr(name.find_last_of("\\/") + 1), "PLAYPAL"))
         return DecodePlaypal(bytes);
     decode::Need(bytes, 0, 768, "palette", "its 256 colours");
-    const bool vga =
-        std::all_of(bytes.begin(), bytes.begin() + 768, [](std::uint8_t level) { return level <= 63; });
+    const bool vga = std::all_of(bytes.begin(), bytes.begin() + 768, [](std::uint8_t level) { return level <= 63; });
     return vga ? DecodeDfPal(bytes) : DecodeQuakePalette(bytes);
 }
 
-} // namespace quiver
+}  // namespace quiver

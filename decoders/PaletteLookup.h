@@ -26,4 +26,4 @@ TPalette PaletteFor(TContainerFile& container, const std::vector<TEntryType>& ty
 // bytes: 768 or more, 6-bit VGA levels when no byte of the first 768 exceeds 63.
 TPalette DecodePaletteFile(std::string_view name, TBytes bytes);
 
-} // namespace quiver
+}  // namespace quiver

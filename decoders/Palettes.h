@@ -17,4 +17,4 @@ TPalette DecodeLfdPltt(TBytes bytes, const TPalette& base = TPalette::Grey());
 // The palette of a Jedi Knight .CMP colormap.
 TPalette DecodeJkCmp(TBytes bytes);
 
-} // namespace quiver
+}  // namespace quiver

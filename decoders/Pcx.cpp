@@ -54,13 +54,12 @@ public:
                 continue;
             }
             if (FAt >= FStream.size())
-                decode::Damaged(Format, "its image data ends in scan line " + std::to_string(row) +
-                                            ", after " + std::to_string(FStream.size()) + " bytes");
+                decode::Damaged(Format, "its image data ends in scan line " + std::to_string(row) + ", after " +
+                                            std::to_string(FStream.size()) + " bytes");
             const std::uint8_t code = FStream[FAt++];
             if (FEncoded && code >= 0xC0) {
                 if (FAt >= FStream.size())
-                    decode::Damaged(Format,
-                                    "its image data ends inside a run in scan line " + std::to_string(row));
+                    decode::Damaged(Format, "its image data ends inside a run in scan line " + std::to_string(row));
                 // A run may reach into the next scan line; the rest waits for it.
                 FPending = code & 0x3F;
                 FRunValue = FStream[FAt++];
@@ -80,7 +79,7 @@ private:
     std::uint8_t FRunValue = 0;
 };
 
-} // namespace
+}  // namespace
 
 TImage DecodePcx(TBytes bytes, const TPalette& palette)
 {
@@ -102,8 +101,8 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette)
     CheckPictureSize(Format, width, height);
     const std::int64_t lineBytes = U16(header + 66);
     if (lineBytes < width)
-        Damaged(Format, "a scan line of " + std::to_string(lineBytes) + " bytes cannot hold " +
-                            std::to_string(width) + " pixels");
+        Damaged(Format, "a scan line of " + std::to_string(lineBytes) + " bytes cannot hold " + std::to_string(width) +
+                            " pixels");
 
     TPalette colours = palette;
     std::size_t streamEnd = bytes.size();
@@ -137,4 +136,4 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette)
     return image;
 }
 
-} // namespace quiver
+}  // namespace quiver

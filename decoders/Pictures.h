@@ -32,4 +32,4 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette);
 // A Jedi Knight MAT: the first mipmap of the first cel, or a swatch of a colour MAT.
 TImage DecodeJkMat(TBytes bytes, const TPalette& palette);
 
-} // namespace quiver
+}  // namespace quiver

@@ -13,4 +13,4 @@ TPalette DecodePlaypal(TBytes bytes)
     return decode::RgbTriples(bytes.data());
 }
 
-} // namespace quiver
+}  // namespace quiver

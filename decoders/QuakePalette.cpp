@@ -11,4 +11,4 @@ TPalette DecodeQuakePalette(TBytes bytes)
     return decode::RgbTriples(bytes.data());
 }
 
-} // namespace quiver
+}  // namespace quiver

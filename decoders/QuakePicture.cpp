@@ -19,8 +19,8 @@ constexpr const char* ConcharsFormat = "Quake conchars";
 constexpr std::size_t HeaderSize = 8;
 constexpr int ConcharsSide = 128;
 
-TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette,
-              int transparent, const char* format)
+TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette, int transparent,
+              const char* format)
 {
     TImage image = decode::NewImage(format, width, height);
     const decode::TColourTable colours(palette, transparent);
@@ -30,7 +30,7 @@ TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPal
     return image;
 }
 
-} // namespace
+}  // namespace
 
 TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette)
 {
@@ -50,4 +50,4 @@ TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette)
     return Colour(bytes, ConcharsSide, ConcharsSide, palette, 0, ConcharsFormat);
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -21,4 +21,4 @@ TSound DecodeDmxSound(TBytes bytes);
 // The sound as a PCM WAV file.
 std::vector<std::uint8_t> EncodeWav(const TSound& sound);
 
-} // namespace quiver
+}  // namespace quiver

@@ -77,7 +77,7 @@ constexpr std::uint16_t Windows1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-} // namespace
+}  // namespace
 
 std::optional<TText> DecodeText(TBytes bytes, bool cutShort)
 {
@@ -162,4 +162,4 @@ std::string HexDump(TBytes bytes, std::uint64_t firstOffset)
     return dump;
 }
 
-} // namespace quiver
+}  // namespace quiver

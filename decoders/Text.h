@@ -34,4 +34,4 @@ std::string HexDumpLine(TBytes bytes, std::size_t start, std::uint64_t firstOffs
 // Every line, each ending with "\n".
 std::string HexDump(TBytes bytes, std::uint64_t firstOffset = 0);
 
-} // namespace quiver
+}  // namespace quiver

@@ -62,7 +62,8 @@ public:
 
     void AppendSilence(std::size_t frames)
     {
-        const std::size_t bytes = frames * static_cast<std::size_t>(FSound.Channels) * static_cast<std::size_t>(FSound.Bits / 8);
+        const std::size_t bytes = frames * static_cast<std::size_t>(FSound.Channels) *
+                                  static_cast<std::size_t>(FSound.Bits / 8);
         Reserve(bytes);
         FSound.Samples.insert(FSound.Samples.end(), bytes, FSound.Bits == 8 ? 0x80 : 0);
     }
@@ -72,8 +73,8 @@ public:
 private:
     static std::string Describe(int rate, int channels, int bits)
     {
-        return std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels of " +
-               std::to_string(bits) + " bits";
+        return std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels of " + std::to_string(bits) +
+               " bits";
     }
 
     void Reserve(std::size_t more) const
@@ -85,7 +86,7 @@ private:
     TSound FSound;
 };
 
-} // namespace
+}  // namespace
 
 TSound DecodeVoc(TBytes bytes)
 {
@@ -150,18 +151,16 @@ TSound DecodeVoc(TBytes bytes)
             const int channels = body[5];
             const unsigned codec = U16(body.data() + 6);
             if (!((codec == 0 && bits == 8) || (codec == 4 && bits == 16)))
-                Unsupported(Format, name + " of codec " + std::to_string(codec) + " with " +
-                                        std::to_string(bits) +
+                Unsupported(Format, name + " of codec " + std::to_string(codec) + " with " + std::to_string(bits) +
                                         "-bit samples (only 8-bit and 16-bit PCM are)");
             if (channels < 1 || rate < 1 || rate > 1000000)
-                Damaged(Format, name + " holds " + std::to_string(channels) + " channels at " +
-                                    std::to_string(rate) + " Hz");
+                Damaged(Format,
+                        name + " holds " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
             sound.Begin(static_cast<int>(rate), channels, bits, block);
             sound.Append(body.subspan(12));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     if (!sound.Begun())
@@ -169,4 +168,4 @@ TSound DecodeVoc(TBytes bytes)
     return sound.Take();
 }
 
-} // namespace quiver
+}  // namespace quiver

@@ -32,7 +32,7 @@ bool IsSampleSize(int bits)
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
-} // namespace
+}  // namespace
 
 TSound DecodeWav(TBytes bytes)
 {
@@ -63,9 +63,9 @@ TSound DecodeWav(TBytes bytes)
         at = body + size + (size & 1);
     }
     if (format.size() < 16)
-        Damaged(Format, format.empty() ? std::string("it has no \"fmt \" chunk")
-                                       : "its \"fmt \" chunk holds " + std::to_string(format.size()) +
-                                             " bytes, fewer than 16");
+        Damaged(Format, format.empty()
+                            ? std::string("it has no \"fmt \" chunk")
+                            : "its \"fmt \" chunk holds " + std::to_string(format.size()) + " bytes, fewer than 16");
     if (!haveData)
         Damaged(Format, "it has no \"data\" chunk");
 
@@ -87,8 +87,7 @@ TSound DecodeWav(TBytes bytes)
         Unsupported(Format, "a sound of " + std::to_string(data.size()) + " bytes (at most " +
                                 std::to_string(MaxSoundBytes) + " are)");
     sound.Rate = static_cast<int>(rate);
-    const std::size_t frameBytes =
-        static_cast<std::size_t>(sound.Channels) * static_cast<std::size_t>(sound.Bits / 8);
+    const std::size_t frameBytes = static_cast<std::size_t>(sound.Channels) * static_cast<std::size_t>(sound.Bits / 8);
     sound.Samples.assign(data.begin(),
                          data.begin() + static_cast<std::ptrdiff_t>(data.size() / frameBytes * frameBytes));
     return sound;
@@ -101,8 +100,7 @@ std::vector<std::uint8_t> EncodeWav(const TSound& sound)
         throw EQuiverError("a sound of " + std::to_string(sound.Channels) + " channels of " +
                            std::to_string(sound.Bits) + " bits at " + std::to_string(sound.Rate) +
                            " Hz cannot be written as WAV");
-    const std::size_t frameBytes =
-        static_cast<std::size_t>(sound.Channels) * static_cast<std::size_t>(sound.Bits / 8);
+    const std::size_t frameBytes = static_cast<std::size_t>(sound.Channels) * static_cast<std::size_t>(sound.Bits / 8);
     const std::size_t dataBytes = sound.Samples.size() / frameBytes * frameBytes;
     if (dataBytes > std::numeric_limits<std::uint32_t>::max() - 44)
         throw EQuiverError("a sound of " + std::to_string(dataBytes) + " bytes is too large for a WAV file");
@@ -134,4 +132,4 @@ std::vector<std::uint8_t> EncodeWav(const TSound& sound)
     return file;
 }
 
-} // namespace quiver
+}  // namespace quiver

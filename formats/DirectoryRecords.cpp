@@ -52,9 +52,8 @@ void ReadHeader(TFile& file, const std::string& path, unsigned char* header, std
                 std::initializer_list<const char*> signatures, const char* kindName)
 {
     std::int64_t got = file.Fread(header, headerSize);
-    bool known = got >= 4 && std::any_of(signatures.begin(), signatures.end(), [&](const char* signature) {
-                     return std::memcmp(header, signature, 4) == 0;
-                 });
+    bool known = got >= 4 && std::any_of(signatures.begin(), signatures.end(),
+                                         [&](const char* signature) { return std::memcmp(header, signature, 4) == 0; });
     if (!known)
         throw EQuiverError(path + " is not a " + kindName + " file");
     if (got < headerSize)
@@ -131,8 +130,8 @@ const unsigned char* TForwardReader::At(std::int64_t position, std::size_t lengt
         FStart = position;
         FLength = static_cast<std::size_t>(std::max<std::int64_t>(got, 0));
         if (got < wanted)
-            throw EQuiverError(FFile.GetFullName() + ": the file ends inside " + what + " (" +
-                               std::to_string(got) + " of " + std::to_string(wanted) + " bytes)");
+            throw EQuiverError(FFile.GetFullName() + ": the file ends inside " + what + " (" + std::to_string(got) +
+                               " of " + std::to_string(wanted) + " bytes)");
     }
     ++FServed;
     return FBuffer.data() + (position - FStart);
@@ -277,8 +276,8 @@ void TDirectoryCreator::Complete()
         std::string added = std::to_string(curpe);
         std::string announced = std::to_string(pes.size());
         if (FWording == TWriterWording::List)
-            throw EQuiverError(FPath + ": the " + FKindName + " file is incomplete: " + added + " of " +
-                               announced + " entries were added");
+            throw EQuiverError(FPath + ": the " + FKindName + " file is incomplete: " + added + " of " + announced +
+                               " entries were added");
         throw EQuiverError(FPath + ": only " + added + " of the " + announced + " entries were added; the " +
                            FKindName + " file is incomplete");
     }
@@ -301,8 +300,7 @@ void TDirectoryCreator::FailTooLarge(const std::string& what) const
                        std::to_string(MaxContainerBytes) + " bytes, the most its 32-bit offsets can address");
 }
 
-bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list,
-                          const TInPlaceRename& kind)
+bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list, const TInPlaceRename& kind)
 {
     // Failing to open is reported before anything happens: no notice, no re-read.
     std::unique_ptr<TFile> file = container.OpenSourceForUpdate();

@@ -203,7 +203,6 @@ struct TInPlaceRename {
 // hold what the file holds: when the file was as last read, the renamed entries take
 // their new names in place, as a re-read would give them; otherwise it is re-read.
 // True when every item got its new name.
-bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list,
-                          const TInPlaceRename& kind);
+bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list, const TInPlaceRename& kind);
 
 }  // namespace quiver

@@ -18,7 +18,9 @@ std::string MakeGOBName(const std::string& name);
 
 class TGOBDirectory final : public TContainerFile {
 public:
-    TGOBDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB, std::move(source)) {}
+    TGOBDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB, std::move(source))
+    {
+    }
 
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;

@@ -84,10 +84,7 @@ std::unique_ptr<TContainerCreator> TGOB2Directory::GetContainerCreator(const std
     return std::make_unique<TGOB2Creator>(path);
 }
 
-TGOB2Creator::TGOB2Creator(const std::string& path)
-    : TDirectoryCreator(path, "GOB 2.0", TWriterWording::Directory)
-{
-}
+TGOB2Creator::TGOB2Creator(const std::string& path) : TDirectoryCreator(path, "GOB 2.0", TWriterWording::Directory) {}
 
 void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
 {

@@ -18,7 +18,9 @@ std::string MakeGOB2Name(const std::string& name);
 
 class TGOB2Directory final : public TContainerFile {
 public:
-    TGOB2Directory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB2, std::move(source)) {}
+    TGOB2Directory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB2, std::move(source))
+    {
+    }
 
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;

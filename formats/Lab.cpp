@@ -46,9 +46,8 @@ std::uint32_t LABTypeOf(const std::string& name)
         const char* Extension;
         const char* Tag;
     } tags[] = {
-        {".PCX", "MTXT"}, {".ITM", "METI"}, {".ATX", "FXTA"}, {".NWX", "FXAW"},
-        {".WAV", "DVAW"}, {".PHY", "SYHP"}, {".RCS", "BPCR"}, {".MSC", "BCSM"},
-        {".LAF", "TNFN"}, {".LVT", "FTVL"}, {".OBT", "FTBO"}, {".INF", "FFNI"},
+        {".PCX", "MTXT"}, {".ITM", "METI"}, {".ATX", "FXTA"}, {".NWX", "FXAW"}, {".WAV", "DVAW"}, {".PHY", "SYHP"},
+        {".RCS", "BPCR"}, {".MSC", "BCSM"}, {".LAF", "TNFN"}, {".LVT", "FTVL"}, {".OBT", "FTBO"}, {".INF", "FFNI"},
     };
     std::string extension = UpperCaseAscii(PathExt(name));
     for (const auto& entry : tags)
@@ -112,8 +111,8 @@ void TLABCreator::PrepareHeader(const std::vector<std::string>& names)
     const std::int64_t namesStart = HeaderSize + RecordSize * count;
     // Names are stored as PathName gives them, not through ValidateName.
     StartEntries(
-        names, [](std::string& name) { name = PathName(name); }, std::numeric_limits<std::size_t>::max(),
-        namesStart, 0);
+        names, [](std::string& name) { name = PathName(name); }, std::numeric_limits<std::size_t>::max(), namesStart,
+        0);
 
     // The names table goes between the directory and the data, which follow it at once.
     std::int64_t namesSize = 0;

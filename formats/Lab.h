@@ -36,7 +36,9 @@ protected:
 
 private:
     friend class TContainerFile;
-    TLABDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckLAB, std::move(source)) {}
+    TLABDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckLAB, std::move(source))
+    {
+    }
 };
 
 class TLABCreator final : public TDirectoryCreator {

@@ -28,7 +28,9 @@ protected:
 
 private:
     friend class TContainerFile;
-    TFLDDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckLFD, std::move(source)) {}
+    TFLDDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckLFD, std::move(source))
+    {
+    }
 };
 
 // Each entry is a block: its header goes before its data as it is added.

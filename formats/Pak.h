@@ -15,7 +15,9 @@ namespace quiver {
 
 class TPAKDirectory final : public TContainerFile {
 public:
-    TPAKDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckPAK, std::move(source)) {}
+    TPAKDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckPAK, std::move(source))
+    {
+    }
 
     // Stores the new names as typed, with "/" between directories.
     bool RenameFiles(const std::vector<TRenameItem>& list) override;

@@ -24,7 +24,9 @@ protected:
 
 private:
     friend class TContainerFile;
-    TWADDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckWAD, std::move(source)) {}
+    TWADDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckWAD, std::move(source))
+    {
+    }
 
     [[noreturn]] void ReadOnly() const;
 

@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::min(line.Y1, line.Y2) < outline.MinY || std::max(line.Y1, line.Y2) > outline.MaxY)
             fuzz::Violated("a line lies outside the outline's bounds");
     const TImage image = DrawMapOutline(outline, 1 + data[2] % 97, 1 + data[2] % 61);
-    if (image.Pixels.size() !=
-        static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4)
+    if (image.Pixels.size() != static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4)
         fuzz::Violated("a drawing whose pixels do not match its size");
     return 0;
 }

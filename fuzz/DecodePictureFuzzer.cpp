@@ -16,7 +16,7 @@ constexpr TPictureDecoder Decoders[] = {
     quiver::DecodeDfBm,      quiver::DecodePcx,      quiver::DecodeJkMat,
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     if (image.Width < 1 || image.Height < 1 || image.Width > MaxPictureSide || image.Height > MaxPictureSide)
         fuzz::Violated("a picture of " + std::to_string(image.Width) + " x " + std::to_string(image.Height));
-    if (image.Pixels.size() !=
-        static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4)
+    if (image.Pixels.size() != static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4)
         fuzz::Violated("a picture whose pixels do not match its size");
     return 0;
 }

@@ -13,7 +13,7 @@ using TSoundDecoder = quiver::TSound (*)(quiver::TBytes);
 
 constexpr TSoundDecoder Decoders[] = {quiver::DecodeWav, quiver::DecodeVoc, quiver::DecodeDmxSound};
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::Violated(std::string("a decoded sound cannot be written as WAV: ") + error.what());
     }
     const TSound back = DecodeWav(wav);
-    const std::size_t frameBytes =
-        static_cast<std::size_t>(sound.Channels) * static_cast<std::size_t>(sound.Bits / 8);
+    const std::size_t frameBytes = static_cast<std::size_t>(sound.Channels) * static_cast<std::size_t>(sound.Bits / 8);
     if (back.Rate != sound.Rate || back.Channels != sound.Channels || back.Bits != sound.Bits ||
         back.Samples.size() != sound.Samples.size() / frameBytes * frameBytes)
         fuzz::Violated("a sound written as WAV reads back otherwise");

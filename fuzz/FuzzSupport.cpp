@@ -58,8 +58,7 @@ void CheckEntryRead(const TContainerFile& container, std::size_t i, std::string_
     try {
         std::unique_ptr<TFile> file = open();
         if (file->Fsize() != info.Size)
-            Violated(Describe(container, i) + ": its stream claims " + std::to_string(file->Fsize()) +
-                     " bytes");
+            Violated(Describe(container, i) + ": its stream claims " + std::to_string(file->Fsize()) + " bytes");
         data = CopyAll(*file);
     } catch (const EQuiverError& error) {
         if (within)
@@ -77,7 +76,7 @@ void CheckEntryRead(const TContainerFile& container, std::size_t i, std::string_
         Violated(Describe(container, i) + ": the bytes read are not the bytes at its offset");
 }
 
-} // namespace
+}  // namespace
 
 const std::string& ScratchDir()
 {
@@ -178,8 +177,8 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath)
     try {
         copy = CreateContainer(newPath, ReadWholeFile(newPath));
         if (copy->Files().Count() != contents.size())
-            Violated("the rewritten container lists " + std::to_string(copy->Files().Count()) +
-                     " entries, not " + std::to_string(contents.size()));
+            Violated("the rewritten container lists " + std::to_string(copy->Files().Count()) + " entries, not " +
+                     std::to_string(contents.size()));
         for (std::size_t i = 0; i < contents.size(); ++i)
             if (CopyAll(*copy->OpenFilebyFI(copy->Files().Info(i))) != contents[i])
                 Violated("entry " + std::to_string(i) + " of the rewritten container holds other bytes");
@@ -197,4 +196,4 @@ std::string TInputReader::ShortString(std::size_t maxLength)
     return text;
 }
 
-} // namespace quiver::fuzz
+}  // namespace quiver::fuzz

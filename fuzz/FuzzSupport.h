@@ -43,7 +43,8 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath);
 
 // Runs body; the core's own errors are its answer to a damaged input and end the body
 // quietly. Any other exception escaping the core is a finding. True when body ran out.
-template <class F> bool IgnoringQuiverErrors(F&& body)
+template <class F>
+bool IgnoringQuiverErrors(F&& body)
 {
     try {
         body();
@@ -71,4 +72,4 @@ private:
     std::size_t FPos = 0;
 };
 
-} // namespace quiver::fuzz
+}  // namespace quiver::fuzz

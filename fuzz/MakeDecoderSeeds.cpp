@@ -24,7 +24,7 @@ void Write(const std::filesystem::path& dir, const std::string& name, int select
     out.write(reinterpret_cast<const char*>(b.Data().data()), static_cast<std::streamsize>(b.Size()));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -45,8 +45,7 @@ const std::vector<std::vector<TEntry>>& EntryLists()
     return lists;
 }
 
-std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& entries,
-                    const std::string& path)
+std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& entries, const std::string& path)
 {
     std::unique_ptr<TContainerCreator> creator = kind.Creator(path);
     std::vector<std::string> names;
@@ -105,7 +104,7 @@ std::string Short(const std::string& text)
     return std::string(1, static_cast<char>(text.size())) + text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -118,8 +117,8 @@ int main(int argc, char** argv)
         ContainerKind Kind;
         const char* Target;
         const char* Extension;
-        char NestedSelector; // the extension's place in the nested target's table
-        int RenameSelector;  // the file name's place in the rename target's table, or -1
+        char NestedSelector;  // the extension's place in the nested target's table
+        int RenameSelector;   // the file name's place in the rename target's table, or -1
     };
     const TTarget targets[] = {
         {ckGOB, "fuzz_read_gob", ".gob", 0, 0},  {ckGOB2, "fuzz_read_gob2", ".goo", 1, 1},
@@ -136,8 +135,8 @@ int main(int argc, char** argv)
             corpus.Add("fuzz_open_nested", target.NestedSelector + Short(entry) + bytes);
             if (target.RenameSelector >= 0) {
                 // Two items: entry 0 renamed, entry 1 moved into a directory.
-                std::string items = std::string{static_cast<char>(target.RenameSelector), 2, 0} +
-                                    Short("renamed.txt") + std::string(1, 1) + Short("maps/moved.bsp");
+                std::string items = std::string{static_cast<char>(target.RenameSelector), 2, 0} + Short("renamed.txt") +
+                                    std::string(1, 1) + Short("maps/moved.bsp");
                 corpus.Add("fuzz_rename", items + bytes);
             }
         }
@@ -148,9 +147,8 @@ int main(int argc, char** argv)
         const TContainerKindInfo& kind = *FindContainerKind(target.Kind);
         std::string name = std::string("inner") + target.Extension;
         std::string inner = Written(kind, EntryLists()[2], fuzz::ScratchDir() + "/" + name);
-        std::string outer =
-            Written(outerKind, {{"readme.txt", "R"}, {name, inner}, {"after.dat", Pattern(50, 7)}},
-                    fuzz::ScratchDir() + "/outer.gob");
+        std::string outer = Written(outerKind, {{"readme.txt", "R"}, {name, inner}, {"after.dat", Pattern(50, 7)}},
+                                    fuzz::ScratchDir() + "/outer.gob");
         corpus.Add("fuzz_open_nested", '\0' + Short(name) + outer);
     }
     for (const std::vector<TEntry>& entries : EntryLists()) {
@@ -160,14 +158,13 @@ int main(int argc, char** argv)
         corpus.Add("fuzz_open_nested", std::string(1, '\x04') + Short("MAP01") + Wad(lumps));
     }
 
-    for (const auto& [mask, name] :
-         std::vector<std::pair<std::string, std::string>>{{"*.gob;*.GOO", "DARK.GOB"},
-                                                          {"t?xt.*", "text.msg"},
-                                                          {"", "anything"},
-                                                          {"*a*b", "xxaxxb"},
-                                                          {"*;", "x"},
-                                                          {"?", ""},
-                                                          {"a*?c", "abbc"}})
+    for (const auto& [mask, name] : std::vector<std::pair<std::string, std::string>>{{"*.gob;*.GOO", "DARK.GOB"},
+                                                                                     {"t?xt.*", "text.msg"},
+                                                                                     {"", "anything"},
+                                                                                     {"*a*b", "xxaxxb"},
+                                                                                     {"*;", "x"},
+                                                                                     {"?", ""},
+                                                                                     {"a*?c", "abbc"}})
         corpus.Add("fuzz_wildcard", Short(mask) + name);
     // A flag byte (bit 0: the kind has directories), then the entry name.
     for (const auto& [hasDirs, name] : std::vector<std::pair<char, std::string>>{{1, "maps\\one.bsp"},

@@ -68,18 +68,16 @@ void CheckAsItsBytesAlone(const std::string& nested, std::string_view entryBytes
     TOpened inner = OpenAsContainer(nested, [&] { return CreateContainer(nested); });
     TOpened single = OpenAsContainer(alone, [&] { return CreateContainer(alone, std::string(entryBytes)); });
     if ((inner.Container == nullptr) != (single.Container == nullptr) || inner.Error != single.Error)
-        fuzz::Violated("the container in " + nested + " opens other than its bytes alone: \"" +
-                       inner.Error + "\" and \"" + single.Error + "\"");
+        fuzz::Violated("the container in " + nested + " opens other than its bytes alone: \"" + inner.Error +
+                       "\" and \"" + single.Error + "\"");
     if (inner.Container == nullptr)
         return;
     const TFileList& a = inner.Container->Files();
     const TFileList& b = single.Container->Files();
     if (a.Count() != b.Count())
-        fuzz::Violated("the container in " + nested +
-                       " lists another number of entries than its bytes alone");
+        fuzz::Violated("the container in " + nested + " lists another number of entries than its bytes alone");
     for (std::size_t i = 0; i < a.Count(); ++i)
-        if (a.Name(i) != b.Name(i) || a.Info(i)->Offset != b.Info(i)->Offset ||
-            a.Info(i)->Size != b.Info(i)->Size)
+        if (a.Name(i) != b.Name(i) || a.Info(i)->Offset != b.Info(i)->Offset || a.Info(i)->Size != b.Info(i)->Size)
             fuzz::Violated("entry " + std::to_string(i) + " of the container in " + nested + " differs");
     fuzz::ReadEverything(*inner.Container, entryBytes);
 }
@@ -95,8 +93,7 @@ void CheckNested(TContainerFile* direct, const std::string& containerPath, const
     const bool found = GetContainerType(nested) != ckNotFound;
     if (direct == nullptr) {
         if (read || found)
-            fuzz::Violated("OpenFileByPath or GetContainerType found " + nested +
-                           " in a container that does not open");
+            fuzz::Violated("OpenFileByPath or GetContainerType found " + nested + " in a container that does not open");
         return;
     }
     const TFileInfo* info = direct->GetFileInfo(PathName(nested));
@@ -120,7 +117,7 @@ void CheckNested(TContainerFile* direct, const std::string& containerPath, const
     CheckAsItsBytesAlone(nested, entryBytes);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

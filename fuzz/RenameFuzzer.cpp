@@ -47,13 +47,10 @@ std::string PakListedName(const std::string& typed)
 }
 
 const TRenameKind Kinds[] = {
-    {ckGOB,
-     [](std::string_view bytes, std::size_t i) { return Le32At(bytes, 4) + 4 + 21 * std::int64_t(i) + 8; },
-     13, &MakeGOBName},
-    {ckGOB2, [](std::string_view, std::size_t i) { return 16 + 136 * std::int64_t(i) + 8; }, 128,
-     &MakeGOB2Name},
-    {ckGOO, [](std::string_view, std::size_t i) { return 16 + 136 * std::int64_t(i) + 8; }, 128,
-     &MakeGOB2Name},
+    {ckGOB, [](std::string_view bytes, std::size_t i) { return Le32At(bytes, 4) + 4 + 21 * std::int64_t(i) + 8; }, 13,
+     &MakeGOBName},
+    {ckGOB2, [](std::string_view, std::size_t i) { return 16 + 136 * std::int64_t(i) + 8; }, 128, &MakeGOB2Name},
+    {ckGOO, [](std::string_view, std::size_t i) { return 16 + 136 * std::int64_t(i) + 8; }, 128, &MakeGOB2Name},
     {ckPAK, [](std::string_view bytes, std::size_t i) { return Le32At(bytes, 4) + 64 * std::int64_t(i); }, 56,
      &PakListedName},
 };
@@ -66,7 +63,7 @@ public:
     void ShowNotice(const std::string&, const std::string&) override {}
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -100,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         records.push_back(*entry.Info);
 
     std::vector<TRenameItem> list;
-    std::map<std::size_t, std::string> expected; // position -> listed name, the last rename wins
+    std::map<std::size_t, std::string> expected;  // position -> listed name, the last rename wins
     for (const TItem& item : items) {
         // An index past the entries gives a record the container does not hold.
         static TFileInfo stranger(0, 0);

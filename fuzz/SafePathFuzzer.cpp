@@ -51,7 +51,7 @@ bool CheckRules(const std::string& name, bool hasDirs, TPathRules rules)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(area / "target");
     const std::vector<std::string> components = SafeExtractPath(name, hasDirs);
     fuzz::IgnoringQuiverErrors([&] {
-        std::unique_ptr<TDiskFile> file =
-            TDiskFile::CreateBelow((area / "target").string(), components, false);
+        std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow((area / "target").string(), components, false);
         if (file == nullptr)
             fuzz::Violated("a file in a fresh directory was found to exist already");
         file->Fwrite("x", 1);

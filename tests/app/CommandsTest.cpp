@@ -119,7 +119,8 @@ private:
     std::string MakeWAD(const std::string& name)
     {
         std::string path = Path(name);
-        WriteFile(path, TByteBuilder().Str("PWAD").LE32(1).LE32(16).Str("abcd").LE32(12).LE32(4).Fixed("LUMP", 8).Text());
+        WriteFile(path,
+                  TByteBuilder().Str("PWAD").LE32(1).LE32(16).Str("abcd").LE32(12).LE32(4).Fixed("LUMP", 8).Text());
         return path;
     }
 
@@ -162,9 +163,9 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        form.OpenContainer(Q(Make(ckGOB, "five.gob",
-                                  {{"ONE.TXT", "1"}, {"TWO.TXT", "2"}, {"THREE.TXT", "3"}, {"FOUR.TXT", "4"},
-                                   {"FIVE.TXT", "5"}})));
+        form.OpenContainer(
+            Q(Make(ckGOB, "five.gob",
+                   {{"ONE.TXT", "1"}, {"TWO.TXT", "2"}, {"THREE.TXT", "3"}, {"FOUR.TXT", "4"}, {"FIVE.TXT", "5"}})));
         std::filesystem::create_directory(FDir->Path() / "out");
         Disk("out/TWO.TXT", "old two");
         Disk("out/FOUR.TXT", "old four");
@@ -201,7 +202,8 @@ private slots:
         TQuiverForm form;
         std::string big = Pattern(65537, 3);
         // "caf\xE9" is the old code page's spelling; the file gets the letters the list shows.
-        form.OpenContainer(Q(Make(ckPAK, "q.pak", {{"maps\\big.bsp", big}, {"maps\\empty", ""}, {"caf\xE9.txt", "c"}})));
+        form.OpenContainer(
+            Q(Make(ckPAK, "q.pak", {{"maps\\big.bsp", big}, {"maps\\empty", ""}, {"caf\xE9.txt", "c"}})));
         std::filesystem::create_directory(FDir->Path() / "out");
         form.SelectAll1Click();
         dialogs.FileAnswers.push_back({Q(Path("out/x"))});
@@ -223,8 +225,7 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         // Every map of a WAD has its own THINGS; a GOB can hold repeats as well.
-        std::string path =
-            Disk("maps.gob", BuildGob({{"THINGS", "map 1"}, {"LINEDEFS", "l"}, {"THINGS", "map 2"}}));
+        std::string path = Disk("maps.gob", BuildGob({{"THINGS", "map 1"}, {"LINEDEFS", "l"}, {"THINGS", "map 2"}}));
         form.OpenContainer(Q(path));
         std::filesystem::create_directory(FDir->Path() / "out");
         form.SelectAll1Click();
@@ -240,9 +241,9 @@ private slots:
         QDir temp(TempDir());
         QStringList opened = dialogs.Opened;
         opened.sort();
-        QCOMPARE(opened, (QStringList{temp.filePath(QStringLiteral("LINEDEFS")),
-                                      temp.filePath(QStringLiteral("THINGS")),
-                                      temp.filePath(QStringLiteral("THINGS~1"))}));
+        QCOMPARE(opened,
+                 (QStringList{temp.filePath(QStringLiteral("LINEDEFS")), temp.filePath(QStringLiteral("THINGS")),
+                              temp.filePath(QStringLiteral("THINGS~1"))}));
         QCOMPARE(ReadFile(temp.filePath(QStringLiteral("THINGS~1")).toStdString()), std::string("map 2"));
         QVERIFY(dialogs.Boxes.empty());
         for (const QString& copy : std::as_const(form.TempFiles))
@@ -384,8 +385,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("GOB") << ckGOB << "dark.gob" << QStringList{"KEEP.TXT", "GRUNT.MDL", "README.TXT"};
         QTest::newRow("LAB") << ckLAB << "olgeo.lab" << QStringList{"KEEP.TXT", "GRUNT.MDL", "README.TXT"};
-        QTest::newRow("PAK") << ckPAK << "pak0.pak"
-                             << QStringList{"KEEP.TXT", "progs\\GRUNT.MDL", "README.TXT"};
+        QTest::newRow("PAK") << ckPAK << "pak0.pak" << QStringList{"KEEP.TXT", "progs\\GRUNT.MDL", "README.TXT"};
         QTest::newRow("JK GOB") << ckGOB2 << "res.gob" << QStringList{"KEEP.TXT", "README.TXT", "sound\\GRUNT.WAV"};
         QTest::newRow("GOO") << ckGOO << "jk.goo" << QStringList{"KEEP.TXT", "README.TXT", "sound\\GRUNT.WAV"};
     }
@@ -445,28 +445,26 @@ private slots:
 
     void DroppedFilesFollowTheContainerRule_data()
     {
-        QTest::addColumn<bool>("open");      // a container is open when the files come
+        QTest::addColumn<bool>("open");  // a container is open when the files come
         QTest::addColumn<QStringList>("dropped");
-        QTest::addColumn<int>("answer");     // to the question, if one is asked
+        QTest::addColumn<int>("answer");  // to the question, if one is asked
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("shown");  // the container the window shows after
         QTest::addColumn<QStringList>("added");
-        QTest::newRow("one container, none open") << false << QStringList{"other.gob"} << 0 << false
-                                                  << "other.gob" << QStringList{};
-        QTest::newRow("one container, open it") << true << QStringList{"other.gob"} << int(idYes) << true
-                                                << "other.gob" << QStringList{};
-        QTest::newRow("one container, add it") << true << QStringList{"other.gob"} << int(idNo) << true << "main.pak"
-                                               << QStringList{"other.gob"};
+        QTest::newRow("one container, none open")
+            << false << QStringList{"other.gob"} << 0 << false << "other.gob" << QStringList{};
+        QTest::newRow("one container, open it")
+            << true << QStringList{"other.gob"} << int(idYes) << true << "other.gob" << QStringList{};
+        QTest::newRow("one container, add it")
+            << true << QStringList{"other.gob"} << int(idNo) << true << "main.pak" << QStringList{"other.gob"};
         QTest::newRow("two containers are added") << true << QStringList{"other.gob", "third.lab"} << 0 << false
                                                   << "main.pak" << QStringList{"other.gob", "third.lab"};
-        QTest::newRow("two containers, none open") << false << QStringList{"other.gob", "third.lab"} << 0 << false
-                                                   << "" << QStringList{};
-        QTest::newRow("a file, none open") << false << QStringList{"plain.txt"} << 0 << false << ""
-                                           << QStringList{};
+        QTest::newRow("two containers, none open")
+            << false << QStringList{"other.gob", "third.lab"} << 0 << false << "" << QStringList{};
+        QTest::newRow("a file, none open") << false << QStringList{"plain.txt"} << 0 << false << "" << QStringList{};
         QTest::newRow("a directory is no container") << true << QStringList{"mymod"} << 0 << false << "main.pak"
                                                      << QStringList{"mymod\\cog\\door.cog", "mymod\\top.txt"};
-        QTest::newRow("a directory, none open") << false << QStringList{"mymod"} << 0 << false << ""
-                                                << QStringList{};
+        QTest::newRow("a directory, none open") << false << QStringList{"mymod"} << 0 << false << "" << QStringList{};
     }
 
     void DroppedFilesFollowTheContainerRule()
@@ -496,8 +494,8 @@ private slots:
 
         if (asked) {
             QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
-            QCOMPARE(dialogs.Boxes[0].Text, "The file " + paths[0] +
-                                                " is a container. Would you like to open it rather then add it?");
+            QCOMPARE(dialogs.Boxes[0].Text,
+                     "The file " + paths[0] + " is a container. Would you like to open it rather then add it?");
             QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Question"));
             QCOMPARE(dialogs.Boxes[0].Flags, int(mbYesNo));
         } else {
@@ -523,11 +521,11 @@ private slots:
         std::string path = Make(ckGOB, "d.gob", {});
         form.OpenContainer(Q(path));
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Q(Disk("in/ONE.TXT", "1"))), QUrl::fromLocalFile(Q(Disk("in/TWO.TXT", "2")))});
+        mime.setUrls(
+            {QUrl::fromLocalFile(Q(Disk("in/ONE.TXT", "1"))), QUrl::fromLocalFile(Q(Disk("in/TWO.TXT", "2")))});
 
         // Shift asks the source for a move; the files must stay where they are all the same.
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
-                              Qt::ShiftModifier);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ShiftModifier);
         QCOMPARE(enter.proposedAction(), Qt::MoveAction);
         QApplication::sendEvent(&form, &enter);
         QVERIFY(enter.isAccepted());
@@ -636,12 +634,24 @@ private slots:
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<ContainerKind>("kind");
-        QTest::newRow("LAB") << "LAB1" << "lab" << "LAB files|*.lab" << ckLAB;
-        QTest::newRow("GOB") << "GOB1" << "gob" << "GOB files|*.gob" << ckGOB;
-        QTest::newRow("GOO") << "GOO1" << "goo" << "GOO files|*.goo" << ckGOO;
-        QTest::newRow("JK GOB") << "JKGOB1" << "gob" << "JK GOB files|*.gob" << ckGOB2;
-        QTest::newRow("LFD") << "LFD1" << "lfd" << "LFD files|*.lfd" << ckLFD;
-        QTest::newRow("PAK") << "PAK1" << "pak" << "Quake PAK files|*.pak" << ckPAK;
+        QTest::newRow("LAB") << "LAB1"
+                             << "lab"
+                             << "LAB files|*.lab" << ckLAB;
+        QTest::newRow("GOB") << "GOB1"
+                             << "gob"
+                             << "GOB files|*.gob" << ckGOB;
+        QTest::newRow("GOO") << "GOO1"
+                             << "goo"
+                             << "GOO files|*.goo" << ckGOO;
+        QTest::newRow("JK GOB") << "JKGOB1"
+                                << "gob"
+                                << "JK GOB files|*.gob" << ckGOB2;
+        QTest::newRow("LFD") << "LFD1"
+                             << "lfd"
+                             << "LFD files|*.lfd" << ckLFD;
+        QTest::newRow("PAK") << "PAK1"
+                             << "pak"
+                             << "Quake PAK files|*.pak" << ckPAK;
     }
 
     void NewContainerWritesTheChosenKind()
@@ -686,8 +696,8 @@ private slots:
                                     << QStringList{"a.txt", "maps\\m.bsp", "b.txt", "docs\\old\\c.txt"} << 0;
         QTest::newRow("proposal kept") << "" << QStringList{"a.txt"}
                                        << QStringList{"a.txt", "maps\\m.bsp", "b.txt", "c.txt"} << 1;
-        QTest::newRow("nothing selected") << "maps" << QStringList{}
-                                          << QStringList{"a.txt", "maps\\m.bsp", "b.txt", "c.txt"} << 0;
+        QTest::newRow("nothing selected")
+            << "maps" << QStringList{} << QStringList{"a.txt", "maps\\m.bsp", "b.txt", "c.txt"} << 0;
     }
 
     void MoveRenamesTheSelectionIntoTheChosenDirectory()
@@ -699,8 +709,7 @@ private slots:
         TScriptedDialogs dialogs;
         TRecordedNotices recorded;
         TQuiverForm form;
-        std::string path =
-            Make(ckPAK, "m.pak", {{"a.txt", "a"}, {"maps\\m.bsp", "m"}, {"b.txt", "b"}, {"c.txt", "c"}});
+        std::string path = Make(ckPAK, "m.pak", {{"a.txt", "a"}, {"maps\\m.bsp", "m"}, {"b.txt", "b"}, {"c.txt", "c"}});
         form.OpenContainer(Q(path));
         Select(form, selected);
         dialogs.MoveAnswers.push_back(answer);
@@ -757,21 +766,27 @@ private slots:
         QTest::addColumn<QStringList>("list");      // the list after the edit
         QTest::addColumn<int>("notices");
         const QStringList names{"sound\\a.wav", "sound\\b.wav", "top.txt"};
-        QTest::newRow("in a directory") << ckGOB2 << "sound" << "a.wav" << "x.wav"
-                                        << QStringList{"sound\\x.wav", "sound\\b.wav", "top.txt"}
+        QTest::newRow("in a directory") << ckGOB2 << "sound"
+                                        << "a.wav"
+                                        << "x.wav" << QStringList{"sound\\x.wav", "sound\\b.wav", "top.txt"}
                                         << QStringList{"x.wav", "b.wav"} << 0;
-        QTest::newRow("in the root") << ckPAK << "" << "top.txt" << "new.txt"
-                                     << QStringList{"sound\\a.wav", "sound\\b.wav", "new.txt"}
+        QTest::newRow("in the root") << ckPAK << ""
+                                     << "top.txt"
+                                     << "new.txt" << QStringList{"sound\\a.wav", "sound\\b.wav", "new.txt"}
                                      << QStringList{"new.txt"} << 0;
-        QTest::newRow("into a directory") << ckPAK << "" << "top.txt" << "sub\\top.txt"
-                                          << QStringList{"sound\\a.wav", "sound\\b.wav", "sub\\top.txt"}
-                                          << QStringList{} << 0;
-        QTest::newRow("refused, restored") << ckGOB2 << "sound" << "a.wav" << "B.WAV" << names
-                                           << QStringList{"a.wav", "b.wav"} << 1;
-        QTest::newRow("emptied, restored") << ckPAK << "sound" << "a.wav" << "" << names
-                                           << QStringList{"a.wav", "b.wav"} << 1;
-        QTest::newRow("untouched") << ckPAK << "sound" << "a.wav" << "a.wav" << names
-                                   << QStringList{"a.wav", "b.wav"} << 0;
+        QTest::newRow("into a directory")
+            << ckPAK << ""
+            << "top.txt"
+            << "sub\\top.txt" << QStringList{"sound\\a.wav", "sound\\b.wav", "sub\\top.txt"} << QStringList{} << 0;
+        QTest::newRow("refused, restored") << ckGOB2 << "sound"
+                                           << "a.wav"
+                                           << "B.WAV" << names << QStringList{"a.wav", "b.wav"} << 1;
+        QTest::newRow("emptied, restored") << ckPAK << "sound"
+                                           << "a.wav"
+                                           << "" << names << QStringList{"a.wav", "b.wav"} << 1;
+        QTest::newRow("untouched") << ckPAK << "sound"
+                                   << "a.wav"
+                                   << "a.wav" << names << QStringList{"a.wav", "b.wav"} << 0;
     }
 
     void RenameByEditingTheLabel()

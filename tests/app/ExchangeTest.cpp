@@ -150,10 +150,11 @@ private slots:
 
     void TheFileListOffersTheFormatsFileManagersPaste()
     {
-        TMyDataObject data({QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/c"))},
-                           {});
-        QCOMPARE(data.formats(), (QStringList{QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files"),
-                                             QStringLiteral("application/x-kde-cutselection")}));
+        TMyDataObject data(
+            {QUrl::fromLocalFile(QStringLiteral("/tmp/a b.txt")), QUrl::fromLocalFile(QStringLiteral("/tmp/c"))}, {});
+        QCOMPARE(data.formats(),
+                 (QStringList{QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files"),
+                              QStringLiteral("application/x-kde-cutselection")}));
         QCOMPARE(data.data(QStringLiteral("text/uri-list")), QByteArray("file:///tmp/a%20b.txt\r\nfile:///tmp/c\r\n"));
         QCOMPARE(data.data(QStringLiteral("x-special/gnome-copied-files")),
                  QByteArray("copy\nfile:///tmp/a%20b.txt\nfile:///tmp/c"));
@@ -444,7 +445,12 @@ private slots:
     void TheFileListBlockOfTwoNames()
     {
         std::string block = BuildDropFiles("C:\\TEMP\\", {"a.txt", "b.txt"});
-        std::string expected("\x14\0\0\0" "\0\0\0\0" "\0\0\0\0" "\x01\0\0\0" "\0\0\0\0", 20);
+        std::string expected("\x14\0\0\0"
+                             "\0\0\0\0"
+                             "\0\0\0\0"
+                             "\x01\0\0\0"
+                             "\0\0\0\0",
+                             20);
         expected += std::string("C:\\TEMP\\a.txt\0C:\\TEMP\\b.txt\0\0\0", 30);
         QCOMPARE(block.size(), std::size_t(50));
         QCOMPARE(block, expected);
@@ -455,11 +461,16 @@ private slots:
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/quiver" << "\"/usr/bin/quiver\" %f";
-        QTest::newRow("blank") << "/opt/My Tools/quiver" << "\"/opt/My Tools/quiver\" %f";
-        QTest::newRow("quote, dollar, backquote") << "/a\"b$c`d" << "\"/a\\\\\"b\\\\$c\\\\`d\" %f";
-        QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\" %f";
-        QTest::newRow("percent") << "/100%/quiver" << "\"/100%%/quiver\" %f";
+        QTest::newRow("plain") << "/usr/bin/quiver"
+                               << "\"/usr/bin/quiver\" %f";
+        QTest::newRow("blank") << "/opt/My Tools/quiver"
+                               << "\"/opt/My Tools/quiver\" %f";
+        QTest::newRow("quote, dollar, backquote") << "/a\"b$c`d"
+                                                  << "\"/a\\\\\"b\\\\$c\\\\`d\" %f";
+        QTest::newRow("backslash") << "/a\\b"
+                                   << "\"/a\\\\\\\\b\" %f";
+        QTest::newRow("percent") << "/100%/quiver"
+                                 << "\"/100%%/quiver\" %f";
     }
 
     void DesktopExecKeepsTheProgramOneArgument()
@@ -478,8 +489,8 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         form.AssociatecontainerswithQuiver1->trigger();
-        QCOMPARE(dialogs.Messages,
-                 QStringList{QStringLiteral("Quiver is now associated with .GOB, .GOO, .LAB, .LFD, .PAK and .WAD files")});
+        QCOMPARE(dialogs.Messages, QStringList{QStringLiteral(
+                                       "Quiver is now associated with .GOB, .GOO, .LAB, .LFD, .PAK and .WAD files")});
 
         QString data = UserDataDir();
         QCOMPARE(data, Q(Path(".local/share")));

@@ -12,8 +12,8 @@
 
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QTreeView>
 #include <QProgressBar>
+#include <QTreeView>
 #include <QtTest>
 
 using namespace quiver;
@@ -57,8 +57,8 @@ private slots:
         QTest::newRow("utf-8") << std::string("caf\xC3\xA9.txt") << QStringLiteral("caf\u00E9.txt");
         QTest::newRow("windows-1252") << std::string("caf\xE9.txt") << QStringLiteral("caf\u00E9.txt");
         QTest::newRow("1252 high range") << std::string("\x80\x99\x9F") << QStringLiteral("\u20AC\u2122\u0178");
-        QTest::newRow("unassigned 1252 bytes") << std::string("\x81\x8D\x8F\x90\x9D")
-                                               << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
+        QTest::newRow("unassigned 1252 bytes")
+            << std::string("\x81\x8D\x8F\x90\x9D") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D");
         QTest::newRow("overlong utf-8 is not utf-8") << std::string("\xC0\xAF") << QStringLiteral("\u00C0\u00AF");
         QTest::newRow("cut utf-8 sequence") << std::string("a\xE2\x82") << QStringLiteral("a\u00E2\u201A");
     }
@@ -77,11 +77,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<std::string>("original");
         QTest::addColumn<std::string>("bytes");
-        QTest::newRow("new utf-8 name") << QStringLiteral("\u00E9t\u00E9") << std::string("old") << std::string("\xC3\xA9t\xC3\xA9");
-        QTest::newRow("keeps the code page it replaces") << QStringLiteral("\u00E9t\u00E9") << std::string("\xE9")
-                                                         << std::string("\xE9t\xE9");
-        QTest::newRow("beyond the code page") << QStringLiteral("\u4E2D") << std::string("\xE9")
-                                              << std::string("\xE4\xB8\xAD");
+        QTest::newRow("new utf-8 name") << QStringLiteral("\u00E9t\u00E9") << std::string("old")
+                                        << std::string("\xC3\xA9t\xC3\xA9");
+        QTest::newRow("keeps the code page it replaces")
+            << QStringLiteral("\u00E9t\u00E9") << std::string("\xE9") << std::string("\xE9t\xE9");
+        QTest::newRow("beyond the code page")
+            << QStringLiteral("\u4E2D") << std::string("\xE9") << std::string("\xE4\xB8\xAD");
         // "Ã©" in Windows-1252 bytes would read back as "é": UTF-8 instead.
         QTest::newRow("code-page bytes that look like utf-8")
             << QStringLiteral("\u00C3\u00A9") << std::string("\xE9") << std::string("\xC3\x83\xC2\xA9");
@@ -106,9 +107,8 @@ private slots:
 
     void FillListsTheCurrentDirectoryThroughTheMask()
     {
-        auto container = Open("x.pak",
-                              {{"a.txt", "1"}, {"B.TXT", "22"}, {"c.bm", "333"}, {"sub\\d.txt", "4444"}, {"", ""}},
-                              ckPAK);
+        auto container =
+            Open("x.pak", {{"a.txt", "1"}, {"B.TXT", "22"}, {"c.bm", "333"}, {"sub\\d.txt", "4444"}, {"", ""}}, ckPAK);
         TListView view;
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
@@ -205,11 +205,16 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("plain") << "a.bm" << ".BM";
-        QTest::newRow("last dot") << "a.tar.gz" << ".GZ";
-        QTest::newRow("none") << "readme" << "";
-        QTest::newRow("dot before a backslash") << "a.dir\\b" << "";
-        QTest::newRow("dot before a colon") << "a.b:c" << "";
+        QTest::newRow("plain") << "a.bm"
+                               << ".BM";
+        QTest::newRow("last dot") << "a.tar.gz"
+                                  << ".GZ";
+        QTest::newRow("none") << "readme"
+                              << "";
+        QTest::newRow("dot before a backslash") << "a.dir\\b"
+                                                << "";
+        QTest::newRow("dot before a colon") << "a.b:c"
+                                            << "";
         QTest::newRow("only ascii folds") << QString::fromLatin1("x.\xE9z") << QString::fromLatin1(".\xE9Z");
     }
 
@@ -223,8 +228,10 @@ private slots:
     void SortsRearrangeTheItemsOnce()
     {
         auto container = Open("x.gob",
-                              {{"b.bm", std::string(3000, 'x')}, {"readme", std::string(10, 'x')},
-                               {"a.BM", std::string(200, 'x')}, {"z.PCX", std::string(200, 'x')}},
+                              {{"b.bm", std::string(3000, 'x')},
+                               {"readme", std::string(10, 'x')},
+                               {"a.BM", std::string(200, 'x')},
+                               {"z.PCX", std::string(200, 'x')}},
                               ckGOB);
         TListView view;
         TMaskedDirectoryControl control(&view);

@@ -159,13 +159,13 @@ private slots:
         for (const QAction* action : form.menuBar()->actions())
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
-        QCOMPARE(EntryNames(form.File1), (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-",
-                                                      "OpenFiles", "MoveFiles", "AddFiles", "Extractfiles",
-                                                      "DeleteFiles", "-", "Close1"}));
+        QCOMPARE(EntryNames(form.File1),
+                 (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-", "OpenFiles",
+                              "MoveFiles", "AddFiles", "Extractfiles", "DeleteFiles", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1), (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Copy1", "Paste1", "SelectAll1", "InvertSelection1"}));
-        QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "ArrageIcons1",
-                                                   "-", "Refresh1"}));
+        QCOMPARE(EntryNames(form.T1),
+                 (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "ArrageIcons1", "-", "Refresh1"}));
         QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1"}));
         QCOMPARE(EntryNames(form.Help1),
                  (QStringList{"AssociatecontainerswithQuiver1", "HelpTopics1", "-", "AboutQuiver1"}));
@@ -467,10 +467,10 @@ private slots:
     void SortCommandsAndColumnClicks()
     {
         TQuiverForm form;
-        form.OpenContainer(Write("s.gob",
-                                 {{"b.bm", std::string(3000, 'x')}, {"readme", std::string(10, 'x')},
-                                  {"a.BM", std::string(200, 'x')}},
-                                 ckGOB));
+        form.OpenContainer(
+            Write("s.gob",
+                  {{"b.bm", std::string(3000, 'x')}, {"readme", std::string(10, 'x')}, {"a.BM", std::string(200, 'x')}},
+                  ckGOB));
         form.ByType1->trigger();
         QCOMPARE(Captions(*form.LVDir), (QStringList{"readme", "b.bm", "a.BM"}));
         form.LVDirColumnClick(2);
@@ -510,7 +510,8 @@ private slots:
         form.PNResizeTVDirsMouseMove(Qt::LeftButton, 200 - form.PNResizeTVDirs->mapTo(&form, QPoint(0, 0)).x(), 1);
         QCOMPARE(form.TreeWidth(), 198);
         // Not within 40 pixels of the right edge.
-        form.PNResizeTVDirsMouseMove(Qt::LeftButton, form.width() - 38 - form.PNResizeTVDirs->mapTo(&form, QPoint(0, 0)).x(), 1);
+        form.PNResizeTVDirsMouseMove(Qt::LeftButton,
+                                     form.width() - 38 - form.PNResizeTVDirs->mapTo(&form, QPoint(0, 0)).x(), 1);
         QCOMPARE(form.TreeWidth(), 198);
         form.close();
     }

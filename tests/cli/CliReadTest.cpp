@@ -64,8 +64,7 @@ TEST_F(CliTest, HelpAndVersion)
 {
     TRunResult help = Run({"--help"});
     EXPECT_EQ(help.Status, 0);
-    for (const char* command :
-         {"info", "list", "cat", "extract", "check", "add", "delete", "rename", "move", "new"}) {
+    for (const char* command : {"info", "list", "cat", "extract", "check", "add", "delete", "rename", "move", "new"}) {
         EXPECT_TRUE(Contains(help.Out, std::string("  ") + command + " ")) << command;
         TRunResult own = Run({command, "--help"});
         EXPECT_EQ(own.Status, 0) << command;
@@ -98,14 +97,11 @@ std::vector<TKindCase> EveryKind()
     cases.push_back({"olwest.lab", BuildLab(lab), "LAB", true, false, 0, lab});
     std::vector<TNamedData> wad = {{"E1M1", ""}, {"THINGS", Pattern(120)}, {"PLAYPAL", big}};
     cases.push_back({"doom.wad", BuildWad(wad, "IWAD"), "WAD", false, false, 0, wad});
-    std::vector<TNamedData> gob2 = {
-        {"cog\\door.cog", Pattern(10)}, {"3do\\mat\\floor.mat", big}, {"jk.txt", "x"}};
+    std::vector<TNamedData> gob2 = {{"cog\\door.cog", Pattern(10)}, {"3do\\mat\\floor.mat", big}, {"jk.txt", "x"}};
     cases.push_back({"jk.goo", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
     cases.push_back({"res.gob", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
-    std::vector<TNamedData> pakStored = {
-        {"maps/e1m1.bsp", Pattern(64)}, {"progs/grunt.mdl", big}, {"readme.txt", ""}};
-    std::vector<TNamedData> pak = {
-        {"maps\\e1m1.bsp", Pattern(64)}, {"progs\\grunt.mdl", big}, {"readme.txt", ""}};
+    std::vector<TNamedData> pakStored = {{"maps/e1m1.bsp", Pattern(64)}, {"progs/grunt.mdl", big}, {"readme.txt", ""}};
+    std::vector<TNamedData> pak = {{"maps\\e1m1.bsp", Pattern(64)}, {"progs\\grunt.mdl", big}, {"readme.txt", ""}};
     cases.push_back({"pak0.pak", BuildPak(pakStored), "PAK", true, true, 2, pak});
     return cases;
 }
@@ -119,18 +115,17 @@ TEST_F(CliTest, EveryKindIsListedReadAndExtracted)
         TRunResult info = Run({"info", c.File});
         EXPECT_EQ(info.Status, 0) << info.Err;
         auto yesNo = [](bool b) { return b ? "yes" : "no"; };
-        EXPECT_EQ(info.Out,
-                  std::string("kind: ") + c.Kind + "\nentries: " + std::to_string(c.Entries.size()) +
-                      "\ndirs: " + std::to_string(c.Dirs) + "\nsize: " + std::to_string(c.Bytes.size()) +
-                      "\nwritable: " + yesNo(c.Writable) + "\ncan_rename: " + yesNo(c.CanRename) +
-                      "\nhas_dirs: " + yesNo(c.Dirs > 0) + "\n");
+        EXPECT_EQ(info.Out, std::string("kind: ") + c.Kind + "\nentries: " + std::to_string(c.Entries.size()) +
+                                "\ndirs: " + std::to_string(c.Dirs) + "\nsize: " + std::to_string(c.Bytes.size()) +
+                                "\nwritable: " + yesNo(c.Writable) + "\ncan_rename: " + yesNo(c.CanRename) +
+                                "\nhas_dirs: " + yesNo(c.Dirs > 0) + "\n");
         TRunResult json = Run({"info", "--json", c.File});
         auto trueFalse = [](bool b) { return b ? "true" : "false"; };
-        EXPECT_EQ(json.Out, std::string("{\"kind\": \"") + c.Kind + "\", \"entries\": " +
-                                std::to_string(c.Entries.size()) + ", \"dirs\": " + std::to_string(c.Dirs) +
-                                ", \"size\": " + std::to_string(c.Bytes.size()) + ", \"writable\": " +
-                                trueFalse(c.Writable) + ", \"can_rename\": " + trueFalse(c.CanRename) +
-                                ", \"has_dirs\": " + trueFalse(c.Dirs > 0) + "}\n");
+        EXPECT_EQ(json.Out,
+                  std::string("{\"kind\": \"") + c.Kind + "\", \"entries\": " + std::to_string(c.Entries.size()) +
+                      ", \"dirs\": " + std::to_string(c.Dirs) + ", \"size\": " + std::to_string(c.Bytes.size()) +
+                      ", \"writable\": " + trueFalse(c.Writable) + ", \"can_rename\": " + trueFalse(c.CanRename) +
+                      ", \"has_dirs\": " + trueFalse(c.Dirs > 0) + "}\n");
 
         std::string listing;
         for (const TNamedData& entry : c.Entries)
@@ -179,10 +174,9 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
 
 TEST_F(CliTest, MasksSelectByFullNameIgnoringCase)
 {
-    Write("pak0.pak", BuildPak({{"maps/e1m1.bsp", "1"},
-                                {"progs/grunt.mdl", "22"},
-                                {"progs/ogre.MDL", "333"},
-                                {"readme.txt", "4444"}}));
+    Write("pak0.pak",
+          BuildPak(
+              {{"maps/e1m1.bsp", "1"}, {"progs/grunt.mdl", "22"}, {"progs/ogre.MDL", "333"}, {"readme.txt", "4444"}}));
     struct Case {
         std::vector<std::string> Masks;
         const char* Listing;
@@ -279,8 +273,7 @@ TEST_F(CliTest, HostileNamesAreRefusedAndNothingIsWrittenOutsideTheTarget)
     EXPECT_EQ(refusals(pak.Err), 5u) << pak.Err;
     EXPECT_EQ(ReadFile(work + "/out/ok/good.txt"), "good");
 
-    WriteFile(work + "/evil.gob",
-              BuildGob({{"../esc.txt", "x"}, {"..", "x"}, {"/etc/x", "x"}, {"GOOD.TXT", "g"}}));
+    WriteFile(work + "/evil.gob", BuildGob({{"../esc.txt", "x"}, {"..", "x"}, {"/etc/x", "x"}, {"GOOD.TXT", "g"}}));
     TRunResult gob = extractInto("evil.gob");
     EXPECT_EQ(gob.Status, 1);
     EXPECT_EQ(refusals(gob.Err), 3u) << gob.Err;
@@ -296,8 +289,7 @@ TEST_F(CliTest, HostileNamesAreRefusedAndNothingIsWrittenOutsideTheTarget)
     // Only the target directory received files.
     for (const auto& item : fs::recursive_directory_iterator(dir.Path())) {
         std::string relative = fs::relative(item.path(), dir.Path()).generic_string();
-        EXPECT_TRUE(relative == "work" || relative.rfind("work/out", 0) == 0 ||
-                    relative.rfind("work/evil.", 0) == 0)
+        EXPECT_TRUE(relative == "work" || relative.rfind("work/out", 0) == 0 || relative.rfind("work/evil.", 0) == 0)
             << relative;
     }
 }
@@ -327,8 +319,7 @@ TEST_F(CliTest, ContainersInsideContainersAreReadInPlace)
 
     TRunResult info = Run({"info", "mods.pak>level.gob"});
     EXPECT_EQ(info.Status, 0) << info.Err;
-    EXPECT_TRUE(
-        Contains(info.Out, "kind: GOB 2.0\nentries: 2\ndirs: 1\nsize: " + std::to_string(inner.size())))
+    EXPECT_TRUE(Contains(info.Out, "kind: GOB 2.0\nentries: 2\ndirs: 1\nsize: " + std::to_string(inner.size())))
         << info.Out;
     EXPECT_EQ(Run({"list", "mods.pak>e1.wad"}).Out, "1\tTHINGS\n");
     EXPECT_EQ(Run({"cat", "mods.pak>level.gob", "cog\\door.cog"}).Out, "door");

@@ -56,8 +56,7 @@ TEST_F(CliWriteTest, EveryWritableKindIsCreatedFilledAndEmptied)
         SCOPED_TRACE(c.Kind);
         TRunResult created = Run({"new", c.Kind, c.File});
         EXPECT_EQ(created.Status, 0) << created.Err;
-        EXPECT_TRUE(
-            Contains(Run({"info", c.File}).Out, std::string("kind: ") + c.InfoKind + "\nentries: 0\n"));
+        EXPECT_TRUE(Contains(Run({"info", c.File}).Out, std::string("kind: ") + c.InfoKind + "\nentries: 0\n"));
 
         Write(std::string("in/") + c.DiskName, data);
         TRunResult added = Run({"add", c.File, std::string("in/") + c.DiskName});
@@ -94,8 +93,7 @@ TEST_F(CliWriteTest, DirectoriesAndAutomaticSubdirectories)
     Write("in/readme.txt", "readme");
     ASSERT_EQ(Run({"new", "pak", "pak0.pak"}).Status, 0);
     EXPECT_EQ(Run({"add", "pak0.pak", "mymod", "in/grunt.mdl", "in/readme.txt"}).Status, 0);
-    EXPECT_EQ(List("pak0.pak"),
-              "5\tmymod\\a.jkl\n4\tmymod\\cog\\door.cog\n5\tprogs\\grunt.mdl\n6\treadme.txt\n");
+    EXPECT_EQ(List("pak0.pak"), "5\tmymod\\a.jkl\n4\tmymod\\cog\\door.cog\n5\tprogs\\grunt.mdl\n6\treadme.txt\n");
 
     ASSERT_EQ(Run({"new", "goo", "jk.goo", "--no-auto-dir", "in/grunt.mdl", "mymod/cog/door.cog"}).Status, 0);
     EXPECT_EQ(List("jk.goo"), "4\tdoor.cog\n5\tgrunt.mdl\n");

@@ -75,7 +75,7 @@ TEST(SubdirFor, JKAndPAKTablesPrefixByExtensionAndKeepTheNamesCase)
         EXPECT_EQ(JKSubdirFor(name), expected) << name;
 
     const std::pair<const char*, const char*> pak[] = {
-        {"hit.wav", "sound\\misc\\hit.wav"}, {"e1m1.bsp", "maps\\e1m1.bsp"},   {"grunt.mdl", "progs\\grunt.mdl"},
+        {"hit.wav", "sound\\misc\\hit.wav"}, {"e1m1.bsp", "maps\\e1m1.bsp"},    {"grunt.mdl", "progs\\grunt.mdl"},
         {"conback.lmp", "gfx\\conback.lmp"}, {"sky.pcx", "env\\sky.pcx"},       {"sky.TGA", "env\\sky.TGA"},
         {"rock.wal", "textures\\rock.wal"},  {"demo1.dm2", "demos\\demo1.dm2"}, {"readme.txt", "readme.txt"},
         {"grunt.cog", "grunt.cog"},
@@ -216,8 +216,8 @@ TEST(MakeDeleteRebuildList, RemovesByRecordNotByName)
     std::vector<TRebuildItem> list = MakeDeleteRebuildList(*container, {container->Files().Info(2), &foreign});
     EXPECT_EQ(NamesOf(list), (Strings{"A.TXT", "B.BM"}));
     EXPECT_EQ(list[0].Info, container->Files().Info(0));
-    EXPECT_TRUE(MakeDeleteRebuildList(*container, {container->Files().Info(0), container->Files().Info(1),
-                                                   container->Files().Info(2)})
+    EXPECT_TRUE(MakeDeleteRebuildList(
+                    *container, {container->Files().Info(0), container->Files().Info(1), container->Files().Info(2)})
                     .empty());
 }
 
@@ -297,7 +297,8 @@ TEST(EditLists, ScaleToLargeContainers)
 
     TAddList added;
     for (int i = 10000; i-- > 0;)
-        added.AddListPair("/in/" + std::to_string(i), "D" + std::to_string(i * 10 % 300) + "\\F" + std::to_string(i * 10) + ".DAT");
+        added.AddListPair("/in/" + std::to_string(i),
+                          "D" + std::to_string(i * 10 % 300) + "\\F" + std::to_string(i * 10) + ".DAT");
     std::vector<TAddItem> sorted = added.TakeSorted();
     ASSERT_EQ(sorted.size(), 10000u);
     EXPECT_EQ(sorted.front().Name, "D0\\F0.DAT");

@@ -91,8 +91,7 @@ protected:
     void Extract(TContainerFile& container, const std::vector<std::size_t>& positions, TExtractHandler& handler,
                  TExtractPlacement placement = epFullPath, TDiskNameMapping diskName = {})
     {
-        ExtractEntries(container, positions, Out(), TExtractLayout(container, placement, std::move(diskName)),
-                       handler);
+        ExtractEntries(container, positions, Out(), TExtractLayout(container, placement, std::move(diskName)), handler);
     }
 
     std::string Out() const { return dir.File("out"); }
@@ -168,8 +167,7 @@ TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
             else
                 EXPECT_THROW(extract(), EQuiverError);
             EXPECT_EQ(PathsBelow(Out()), goOn ? (Strings{"A.TXT", "C.TXT"}) : (Strings{"A.TXT"}));
-            Strings expected = {"start 0", "written A.TXT",   "done 0",
-                                "start 3", "exists LONG.DAT", "failed LONG.DAT"};
+            Strings expected = {"start 0", "written A.TXT", "done 0", "start 3", "exists LONG.DAT", "failed LONG.DAT"};
             if (goOn)
                 expected.insert(expected.end(), {"done 3", "start 2", "written C.TXT", "done 2"});
             EXPECT_EQ(handler.Events, expected);
@@ -179,10 +177,13 @@ TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
 
 TEST_F(Extraction, AnUnsafeNameIsRefusedAndTheRestExtracted)
 {
-    std::unique_ptr<TContainerFile> container =
-        Open({{"..", "dots"}, {"GOOD.TXT", "good"}, {"../../x", "escape"}, {"", "none"}, {"..", "again"},
-              {"maps\\..\\up", "up"}},
-             true);
+    std::unique_ptr<TContainerFile> container = Open({{"..", "dots"},
+                                                      {"GOOD.TXT", "good"},
+                                                      {"../../x", "escape"},
+                                                      {"", "none"},
+                                                      {"..", "again"},
+                                                      {"maps\\..\\up", "up"}},
+                                                     true);
     TRecordedExtraction handler(Out());
     Extract(*container, All(*container), handler);
     EXPECT_EQ(PathsBelow(dir.Path()), (Strings{"c.tst", "out", "out/GOOD.TXT"}));
@@ -190,13 +191,11 @@ TEST_F(Extraction, AnUnsafeNameIsRefusedAndTheRestExtracted)
     // A repeat of a refused name is refused under its own name, not its numbered one.
     EXPECT_EQ(handler.Events,
               (Strings{"start 0", "refused 0: Refused to extract \"..\": the name has a \"..\" component", "done 0",
-                       "start 1", "written GOOD.TXT", "done 1",
-                       "start 2", "refused 2: Refused to extract \"../../x\": the name holds a \"/\"", "done 2",
-                       "start 3", "refused 3: Refused to extract \"\": the name is empty", "done 3",
-                       "start 4", "refused 4: Refused to extract \"..\": the name has a \"..\" component", "done 4",
-                       "start 5",
-                       "refused 5: Refused to extract \"maps\\..\\up\": the name has a \"..\" component",
-                       "done 5"}));
+                       "start 1", "written GOOD.TXT", "done 1", "start 2",
+                       "refused 2: Refused to extract \"../../x\": the name holds a \"/\"", "done 2", "start 3",
+                       "refused 3: Refused to extract \"\": the name is empty", "done 3", "start 4",
+                       "refused 4: Refused to extract \"..\": the name has a \"..\" component", "done 4", "start 5",
+                       "refused 5: Refused to extract \"maps\\..\\up\": the name has a \"..\" component", "done 5"}));
 
     // By file name only the last component counts; the default handler ends on a refusal.
     TExtractHandler strict;
@@ -213,14 +212,26 @@ TEST_F(Extraction, AFileInTheWayIsHandledAsTheHandlerAnswers)
         Strings Events;
     };
     const Case cases[] = {
-        {"overwrite", {efOverwrite, efOverwrite}, "a", "b", "c",
+        {"overwrite",
+         {efOverwrite, efOverwrite},
+         "a",
+         "b",
+         "c",
          {"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "written B.TXT", "done 1", "start 2",
           "exists C.TXT", "written C.TXT", "done 2"}},
-        {"skip", {efSkip, efOverwrite}, "old a", "b", "c",
+        {"skip",
+         {efSkip, efOverwrite},
+         "old a",
+         "b",
+         "c",
          {"start 0", "exists A.TXT", "done 0", "start 1", "written B.TXT", "done 1", "start 2", "exists C.TXT",
           "written C.TXT", "done 2"}},
         {"stop", {efStop}, "old a", "", "old c", {"start 0", "exists A.TXT"}},
-        {"stop at the second", {efOverwrite, efStop}, "a", "b", "old c",
+        {"stop at the second",
+         {efOverwrite, efStop},
+         "a",
+         "b",
+         "old c",
          {"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "written B.TXT", "done 1", "start 2",
           "exists C.TXT"}},
     };
@@ -254,15 +265,13 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkOrOverADirectory)
     EXPECT_TRUE(fs::is_symlink(Out("LINK.TXT")));
     EXPECT_TRUE(fs::is_directory(Out("DIR")));
     EXPECT_EQ(ReadFile(Out("OK.TXT")), "ok");
-    EXPECT_EQ(handler.Events,
-              (Strings{"start 0", "exists LINK.TXT", "failed LINK.TXT", "done 0", "start 1", "exists DIR",
-                       "failed DIR", "done 1", "start 2", "written OK.TXT", "done 2"}));
+    EXPECT_EQ(handler.Events, (Strings{"start 0", "exists LINK.TXT", "failed LINK.TXT", "done 0", "start 1",
+                                       "exists DIR", "failed DIR", "done 1", "start 2", "written OK.TXT", "done 2"}));
 }
 
 TEST_F(Extraction, AFrontEndNamesTheFilesOnDisk)
 {
-    std::unique_ptr<TContainerFile> container =
-        Open({{"dir\\a.txt", "a"}, {"dir\\a.txt", "b"}, {"dir\\c", "c"}}, true);
+    std::unique_ptr<TContainerFile> container = Open({{"dir\\a.txt", "a"}, {"dir\\a.txt", "b"}, {"dir\\c", "c"}}, true);
     // A mapping that makes a name unsafe is refused like an unsafe name.
     auto mapping = [](std::string_view component) {
         return component == "c" ? std::string("..") : "x-" + std::string(component);

@@ -1,6 +1,6 @@
+#include "containers/Opener.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
-#include "containers/Opener.h"
 #include "core/TestContainer.h"
 #include "support/TestSupport.h"
 
@@ -226,14 +226,9 @@ TEST_F(NestedPathTest, ANestedEntryIsJudgedByItsNameAndFirstBytes)
         ContainerKind Kind;
     };
     const Case cases[] = {
-        {"level.pak", "TEST", ckPAK},
-        {"level.lab", "PACK", ckLAB},
-        {"level.gob", "GOB ", ckGOB2},
-        {"other.gob", "PACK", ckPAK},
-        {"level.dat", "RMAP", ckLFD},
-        {"noext", "IWAD", ckWAD},
-        {"notes.txt", "hello", ckNone},
-        {"tiny.gob", "GO", ckGOB},
+        {"level.pak", "TEST", ckPAK},   {"level.lab", "PACK", ckLAB}, {"level.gob", "GOB ", ckGOB2},
+        {"other.gob", "PACK", ckPAK},   {"level.dat", "RMAP", ckLFD}, {"noext", "IWAD", ckWAD},
+        {"notes.txt", "hello", ckNone}, {"tiny.gob", "GO", ckGOB},
     };
     std::vector<test::TTestEntry> entries;
     for (const Case& c : cases)

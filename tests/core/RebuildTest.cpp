@@ -1,7 +1,7 @@
+#include "containers/Rebuild.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
-#include "containers/Rebuild.h"
 #include "core/TestContainer.h"
 #include "support/TestSupport.h"
 
@@ -41,7 +41,8 @@ Strings FileNames(const fs::path& dir)
 bool HasTemporaryFiles(const fs::path& dir)
 {
     Strings names = FileNames(dir);
-    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.rfind("quiver-", 0) == 0; });
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name.rfind("quiver-", 0) == 0; });
 }
 
 std::string ErrorOf(const std::function<void()>& action)
@@ -89,9 +90,9 @@ TEST(MakeBackup, ReportsWhatItCannotDo)
 
     WriteFile(dir.File("DARK.GOB"), "current");
     fs::create_directory(dir.File("DARK.~GO"));
-    EXPECT_EQ(ErrorOf([&] { MakeBackup(dir.File("DARK.GOB")); }),
-              "Cannot make a backup of " + dir.File("DARK.GOB") + ": the backup name " + dir.File("DARK.~GO") +
-                  " is taken by a directory");
+    EXPECT_EQ(ErrorOf([&] { MakeBackup(dir.File("DARK.GOB")); }), "Cannot make a backup of " + dir.File("DARK.GOB") +
+                                                                      ": the backup name " + dir.File("DARK.~GO") +
+                                                                      " is taken by a directory");
     EXPECT_EQ(ReadFile(dir.File("DARK.GOB")), "current");
 }
 
@@ -132,7 +133,8 @@ TEST_F(RebuildTest, AddFilesReplacesAnEntryInItsPlaceAndAppendsNewFiles)
 {
     std::vector<TTestEntry> ten;
     for (int i = 0; i < 10; ++i)
-        ten.push_back({i == 3 ? "TEXT.MSG" : "F" + std::to_string(i) + ".DAT", Pattern(static_cast<std::size_t>(10 + i), static_cast<unsigned>(i))});
+        ten.push_back({i == 3 ? "TEXT.MSG" : "F" + std::to_string(i) + ".DAT",
+                       Pattern(static_cast<std::size_t>(10 + i), static_cast<unsigned>(i))});
     Original = BuildTestContainer(ten, false);
     WriteFile(Path, Original);
     WriteFile(dir.File("DARK.~GO"), "an older backup");
@@ -168,9 +170,8 @@ TEST_F(RebuildTest, AnEmptyListGivesAnEmptyContainer)
 TEST_F(RebuildTest, ProgressIsToldBeforeTheFirstEntryAndAfterEach)
 {
     std::vector<std::pair<std::size_t, std::size_t>> calls;
-    Container->AddFiles({Input("new.txt", "n")}, [&](std::size_t done, std::size_t total) {
-        calls.emplace_back(done, total);
-    });
+    Container->AddFiles({Input("new.txt", "n")},
+                        [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
     EXPECT_EQ(calls, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 }
 
@@ -260,19 +261,25 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
     const TExchangeFault faults[] = {
         {"a directory that takes no new file", [](TFaultyFileSystem& f) { f.FailCreate = true; },
          "cannot create a temporary file in " + dir.Path().string(), TOlderBackup::Kept},
-        {"permissions that cannot be set", [](TFaultyFileSystem& f) { f.FailPermissions = true; },
-         "File access denied", TOlderBackup::Kept},
-        {"a link that cannot be made", [](TFaultyFileSystem& f) { f.FailLink = true; },
-         "cannot make the backup", TOlderBackup::Kept},
+        {"permissions that cannot be set", [](TFaultyFileSystem& f) { f.FailPermissions = true; }, "File access denied",
+         TOlderBackup::Kept},
+        {"a link that cannot be made", [](TFaultyFileSystem& f) { f.FailLink = true; }, "cannot make the backup",
+         TOlderBackup::Kept},
         {"an image that cannot be moved", [](TFaultyFileSystem& f) { f.FailingRenames = {1}; },
          "cannot move the new image over it", TOlderBackup::Kept},
         {"a backup that cannot be replaced", [](TFaultyFileSystem& f) { f.FailingRenames = {2}; },
          "cannot replace the backup", TOlderBackup::Kept},
         {"no links, a file that cannot be moved aside",
-         [](TFaultyFileSystem& f) { f.NoLinks = true; f.FailingRenames = {1}; },
+         [](TFaultyFileSystem& f) {
+             f.NoLinks = true;
+             f.FailingRenames = {1};
+         },
          "cannot move it to its backup name", TOlderBackup::Kept},
         {"no links, an image that cannot be moved",
-         [](TFaultyFileSystem& f) { f.NoLinks = true; f.FailingRenames = {2}; },
+         [](TFaultyFileSystem& f) {
+             f.NoLinks = true;
+             f.FailingRenames = {2};
+         },
          "cannot move the new image over it", TOlderBackup::Gone},
     };
     std::string newFile = Input("new.txt", Pattern(40000, 9));
@@ -282,9 +289,7 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
         WriteFile(dir.File("DARK.~GO"), "older");
         TFaultyFileSystem fileSystem;
         fault.Arrange(fileSystem);
-        std::string error = ErrorOf([&] {
-            RebuildContainer(*Container, AddList(newFile), {}, fileSystem);
-        });
+        std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(newFile), {}, fileSystem); });
         EXPECT_EQ(error.rfind(Path + " was not changed: ", 0), 0u) << error;
         EXPECT_NE(error.find(fault.Reason), std::string::npos) << error;
         EXPECT_EQ(ReadFile(Path), Original);
@@ -315,9 +320,7 @@ TEST_F(RebuildTest, WhenTheOldFileCannotBePutBackTheErrorSaysWhereBothAre)
     TFaultyFileSystem fileSystem;
     fileSystem.NoLinks = true;
     fileSystem.FailingRenames = {2, 3};
-    std::string error = ErrorOf([&] {
-        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
-    });
+    std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
     EXPECT_NE(error.find("the previous content is in " + dir.File("DARK.~GO")), std::string::npos) << error;
     EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
     ASSERT_TRUE(HasTemporaryFiles(dir.Path())) << "the new image is all that holds the new content";
@@ -330,9 +333,7 @@ TEST_F(RebuildTest, WhenTheBackupCanNeitherBeMadeNorUndoneTheErrorSaysWhereTheOl
     WriteFile(dir.File("DARK.~GO"), "older");
     TFaultyFileSystem fileSystem;
     fileSystem.FailingRenames = {2, 3};
-    std::string error = ErrorOf([&] {
-        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
-    });
+    std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
     std::string lead = Path + " holds its new content, but the backup " + dir.File("DARK.~GO") +
                        " could not be replaced (File access denied): the previous content is in ";
     ASSERT_EQ(error.rfind(lead, 0), 0u) << error;
@@ -345,11 +346,11 @@ TEST_F(RebuildTest, AFailedFlushIsNotReportedAsSuccess)
 {
     TFaultyFileSystem fileSystem;
     fileSystem.FailSync = true;
-    std::string error = ErrorOf([&] {
-        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
-    });
-    EXPECT_EQ(error, Path + " holds its new content, but the change could not be flushed to disk (I/O error 1005); "
-                            "the previous content is in " + dir.File("DARK.~GO"));
+    std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
+    EXPECT_EQ(error, Path +
+                         " holds its new content, but the change could not be flushed to disk (I/O error 1005); "
+                         "the previous content is in " +
+                         dir.File("DARK.~GO"));
     EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
@@ -368,7 +369,10 @@ TEST_F(RebuildTest, FailuresOfSourcesWritersAndBackupsLeaveTheContainer)
     const std::string folder = dir.File("folder");
     const TRealFailure failures[] = {
         {"a new file that is not there", nullptr,
-         [&](TContainerFile& c) { c.AddFiles({Input("good.txt", "g"), missing}); }, missing + ": File not found"},
+         [&](TContainerFile& c) {
+             c.AddFiles({Input("good.txt", "g"), missing});
+         },
+         missing + ": File not found"},
         {"a new file that is a directory", nullptr, [&](TContainerFile& c) { c.AddFile(folder); },
          folder + ": File access denied"},
         {"a writer that fails on an entry", [&] { TestContainer().Faults.FailAtFile = 1; },
@@ -421,8 +425,9 @@ TEST_F(RebuildTest, AKeptEntryCutOffByDamageFailsTheRebuild)
     WriteFile(Path, Original);
     Container->Reload();
     std::string error = ErrorOf([&] { Container->AddFiles({}); });
-    EXPECT_EQ(error, Path + " was not changed: " + Path + ">TEXT.MSG: the data ends 10 bytes early; "
-                                                          "the file is truncated or damaged");
+    EXPECT_EQ(error, Path + " was not changed: " + Path +
+                         ">TEXT.MSG: the data ends 10 bytes early; "
+                         "the file is truncated or damaged");
     EXPECT_EQ(ReadFile(Path), Original);
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }

@@ -90,8 +90,7 @@ TEST(SafeExtractPath, AReasonThatQuotesTheNameQuotesItPrintably)
         SafeExtractPath("CON.\x1b[2J", false, TPathRules::Windows);
         FAIL();
     } catch (const EQuiverError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Refused to extract \"CON.\\x1B[2J\": \"CON.\\x1B[2J\" is a device name on Windows");
+        EXPECT_STREQ(error.what(), "Refused to extract \"CON.\\x1B[2J\": \"CON.\\x1B[2J\" is a device name on Windows");
     }
 }
 
@@ -132,8 +131,7 @@ TEST(CreateBelow, NeverFollowsASymbolicLink)
                 // Without overwrite an existing link is simply an existing file.
                 EXPECT_FALSE(file) << components.back();
             } catch (const EQuiverError& error) {
-                EXPECT_NE(std::string(error.what()).find("is a symbolic link; it is not followed"),
-                          std::string::npos)
+                EXPECT_NE(std::string(error.what()).find("is a symbolic link; it is not followed"), std::string::npos)
                     << error.what();
             }
         }

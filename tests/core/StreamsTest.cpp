@@ -1,7 +1,7 @@
+#include "containers/Streams.h"
 #include "containers/Errors.h"
 #include "containers/FileChangeControl.h"
 #include "containers/Platform.h"
-#include "containers/Streams.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,10 +123,10 @@ std::vector<std::int64_t> PlayWrites(TDiskFile& file, const std::vector<TWriteSt
 TEST(DiskFile, BufferedWritesLeaveTheSameBytesAndAnswersAsDirectOnes)
 {
     const std::size_t b = TDiskFile::BufferSize;
-    const std::vector<TWriteStep> steps = {
-        {-1, 12},    {-1, 0},     {-1, 1},         {-1, b - 13}, {-1, 1},  {-1, 5},     {0, 4},
-        {-1, 3},     {-1, b},     {100, 2 * b + 7}, {-1, 9},      {40, 8},  {-1, b - 1}, {3 * b + 50, 6},
-        {-1, 70000}, {-1, 70000}, {5, 1},          {-1, 0},      {7, b + 1}};
+    const std::vector<TWriteStep> steps = {{-1, 12},    {-1, 0}, {-1, 1},     {-1, b - 13},    {-1, 1},
+                                           {-1, 5},     {0, 4},  {-1, 3},     {-1, b},         {100, 2 * b + 7},
+                                           {-1, 9},     {40, 8}, {-1, b - 1}, {3 * b + 50, 6}, {-1, 70000},
+                                           {-1, 70000}, {5, 1},  {-1, 0},     {7, b + 1}};
     TTempDir dir;
     auto direct = TDiskFile::CreateNew(dir.File("direct.bin"));
     auto buffered = TDiskFile::CreateNew(dir.File("buffered.bin"));
@@ -146,8 +146,8 @@ TEST(DiskFile, BufferedReadsGiveTheSameBytesAsDirectOnes)
     // Position, length: inside one buffer, across its end, larger than it, backwards,
     // and past the end of the file.
     const std::vector<std::pair<std::int64_t, std::int64_t>> reads = {
-        {0, 10}, {10, 20}, {b - 5, 10}, {b + 5, b + 100}, {3, 2 * b}, {2 * b, 1},
-        {50, 1}, {3 * b + 990, 50}, {3 * b + 1000, 4}, {4 * b, 8}, {-1, 7}, {-1, b}};
+        {0, 10}, {10, 20},          {b - 5, 10},       {b + 5, b + 100}, {3, 2 * b}, {2 * b, 1},
+        {50, 1}, {3 * b + 990, 50}, {3 * b + 1000, 4}, {4 * b, 8},       {-1, 7},    {-1, b}};
     auto direct = TDiskFile::Create(dir.File("a.bin"));
     auto buffered = TDiskFile::Create(dir.File("a.bin"));
     buffered->SetBuffered();
@@ -204,9 +204,14 @@ TEST(DiskFile, ABufferedFileDroppedWithoutAFlushStillWritesWhatItHeld)
 TEST(InOutError, TextsFollowTheCode)
 {
     const std::pair<int, const char*> cases[] = {
-        {2, "File not found"},         {3, "Invalid filename"},   {4, "Too many open files"},
-        {5, "File access denied"},     {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {32, "I/O error 32"},
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {32, "I/O error 32"},
     };
     for (auto [code, text] : cases)
         EXPECT_EQ(EInOutError(code).what(), std::string(text)) << code;
@@ -215,8 +220,8 @@ TEST(InOutError, TextsFollowTheCode)
 TEST(InOutError, ErrnoMapsToTheFixedTexts)
 {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "File not found"},     {EACCES, "File access denied"}, {EPERM, "File access denied"},
-        {EROFS, "File access denied"},  {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
+        {ENOENT, "File not found"},         {EACCES, "File access denied"},  {EPERM, "File access denied"},
+        {EROFS, "File access denied"},      {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
         {ENAMETOOLONG, "Invalid filename"},
     };
     for (auto [error, text] : cases)
@@ -521,7 +526,8 @@ TEST(CopyFileData, CopiesFromDiskFilesKeepTheBytesAndPositionsOfTheBufferedCopy)
             EXPECT_EQ(to->Fpos(), 4 + count);
             to->Fwrite("tail", 4);
             to.reset();
-            EXPECT_EQ(ReadFile(dir.File("out.bin")), "head" + content.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count)) + "tail");
+            EXPECT_EQ(ReadFile(dir.File("out.bin")),
+                      "head" + content.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(count)) + "tail");
         }
     }
 }
@@ -712,10 +718,7 @@ protected:
         WriteFile(Path, "GOB\n0123");
         Control.SetFile(Path);
     }
-    void SetWriteTime(std::filesystem::file_time_type time)
-    {
-        std::filesystem::last_write_time(Path, time);
-    }
+    void SetWriteTime(std::filesystem::file_time_type time) { std::filesystem::last_write_time(Path, time); }
     TTempDir dir;
     std::string Path;
     TFileChangeControl Control;

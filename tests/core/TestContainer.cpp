@@ -79,8 +79,8 @@ void TTestCreator::AddFile(TFile& source)
 void TTestCreator::Complete()
 {
     if (FPlaces.size() != FNames.size())
-        throw EQuiverError("the writer got " + std::to_string(FPlaces.size()) + " of " +
-                           std::to_string(FNames.size()) + " entries");
+        throw EQuiverError("the writer got " + std::to_string(FPlaces.size()) + " of " + std::to_string(FNames.size()) +
+                           " entries");
     if (FFaults.FailOnComplete)
         throw EInOutError(ioDiskFull, cf->GetFullName());
     TByteBuilder bytes;

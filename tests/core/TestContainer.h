@@ -76,7 +76,9 @@ std::vector<TTestEntry> ReadTestContainer(const std::string& path);
 class TReaderOverride {
 public:
     TReaderOverride(ContainerKind kind, TReaderFactory reader)
-        : FKind(kind), FPrevious(SetContainerReader(kind, reader)) {}
+        : FKind(kind), FPrevious(SetContainerReader(kind, reader))
+    {
+    }
     ~TReaderOverride() { SetContainerReader(FKind, FPrevious); }
 
 private:

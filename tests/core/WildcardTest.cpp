@@ -48,46 +48,30 @@ TEST_P(MaskMatchTest, MatchesAsTheListingDoes)
     EXPECT_EQ(mask.Matches(GetParam().Name), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Quirks, MaskMatchTest, ::testing::Values(
-    // "*" takes everything, the empty name included.
-    TMaskCase{"*", "", true},
-    TMaskCase{"*", "anything.at.all", true},
-    TMaskCase{"**", "x", true},
-    // Case of ASCII letters is ignored on both sides.
-    TMaskCase{"*.TXT", "readme.txt", true},
-    TMaskCase{"*.txt", "README.TXT", true},
-    TMaskCase{"*.TXT", "readme.txt.bak", false},
-    // After a star only the first occurrence of the run is tried.
-    TMaskCase{"*.TXT", "a.txt.txt", false},
-    TMaskCase{"*A*B", "xAyB", true},
-    TMaskCase{"*AB", "abab", false},
-    // "?" at the end of the name matches nothing rather than failing.
-    TMaskCase{"A?", "a", true},
-    TMaskCase{"A?", "ab", true},
-    TMaskCase{"A?", "abc", false},
-    TMaskCase{"?", "", true},
-    TMaskCase{"??X", "x", false},
-    // A star before "?" is dropped.
-    TMaskCase{"*?", "a", true},
-    TMaskCase{"*?", "", true},
-    TMaskCase{"*?", "abc", false},
-    // Literal runs must line up exactly.
-    TMaskCase{"ABC", "abc", true},
-    TMaskCase{"ABC", "abcd", false},
-    TMaskCase{"ABC", "ab", false},
-    TMaskCase{"A*C", "abbbc", true},
-    TMaskCase{"A*C", "abbbcd", false},
-    // Several masks: the first that matches wins.
-    TMaskCase{"*.BM;*.PCX", "x.bm", true},
-    TMaskCase{"*.BM;*.PCX", "y.pcx", true},
-    TMaskCase{"*.BM;*.PCX", "z.wav", false},
-    TMaskCase{"", "", true},
-    TMaskCase{"", "a", false},
-    TMaskCase{";A", "", true},
-    TMaskCase{"A;", "", false},
-    // Bytes outside ASCII compare as themselves; only ASCII letters fold.
-    TMaskCase{"\xE9*", "\xE9t\xE9", true},
-    TMaskCase{"\xC9*", "\xE9t\xE9", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, MaskMatchTest,
+    ::testing::Values(
+        // "*" takes everything, the empty name included.
+        TMaskCase{"*", "", true}, TMaskCase{"*", "anything.at.all", true}, TMaskCase{"**", "x", true},
+        // Case of ASCII letters is ignored on both sides.
+        TMaskCase{"*.TXT", "readme.txt", true}, TMaskCase{"*.txt", "README.TXT", true},
+        TMaskCase{"*.TXT", "readme.txt.bak", false},
+        // After a star only the first occurrence of the run is tried.
+        TMaskCase{"*.TXT", "a.txt.txt", false}, TMaskCase{"*A*B", "xAyB", true}, TMaskCase{"*AB", "abab", false},
+        // "?" at the end of the name matches nothing rather than failing.
+        TMaskCase{"A?", "a", true}, TMaskCase{"A?", "ab", true}, TMaskCase{"A?", "abc", false},
+        TMaskCase{"?", "", true}, TMaskCase{"??X", "x", false},
+        // A star before "?" is dropped.
+        TMaskCase{"*?", "a", true}, TMaskCase{"*?", "", true}, TMaskCase{"*?", "abc", false},
+        // Literal runs must line up exactly.
+        TMaskCase{"ABC", "abc", true}, TMaskCase{"ABC", "abcd", false}, TMaskCase{"ABC", "ab", false},
+        TMaskCase{"A*C", "abbbc", true}, TMaskCase{"A*C", "abbbcd", false},
+        // Several masks: the first that matches wins.
+        TMaskCase{"*.BM;*.PCX", "x.bm", true}, TMaskCase{"*.BM;*.PCX", "y.pcx", true},
+        TMaskCase{"*.BM;*.PCX", "z.wav", false}, TMaskCase{"", "", true}, TMaskCase{"", "a", false},
+        TMaskCase{";A", "", true}, TMaskCase{"A;", "", false},
+        // Bytes outside ASCII compare as themselves; only ASCII letters fold.
+        TMaskCase{"\xE9*", "\xE9t\xE9", true}, TMaskCase{"\xC9*", "\xE9t\xE9", false}));
 
 TEST(WildcardMask, SplitsOnSemicolonsAndUpperCasesAsciiOnly)
 {

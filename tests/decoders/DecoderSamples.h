@@ -17,8 +17,8 @@ namespace quiver::test {
 inline TByteBuilder PatchWithGap()
 {
     TByteBuilder b;
-    b.LE16(2).LE16(3).LE16(-1).LE16(2); // width, height, left and top offset
-    b.LE32(16).LE32(27);                // column offsets
+    b.LE16(2).LE16(3).LE16(-1).LE16(2);  // width, height, left and top offset
+    b.LE32(16).LE32(27);                 // column offsets
     b.Bytes({0, 1, 0, 10, 0}).Bytes({2, 1, 0, 12, 0}).Byte(0xFF);
     b.Bytes({0, 3, 0, 20, 21, 22, 0}).Byte(0xFF);
     return b;
@@ -87,8 +87,8 @@ inline TByteBuilder BmMultiple()
 {
     TByteBuilder frames;
     auto frame = [&](std::vector<std::uint8_t> pixels) {
-        frames.LE16(2).LE16(2).LE16(2).LE16(2).LE32(0).Byte(1).Fill(11, 0); // sizes, data size, log2
-        frames.Byte(0x36).Fill(3, 0).Bytes(pixels);                         // flags, pixels
+        frames.LE16(2).LE16(2).LE16(2).LE16(2).LE32(0).Byte(1).Fill(11, 0);  // sizes, data size, log2
+        frames.Byte(0x36).Fill(3, 0).Bytes(pixels);                          // flags, pixels
     };
     frame({1, 2, 3, 4});
     frame({9, 9, 9, 9});
@@ -101,8 +101,7 @@ inline TByteBuilder BmMultiple()
 
 // The 128-byte PCX header of an 8-bit picture of width x height, planes planes of
 // lineBytes bytes a line.
-inline TByteBuilder& PcxHeader(TByteBuilder& b, int width, int height, int planes, int lineBytes,
-                               int encoding = 1)
+inline TByteBuilder& PcxHeader(TByteBuilder& b, int width, int height, int planes, int lineBytes, int encoding = 1)
 {
     b.Byte(0x0A).Byte(5).Byte(static_cast<std::uint8_t>(encoding)).Byte(8);
     b.LE16(0).LE16(0).LE16(static_cast<std::int16_t>(width - 1)).LE16(static_cast<std::int16_t>(height - 1));
@@ -128,8 +127,8 @@ inline TByteBuilder Mat8()
 {
     TByteBuilder b;
     b.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0);
-    b.LE32(8).LE32(0).Fill(32, 0);                     // texture record
-    b.LE32(2).LE32(2).LE32(1).LE32(0).LE32(0).LE32(2); // cel: 2 x 2, transparent, 2 mipmaps
+    b.LE32(8).LE32(0).Fill(32, 0);                      // texture record
+    b.LE32(2).LE32(2).LE32(1).LE32(0).LE32(0).LE32(2);  // cel: 2 x 2, transparent, 2 mipmaps
     b.Bytes({0, 1, 2, 3}).Byte(1);
     return b;
 }
@@ -183,4 +182,4 @@ inline TByteBuilder WavStereo()
     return b;
 }
 
-} // namespace quiver::test
+}  // namespace quiver::test

@@ -17,8 +17,7 @@ inline TPalette DistinctPalette()
 {
     TPalette palette;
     for (int i = 0; i < 256; ++i)
-        palette.Colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i),
-                                                       static_cast<std::uint8_t>(255 - i),
+        palette.Colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                                        static_cast<std::uint8_t>(7 * i)};
     return palette;
 }
@@ -39,7 +38,8 @@ inline void ExpectClear(const TImage& image, int x, int y)
 }
 
 // Runs decode, which must fail with an EDecodeError whose message holds every fragment.
-template <class F> void ExpectDecodeError(F&& decode, std::initializer_list<std::string> fragments)
+template <class F>
+void ExpectDecodeError(F&& decode, std::initializer_list<std::string> fragments)
 {
     try {
         decode();
@@ -51,4 +51,4 @@ template <class F> void ExpectDecodeError(F&& decode, std::initializer_list<std:
     }
 }
 
-} // namespace quiver::test
+}  // namespace quiver::test

@@ -61,30 +61,28 @@ TEST(DoomMap, DamageIsNamedWithItsValues)
                       {"line 0", "vertices 0 and 9", "there are 4"});
     test::TByteBuilder ragged;
     ragged.Fill(15, 0);
-    ExpectDecodeError([&] { DecodeDoomMap(SquareVertexes().Data(), ragged.Data()); },
-                      {"15 bytes", "14-byte"});
+    ExpectDecodeError([&] { DecodeDoomMap(SquareVertexes().Data(), ragged.Data()); }, {"15 bytes", "14-byte"});
 }
 
 TEST(DoomMap, TheDrawingFitsTheMapAndColoursTheTwoKindsOfLine)
 {
     test::TByteBuilder lines;
-    DoomLine(lines, 0, 1, false); // the bottom edge
-    DoomLine(lines, 3, 2, true);  // the top edge
+    DoomLine(lines, 0, 1, false);  // the bottom edge
+    DoomLine(lines, 3, 2, true);   // the top edge
     const TMapOutline outline = DecodeDoomMap(SquareVertexes().Data(), lines.Data());
     const TImage image = DrawMapOutline(outline, 33, 17, {255, 0, 0}, {0, 0, 255});
     // 64 map units fit into 16 rows; x is scaled alike, so the square is 17 wide.
-    EXPECT_EQ(image.At(0, 16)[0], 255); // bottom left: y grows upwards in the map
+    EXPECT_EQ(image.At(0, 16)[0], 255);  // bottom left: y grows upwards in the map
     EXPECT_EQ(image.At(16, 16)[0], 255);
-    EXPECT_EQ(image.At(8, 0)[2], 255); // top: two-sided
-    EXPECT_EQ(image.At(8, 8)[3], 0);   // inside the room
-    EXPECT_EQ(image.At(20, 16)[3], 0); // right of the square
+    EXPECT_EQ(image.At(8, 0)[2], 255);  // top: two-sided
+    EXPECT_EQ(image.At(8, 8)[3], 0);    // inside the room
+    EXPECT_EQ(image.At(20, 16)[3], 0);  // right of the square
 }
 
 TEST(DoomMap, TheMapLumpsAreThoseAfterTheMarker)
 {
     TFileList files;
-    for (const char* name :
-         {"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "BEHAVIOR", "MAP02", "THINGS"})
+    for (const char* name : {"MAP01", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "BEHAVIOR", "MAP02", "THINGS"})
         files.Add(name, 0, 0);
     const TMapLumps lumps = FindMapLumps(files, 0);
     EXPECT_EQ(lumps.Linedefs, 2u);
@@ -95,5 +93,5 @@ TEST(DoomMap, TheMapLumpsAreThoseAfterTheMarker)
     EXPECT_EQ(next.Format, lfDoom);
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

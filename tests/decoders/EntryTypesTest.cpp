@@ -30,20 +30,19 @@ void ExpectTypes(const std::vector<TNamed>& entries, ContainerKind kind)
 
 TEST(EntryTypes, WadLumpsAreWhatTheirSectionMakesThem)
 {
-    ExpectTypes(
-        {{"PLAYPAL", etDoomPlaypal},       {"COLORMAP", etDoomColormap},  {"ENDOOM", etDoomEndScreen},
-         {"TEXTURE1", etDoomTextures},     {"PNAMES", etDoomPatchNames},  {"DSPISTOL", etDoomSound},
-         {"DPPISTOL", etDoomSpeakerSound}, {"D_RUNNIN", etDoomMusic},     {"TITLEPIC", etDoomGraphic},
-         {"M_DOOM", etDoomGraphic},        {"STBAR", etDoomGraphic},      {"END3", etDoomGraphic},
-         {"GENMIDI", etUnknown},           {"MAP01", etDoomMapMarker, 0}, {"THINGS", etDoomMapLump},
-         {"LINEDEFS", etDoomMapLump},      {"VERTEXES", etDoomMapLump},   {"E1M1", etDoomMapMarker, 0},
-         {"THINGS", etDoomMapLump},        {"S_START", etDoomMarker, 0},  {"TROOA1", etDoomSprite},
-         {"DSFAKE", etDoomSprite},         {"S_END", etDoomMarker, 0},    {"P_START", etDoomMarker, 0},
-         {"P1_START", etDoomMarker, 0},    {"WALL00_1", etDoomPatch},     {"P1_END", etDoomMarker, 0},
-         {"WALL00_2", etDoomPatch},        {"P_END", etDoomMarker, 0},    {"FF_START", etDoomMarker, 0},
-         {"F1_START", etDoomMarker, 0},    {"FLOOR0_1", etDoomFlat},      {"F1_END", etDoomMarker, 0},
-         {"F_SKY1", etDoomFlat},           {"F_END", etDoomMarker, 0},    {"AFTER", etUnknown}},
-        ckWAD);
+    ExpectTypes({{"PLAYPAL", etDoomPlaypal},       {"COLORMAP", etDoomColormap},  {"ENDOOM", etDoomEndScreen},
+                 {"TEXTURE1", etDoomTextures},     {"PNAMES", etDoomPatchNames},  {"DSPISTOL", etDoomSound},
+                 {"DPPISTOL", etDoomSpeakerSound}, {"D_RUNNIN", etDoomMusic},     {"TITLEPIC", etDoomGraphic},
+                 {"M_DOOM", etDoomGraphic},        {"STBAR", etDoomGraphic},      {"END3", etDoomGraphic},
+                 {"GENMIDI", etUnknown},           {"MAP01", etDoomMapMarker, 0}, {"THINGS", etDoomMapLump},
+                 {"LINEDEFS", etDoomMapLump},      {"VERTEXES", etDoomMapLump},   {"E1M1", etDoomMapMarker, 0},
+                 {"THINGS", etDoomMapLump},        {"S_START", etDoomMarker, 0},  {"TROOA1", etDoomSprite},
+                 {"DSFAKE", etDoomSprite},         {"S_END", etDoomMarker, 0},    {"P_START", etDoomMarker, 0},
+                 {"P1_START", etDoomMarker, 0},    {"WALL00_1", etDoomPatch},     {"P1_END", etDoomMarker, 0},
+                 {"WALL00_2", etDoomPatch},        {"P_END", etDoomMarker, 0},    {"FF_START", etDoomMarker, 0},
+                 {"F1_START", etDoomMarker, 0},    {"FLOOR0_1", etDoomFlat},      {"F1_END", etDoomMarker, 0},
+                 {"F_SKY1", etDoomFlat},           {"F_END", etDoomMarker, 0},    {"AFTER", etUnknown}},
+                ckWAD);
 }
 
 TEST(EntryTypes, AStrayEndMarkerOpensNothing)
@@ -106,9 +105,8 @@ TEST(EntryTypes, AMillionLumpsAreClassifiedInOnePass)
         files.Add("SP" + n, 100, 0);
         files.Add("S_END", 0, 0);
         files.Add("DS" + n, 100, 0);
-        expected.insert(expected.end(),
-                        {etDoomMarker, etDoomFlat, etDoomMarker, etDoomMapMarker, etDoomMapLump,
-                         etDoomMapLump, etDoomMarker, etDoomSprite, etDoomMarker, etDoomSound});
+        expected.insert(expected.end(), {etDoomMarker, etDoomFlat, etDoomMarker, etDoomMapMarker, etDoomMapLump,
+                                         etDoomMapLump, etDoomMarker, etDoomSprite, etDoomMarker, etDoomSound});
     }
     ASSERT_EQ(files.Count(), 1000000u);
     EXPECT_TRUE(ClassifyEntries(files, ckWAD) == expected);
@@ -126,5 +124,5 @@ TEST(EntryTypes, EveryTypeHasADescriptionAndCategory)
     EXPECT_EQ(std::string(EntryTypeDescription(etDoomSound)), "Sound (DMX)");
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

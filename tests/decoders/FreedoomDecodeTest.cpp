@@ -55,7 +55,8 @@ TEST_F(Freedoom2, EveryFlatPatchSpriteAndScreenGraphicDecodes)
             continue;
         try {
             const TImage image = DecodePicture(Types[i], Read(i).View(), palette);
-            ASSERT_EQ(image.Pixels.size(), static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4);
+            ASSERT_EQ(image.Pixels.size(),
+                      static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height) * 4);
             ++decoded[Types[i]];
         } catch (const EQuiverError& error) {
             failures.push_back(std::string(Wad->Files().Name(i)) + ": " + error.what());
@@ -63,9 +64,8 @@ TEST_F(Freedoom2, EveryFlatPatchSpriteAndScreenGraphicDecodes)
     }
     for (const std::string& failure : failures)
         ADD_FAILURE() << failure;
-    std::cout << "freedoom2.wad: " << decoded[etDoomFlat] << " flats, " << decoded[etDoomPatch]
-              << " patches, " << decoded[etDoomSprite] << " sprites and " << decoded[etDoomGraphic]
-              << " screen graphics decoded\n";
+    std::cout << "freedoom2.wad: " << decoded[etDoomFlat] << " flats, " << decoded[etDoomPatch] << " patches, "
+              << decoded[etDoomSprite] << " sprites and " << decoded[etDoomGraphic] << " screen graphics decoded\n";
     // The counts of Freedoom 0.12 and later, with room for the pictures it adds.
     EXPECT_GT(decoded[etDoomFlat], 150);
     EXPECT_GT(decoded[etDoomPatch], 300);
@@ -97,13 +97,13 @@ TEST_F(Freedoom2, EveryMapHasAnOutlineWithBothKindsOfLine)
         const TMapLumps lumps = FindMapLumps(Wad->Files(), i);
         ASSERT_NE(lumps.Vertexes, TFileList::npos) << Wad->Files().Name(i);
         ASSERT_NE(lumps.Linedefs, TFileList::npos) << Wad->Files().Name(i);
-        const TMapOutline outline =
-            DecodeDoomMap(Read(lumps.Vertexes).View(), Read(lumps.Linedefs).View(), lumps.Format);
+        const TMapOutline outline = DecodeDoomMap(Read(lumps.Vertexes).View(), Read(lumps.Linedefs).View(),
+                                                  lumps.Format);
         EXPECT_GT(outline.Lines.size(), 50u) << Wad->Files().Name(i);
-        EXPECT_TRUE(std::any_of(outline.Lines.begin(), outline.Lines.end(),
-                                [](const TMapLine& l) { return l.TwoSided; }));
-        EXPECT_TRUE(std::any_of(outline.Lines.begin(), outline.Lines.end(),
-                                [](const TMapLine& l) { return !l.TwoSided; }));
+        EXPECT_TRUE(
+            std::any_of(outline.Lines.begin(), outline.Lines.end(), [](const TMapLine& l) { return l.TwoSided; }));
+        EXPECT_TRUE(
+            std::any_of(outline.Lines.begin(), outline.Lines.end(), [](const TMapLine& l) { return !l.TwoSided; }));
         ++maps;
     }
     EXPECT_EQ(maps, 32);
@@ -126,5 +126,5 @@ TEST_F(Freedoom2, DmxSoundsDecodeAtTheirRates)
     EXPECT_GT(sounds, 100);
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

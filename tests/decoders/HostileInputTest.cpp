@@ -143,8 +143,7 @@ std::vector<TRefusalCase> RefusalCases()
     test::TByteBuilder hugePcx;
     test::PcxHeader(hugePcx, 65535, 65535, 1, 65535).Bytes({1, 2, 3});
     test::TByteBuilder hugeMat;
-    hugeMat.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0).LE32(8).LE32(0).Fill(
-        32, 0);
+    hugeMat.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0).LE32(8).LE32(0).Fill(32, 0);
     hugeMat.LE32(65535).LE32(65535).LE32(0).LE32(0).LE32(0).LE32(1);
     test::TByteBuilder manyMatRecords;
     manyMatRecords.Str("MAT ").LE32(0x32).LE32(2).LE32(0x7FFFFFFF).LE32(1).LE32(0).LE32(8).Fill(48, 0);
@@ -162,10 +161,7 @@ std::vector<TRefusalCase> RefusalCases()
 
     auto picture = [](TImage (*decode)(TBytes, const TPalette&)) { return Picture(decode); };
     return {
-        {"QuakeOf65535Square",
-         picture(DecodeQuakePicture),
-         hugeQuake.Data(),
-         {"65535 x 65535", "larger than 4096"}},
+        {"QuakeOf65535Square", picture(DecodeQuakePicture), hugeQuake.Data(), {"65535 x 65535", "larger than 4096"}},
         {"PatchWiderThanTheLimit", picture(DecodeDoomPatch), hugePatch.Data(), {"4097 x 10"}},
         {"PatchOf65535Square", picture(DecodeDoomPatch), wrappedPatch.Data(), {"-1 x -1", "no pixels"}},
         {"PatchColumnPastTheEnd", picture(DecodeDoomPatch), patchPastEnd.Data(), {"column 0", "4294967295"}},
@@ -177,19 +173,10 @@ std::vector<TRefusalCase> RefusalCases()
         {"PcxOf65535Square", picture(DecodePcx), hugePcx.Data(), {"65535 x 65535"}},
         {"MatOf65535Square", picture(DecodeJkMat), hugeMat.Data(), {"65535 x 65535"}},
         {"MatRecordsPastTheEnd", picture(DecodeJkMat), manyMatRecords.Data(), {"2147483647 texture records"}},
-        {"VocBlockPastTheEnd",
-         [](TBytes b) { DecodeVoc(b); },
-         vocBlockPastEnd.Data(),
-         {"block 0", "16777215"}},
-        {"VocSilenceBeyondTheSoundLimit",
-         [](TBytes b) { DecodeVoc(b); },
-         vocEndlessSilence.Data(),
-         {"not decoded"}},
+        {"VocBlockPastTheEnd", [](TBytes b) { DecodeVoc(b); }, vocBlockPastEnd.Data(), {"block 0", "16777215"}},
+        {"VocSilenceBeyondTheSoundLimit", [](TBytes b) { DecodeVoc(b); }, vocEndlessSilence.Data(), {"not decoded"}},
         {"WavFormatPastTheEnd", [](TBytes b) { DecodeWav(b); }, wavFormatPastEnd.Data(), {"fmt "}},
-        {"DmxCountPastTheEnd",
-         [](TBytes b) { DecodeDmxSound(b); },
-         dmxPastEnd.Data(),
-         {"4294967295 samples"}},
+        {"DmxCountPastTheEnd", [](TBytes b) { DecodeDmxSound(b); }, dmxPastEnd.Data(), {"4294967295 samples"}},
     };
 }
 
@@ -225,5 +212,5 @@ TEST(HostilePatch, ColumnsWalkingOneLongChainAreCutShort)
     test::ExpectDecodeError([&] { DecodeDoomPatch(b.Data(), TPalette::Grey()); }, {"walk more than"});
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

@@ -26,9 +26,9 @@ TEST(PaletteLookup, TheSameDirectoryComesFirstThenTowardsTheRoot)
     const std::vector<std::string> names = {
         "misc\\dflt.cmp", "mat\\sub\\x.cmp", "mat\\sub\\deep\\y.cmp", "mat\\sub\\wall.mat", "other\\z.cmp",
         "mat\\floor.mat", "top.cmp",         "elsewhere\\far.mat"};
-    EXPECT_EQ(PaletteOf(names, ckGOB2, "mat\\sub\\wall.mat"), 1u); // same directory
-    EXPECT_EQ(PaletteOf(names, ckGOB2, "mat\\floor.mat"), 6u);     // the root is an ancestor
-    EXPECT_EQ(PaletteOf({"a\\p.cmp", "b\\q.cmp", "c\\pic.mat"}, ckGOB2, "c\\pic.mat"), 0u); // none nearer
+    EXPECT_EQ(PaletteOf(names, ckGOB2, "mat\\sub\\wall.mat"), 1u);                           // same directory
+    EXPECT_EQ(PaletteOf(names, ckGOB2, "mat\\floor.mat"), 6u);                               // the root is an ancestor
+    EXPECT_EQ(PaletteOf({"a\\p.cmp", "b\\q.cmp", "c\\pic.mat"}, ckGOB2, "c\\pic.mat"), 0u);  // none nearer
 }
 
 TEST(PaletteLookup, AmongEqualsPlaypalComesBeforeOthers)
@@ -77,8 +77,7 @@ TEST(PaletteLookup, APickedFileGoesByItsNameElseItsLevels)
     EXPECT_EQ(DecodePaletteFile("any.bin", high).Colors[5], (TRgb{200, 200, 200}));
     EXPECT_EQ(DecodePaletteFile("dir\\PLAYPAL", low).Colors[5], (TRgb{63, 63, 63}));
     EXPECT_EQ(DecodePaletteFile("x.pal", high).Colors[5], (TRgb{255, 255, 255}));
-    test::ExpectDecodeError([] { DecodePaletteFile("tiny.bin", std::vector<std::uint8_t>(10)); },
-                            {"10 bytes"});
+    test::ExpectDecodeError([] { DecodePaletteFile("tiny.bin", std::vector<std::uint8_t>(10)); }, {"10 bytes"});
 }
 
 TEST(EntryBytes, AtMostTheLimitIsReadAndTheFullSizeIsKept)
@@ -112,5 +111,5 @@ TEST(EntryBytes, AnEntryBeyondTheEndOfItsContainerFailsWithItsName)
     }
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

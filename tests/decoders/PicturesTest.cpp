@@ -89,14 +89,12 @@ TEST_P(DoomFlatSizes, TheSizeGivesTheShapeAndRowsRunTopDown)
 }
 
 INSTANTIATE_TEST_SUITE_P(Flats, DoomFlatSizes,
-                         testing::Values(TFlatCase{4096, 64, 64}, TFlatCase{8192, 64, 128},
-                                         TFlatCase{16384, 128, 128}, TFlatCase{4160, 64, 65},
-                                         TFlatCase{100, 10, 10}));
+                         testing::Values(TFlatCase{4096, 64, 64}, TFlatCase{8192, 64, 128}, TFlatCase{16384, 128, 128},
+                                         TFlatCase{4160, 64, 65}, TFlatCase{100, 10, 10}));
 
 TEST(DoomFlat, ASizeOfNeitherShapeIsRefused)
 {
-    ExpectDecodeError([] { DecodeDoomFlat(test::FlatOf(4097).Data(), DistinctPalette()); },
-                      {"Doom flat", "4097"});
+    ExpectDecodeError([] { DecodeDoomFlat(test::FlatOf(4097).Data(), DistinctPalette()); }, {"Doom flat", "4097"});
     ExpectDecodeError([] { DecodeDoomFlat({}, DistinctPalette()); }, {"no pixels"});
 }
 
@@ -234,7 +232,7 @@ TEST(JkMat, SixteenBitTexturesAre565)
     b.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(1).LE32(16).Fill(48, 0);
     b.LE32(8).LE32(0).Fill(32, 0);
     b.LE32(1).LE32(1).LE32(0).LE32(0).LE32(0).LE32(1);
-    b.LE16(static_cast<std::int16_t>(0xF800)); // pure red
+    b.LE16(static_cast<std::int16_t>(0xF800));  // pure red
     const TImage image = DecodeJkMat(b.Data(), DistinctPalette());
     EXPECT_EQ((std::vector<int>{image.Pixels[0], image.Pixels[1], image.Pixels[2], image.Pixels[3]}),
               (std::vector<int>{255, 0, 0, 255}));
@@ -250,5 +248,5 @@ TEST(JkMat, AColourMatIsASwatchOfItsColour)
     ExpectIndex(image, image.Width - 1, image.Height - 1, 42);
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

@@ -47,9 +47,9 @@ TEST(Voc, SilenceRepeatsAndMarkersAddNothingButSilentSamples)
 {
     test::TByteBuilder b;
     test::VocHeader(b);
-    test::VocBlock(b, 6, 2).LE16(-1);                         // repeat forever: played once
-    test::VocBlock(b, 1, 4).Byte(0x9C).Byte(0).Bytes({9, 8}); // 10000 Hz
-    test::VocBlock(b, 3, 3).LE16(2).Byte(0x9C);               // three samples of silence
+    test::VocBlock(b, 6, 2).LE16(-1);                          // repeat forever: played once
+    test::VocBlock(b, 1, 4).Byte(0x9C).Byte(0).Bytes({9, 8});  // 10000 Hz
+    test::VocBlock(b, 3, 3).LE16(2).Byte(0x9C);                // three samples of silence
     test::VocBlock(b, 4, 2).LE16(1);
     test::VocBlock(b, 7, 0);
     const TSound sound = DecodeVoc(b.Data());
@@ -62,10 +62,7 @@ TEST(Voc, ExtendedAndNewFormatBlocksGiveChannelsAndWiderSamples)
     test::TByteBuilder stereo;
     test::VocHeader(stereo);
     // Time constant for 2 channels at 22050 Hz: 65536 - 256000000 / (2 * 22050).
-    test::VocBlock(stereo, 8, 4)
-        .LE16(static_cast<std::int16_t>(65536 - 256000000 / (2 * 22050)))
-        .Byte(0)
-        .Byte(1);
+    test::VocBlock(stereo, 8, 4).LE16(static_cast<std::int16_t>(65536 - 256000000 / (2 * 22050))).Byte(0).Byte(1);
     test::VocBlock(stereo, 1, 6).Byte(0).Byte(0).Bytes({1, 2, 3, 4});
     const TSound fromExtended = DecodeVoc(stereo.Data());
     EXPECT_EQ(fromExtended.Channels, 2);
@@ -116,7 +113,7 @@ TEST(Wav, WrittenSoundsReadBack)
     sound.Bits = 8;
     sound.Samples = {0x80, 0x90, 0x70};
     const std::vector<std::uint8_t> file = EncodeWav(sound);
-    EXPECT_EQ(file.size(), 44u + 4u); // odd data is padded
+    EXPECT_EQ(file.size(), 44u + 4u);  // odd data is padded
     const TSound back = DecodeWav(file);
     EXPECT_EQ(back.Rate, sound.Rate);
     EXPECT_EQ(back.Channels, sound.Channels);
@@ -191,5 +188,5 @@ TEST(Palettes, AJediKnightColormapHoldsItsPaletteAfterThe64ByteHeader)
     EXPECT_EQ(DecodeJkCmp(b.Data()).Colors[0], (TRgb{7, 8, 9}));
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

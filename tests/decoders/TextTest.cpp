@@ -20,7 +20,7 @@ struct TTextCase {
     const char* Name;
     std::string Bytes;
     bool CutShort;
-    std::optional<std::string> Utf8; // nothing: not text
+    std::optional<std::string> Utf8;  // nothing: not text
     TTextEncoding Encoding;
 };
 
@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"surrogate is 1252", "\xED\xA0\x80", false, "\xC3\xAD\xC2\xA0\xE2\x82\xAC", teWindows1252},
         TTextCase{"dos end-of-file mark", "end\x1A", false, "end\x1A", teUtf8},
         TTextCase{"a cut-off character at the end of a cut read", "ab\xE2\x82", true, "ab", teUtf8},
-        TTextCase{"the same in a whole entry is 1252", "ab\xE2\x82", false, "ab\xC3\xA2\xE2\x80\x9A",
-                  teWindows1252},
+        TTextCase{"the same in a whole entry is 1252", "ab\xE2\x82", false, "ab\xC3\xA2\xE2\x80\x9A", teWindows1252},
         TTextCase{"zero byte", std::string("a\0b", 3), false, std::nullopt, teUtf8},
         TTextCase{"control character", "a\x01", false, std::nullopt, teUtf8},
         TTextCase{"delete", "a\x7F", false, std::nullopt, teUtf8},
@@ -77,5 +76,5 @@ TEST(HexDump, NothingGivesNoLines)
     EXPECT_EQ(HexDump({}), "");
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

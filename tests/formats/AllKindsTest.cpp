@@ -72,8 +72,8 @@ TEST_P(WriterTest, OneEntryIsWrittenAndReadByteForByte)
     std::string directory(EntryDirectory(kind.OneEntryListed));
     ASSERT_TRUE(container->ChDir(directory));
     ASSERT_EQ(container->ListFiles().size(), 1u);
-    EXPECT_EQ(container->ListFiles()[0].Name, directory.empty() ? kind.OneEntryListed
-                                                                : kind.OneEntryListed.substr(directory.size() + 1));
+    EXPECT_EQ(container->ListFiles()[0].Name,
+              directory.empty() ? kind.OneEntryListed : kind.OneEntryListed.substr(directory.size() + 1));
 }
 
 TEST_P(WriterTest, AnEntryThatWouldCarryTheFilePast2GiBIsRefusedBeforeItIsCopied)
@@ -158,8 +158,8 @@ TEST_P(WriterTest, AWriterCalledOutOfOrderFailsInsteadOfWritingABrokenFile)
         missing->Finish();
         ADD_FAILURE() << "an incomplete container was completed";
     } catch (const EQuiverError& error) {
-        std::string said =
-            kind.WordsAfterTheSource ? "1 of 2 entries were added" : "only 1 of the 2 entries were added";
+        std::string said = kind.WordsAfterTheSource ? "1 of 2 entries were added"
+                                                    : "only 1 of the 2 entries were added";
         EXPECT_NE(std::string(error.what()).find(said), std::string::npos) << error.what();
     }
 
@@ -252,8 +252,8 @@ TEST(AllKinds, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
         {"LAB empty names table", "bad.lab", lab(1, 0) + labRecordAt0,
          "record 0 places its name at offset 0, outside the 0-byte names table"},
         {"LAB last name without its zero byte", "bad.lab",
-         lab(2, 7) + labRecordAt0 + TByteBuilder().LE32(2).LE32(0).LE32(0).LE32(0).Text() + "a" +
-             std::string(1, '\0') + "b.pcx",
+         lab(2, 7) + labRecordAt0 + TByteBuilder().LE32(2).LE32(0).LE32(0).LE32(0).Text() + "a" + std::string(1, '\0') +
+             "b.pcx",
          "the name at offset 2 of the names table runs to the table's end without a zero byte"},
 
         {"WAD header cut", "bad.wad", std::string("PWAD\1\0\0\0\14\0", 10), "the file ends inside its 12-byte header"},
@@ -387,9 +387,8 @@ TEST_P(DamagedCopiesTest, EveryPrefixAndEveryDamageOpensSoundlyOrFailsNamingTheF
 {
     const std::string name = GetParam().FileName;
     EXPECT_EQ(CreateContainer(name, Valid)->Files().Count(), 3u);
-    test::ForEachDamagedCopy(Valid, [&](const std::string& damaged) {
-        UseWhateverOpens(name, damaged, GetParam().DamagedMostEntries);
-    });
+    test::ForEachDamagedCopy(
+        Valid, [&](const std::string& damaged) { UseWhateverOpens(name, damaged, GetParam().DamagedMostEntries); });
 }
 
 TEST_P(DamagedCopiesTest, RandomDamageOpensSoundlyOrFails)

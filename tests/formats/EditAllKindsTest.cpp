@@ -5,8 +5,8 @@
 #include "containers/ContainerKinds.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
-#include "containers/Opener.h"
 #include "containers/NameCompare.h"
+#include "containers/Opener.h"
 #include "containers/Rebuild.h"
 #include "formats/FormatKinds.h"
 #include "formats/FormatTestSupport.h"
@@ -91,8 +91,7 @@ TEST_P(EditAllKindsTest, AFailedAddLeavesTheContainerAsItWas)
     EXPECT_EQ(Contents(*CreateContainer(path)), std::vector<std::string>{"keep"});
 }
 
-INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(test::WritableKinds()),
-                         test::KindLabel);
+INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(test::WritableKinds()), test::KindLabel);
 
 TEST(EditDirectoryKinds, AddedFilesGoToTheirKindsSubdirectory)
 {
@@ -122,7 +121,8 @@ TEST(EditReadOnlyKind, AWadIsNeverRewritten)
 {
     TTempDir dir;
     std::string path = dir.File("doom.wad");
-    std::string bytes = test::TByteBuilder().Str("PWAD").LE32(1).LE32(16).Str("abcd").LE32(12).LE32(4).Fixed("LUMP", 8).Text();
+    std::string bytes =
+        test::TByteBuilder().Str("PWAD").LE32(1).LE32(16).Str("abcd").LE32(12).LE32(4).Fixed("LUMP", 8).Text();
     WriteFile(path, bytes);
     auto container = CreateContainer(path);
     WriteFile(dir.File("new.txt"), "new");

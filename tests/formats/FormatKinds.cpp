@@ -221,8 +221,7 @@ std::vector<TFormatKind> MakeKinds()
             .IsReader = &IsA<TGOBDirectory>,
             .WrittenName = &MakeGOBName,
             .RenamedName = &MakeGOBName,
-            .RandomName =
-                [](TRandom& r) { return RandomText(r, 1, 10, Letters) + "." + RandomText(r, 0, 4, Letters); },
+            .RandomName = [](TRandom& r) { return RandomText(r, 1, 10, Letters) + "." + RandomText(r, 0, 4, Letters); },
             .ReplacesByFileName = true,
             .LargestAlone = Max - 8 - 4 - 21,
             .LargestAfterThreeBytes = Max - 8 - 3 - 4 - 2 * 21,
@@ -246,15 +245,8 @@ std::vector<TFormatKind> MakeKinds()
             .CanRename = true,
             .EmptyBytes = TByteBuilder().Str("PACK").LE32(12).LE32(0).Text(),
             .OneEntry = {"maps\\a.bsp", "abc"},
-            .OneEntryBytes = TByteBuilder()
-                                 .Str("PACK")
-                                 .LE32(15)
-                                 .LE32(64)
-                                 .Str("abc")
-                                 .Fixed("maps/a.bsp", 56)
-                                 .LE32(12)
-                                 .LE32(3)
-                                 .Text(),
+            .OneEntryBytes =
+                TByteBuilder().Str("PACK").LE32(15).LE32(64).Str("abc").Fixed("maps/a.bsp", 56).LE32(12).LE32(3).Text(),
             .OneEntryFileSize = 79,
             .OneEntryListed = "maps\\a.bsp",
             .OneEntryOffset = 12,
@@ -369,7 +361,9 @@ std::vector<TFormatKind> MakeKinds()
             .TruncationSample = {{"one.txt", Forty}, {"empty.anm", ""}, {"three.voc", ThreeHundred}},
             .LaidOutSample = nullptr,
             .DamageSample =
-                [] { return BuildLfd({{"logo.ANIM", "abc"}, {"credits.TEXT", "de"}, {"longbase.VOIC", "fgh"}}); },
+                [] {
+                    return BuildLfd({{"logo.ANIM", "abc"}, {"credits.TEXT", "de"}, {"longbase.VOIC", "fgh"}});
+                },
             .DamagedMostEntries = 4,
             .Overrun = nullptr,
             .Placed = nullptr,
@@ -401,7 +395,9 @@ std::vector<TFormatKind> MakeKinds()
             .TruncationSample = {},
             .LaidOutSample = &SampleWad,
             .DamageSample =
-                [] { return BuildWad({{"MAP01", ""}, {"THINGS", "abcdefghij"}, {"LINEDEFS", "kl"}}, "IWAD"); },
+                [] {
+                    return BuildWad({{"MAP01", ""}, {"THINGS", "abcdefghij"}, {"LINEDEFS", "kl"}}, "IWAD");
+                },
             .DamagedMostEntries = 3,
             .Overrun = &WadOverrun,
             .Placed = nullptr,

@@ -24,7 +24,7 @@ using TRandom = std::mt19937;
 std::size_t Below(TRandom& random, std::size_t bound);
 
 struct TFormatKind {
-    const char* Label;     // in test names: "Gob2"
+    const char* Label;  // in test names: "Gob2"
     ContainerKind Kind;
     const char* Name;      // as messages name the kind: "GOB 2.0"
     const char* FileName;  // a file of the kind: "jk.gob"

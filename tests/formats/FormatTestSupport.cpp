@@ -60,8 +60,9 @@ void ForEachDamagedCopy(const std::string& bytes, const std::function<void(const
         std::string noise = Pattern(8, seed);
         std::size_t changes = 1u + static_cast<unsigned char>(noise[0]) % 3u;
         for (std::size_t i = 0; i < changes; ++i) {
-            std::size_t at = (static_cast<unsigned char>(noise[1 + 2 * i]) * 256u +
-                              static_cast<unsigned char>(noise[2 + 2 * i])) % damaged.size();
+            std::size_t at =
+                (static_cast<unsigned char>(noise[1 + 2 * i]) * 256u + static_cast<unsigned char>(noise[2 + 2 * i])) %
+                damaged.size();
             damaged[at] = noise[7 - i];
         }
         check(damaged);

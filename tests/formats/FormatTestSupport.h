@@ -34,7 +34,6 @@ std::vector<TNamedData> ListedEntries(TContainerFile& container);
 // copies with one to three bytes changed, to check.
 void ForEachDamagedCopy(const std::string& bytes, const std::function<void(const std::string&)>& check);
 
-
 // The same entries as a table of names and data, under the name the record tests use.
 using TEntryData = TNamedData;
 

@@ -1,7 +1,7 @@
+#include "formats/Gob2.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Gob2.h"
 #include "support/ContainerBytes.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
@@ -35,10 +35,10 @@ TEST(Gob2Reader, IgnoresTheFormatWordAndDirectoryOffset)
 TEST(Gob2Reader, DirectoriesComeFromTheEntryNamesInFirstSeenOrder)
 {
     auto gob = CreateContainer("jk.goo", BuildGob2({{"3do\\mat\\floor.mat", "f"},
-                                                   {"3do\\key\\walk.key", "w"},
-                                                   {"readme.txt", "r"},
-                                                   {"COG\\door.cog", "d"},
-                                                   {"cog\\Lift.cog", "l"}}));
+                                                    {"3do\\key\\walk.key", "w"},
+                                                    {"readme.txt", "r"},
+                                                    {"COG\\door.cog", "d"},
+                                                    {"cog\\Lift.cog", "l"}}));
     EXPECT_EQ(DirNames(*gob), (Strings{"3do", "3do\\mat", "3do\\key", "COG"}));
     EXPECT_EQ(gob->ListDirs(), (Strings{"3do", "COG"}));
     ASSERT_TRUE(gob->ChDir("cog"));
@@ -100,8 +100,7 @@ class Gob2RenameTest : public test::TOpenedContainerTest {
 protected:
     void SetUp() override
     {
-        Open("jk.gob",
-             BuildGob2({{"mat\\floor.mat", "floor"}, {"mat\\wall.mat", "wall"}, {"cog\\door.cog", "door"}}));
+        Open("jk.gob", BuildGob2({{"mat\\floor.mat", "floor"}, {"mat\\wall.mat", "wall"}, {"cog\\door.cog", "door"}}));
     }
 
     std::unique_ptr<TContainerFile>& Gob = Container;
@@ -128,8 +127,8 @@ TEST_F(Gob2RenameTest, TheLowerCaseFormOfItsOwnNameAlreadyExists)
 
 TEST_F(Gob2RenameTest, MovingEntriesMakesAndDropsDirectories)
 {
-    ASSERT_TRUE(Gob->RenameFiles({{"3do\\mat\\floor.mat", Info("mat\\floor.mat")},
-                                  {"3do\\mat\\wall.mat", Info("mat\\wall.mat")}}));
+    ASSERT_TRUE(Gob->RenameFiles(
+        {{"3do\\mat\\floor.mat", Info("mat\\floor.mat")}, {"3do\\mat\\wall.mat", Info("mat\\wall.mat")}}));
     EXPECT_EQ(EntryNames(*Gob), (Strings{"3do\\mat\\floor.mat", "3do\\mat\\wall.mat", "cog\\door.cog"}));
     EXPECT_EQ(DirNames(*Gob), (Strings{"3do", "3do\\mat", "cog"}));
     ASSERT_TRUE(Gob->RenameFiles({{"door.cog", Info("cog\\door.cog")}}));

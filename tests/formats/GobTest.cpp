@@ -1,7 +1,7 @@
+#include "formats/Gob.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Gob.h"
 #include "support/ContainerBytes.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
@@ -53,11 +53,10 @@ TEST(GobWriter, StoresFileNamePartsUnderTheNameRuleWithoutLookingForDuplicates)
 {
     TTempDir dir;
     TGOBCreator creator(dir.File("out.gob"));
-    WriteEntries(creator,
-                 {{"C:\\in\\VeryLongName.HTML", "html"},
-                  {"LongName1.txt", "one"},
-                  {"LongName2.txt", "two"},
-                  {std::string("in\\") + std::string(300, 'x') + ".dat", "x"}});
+    WriteEntries(creator, {{"C:\\in\\VeryLongName.HTML", "html"},
+                           {"LongName1.txt", "one"},
+                           {"LongName2.txt", "two"},
+                           {std::string("in\\") + std::string(300, 'x') + ".dat", "x"}});
     auto gob = CreateContainer(dir.File("out.gob"));
     EXPECT_EQ(EntryNames(*gob), (Strings{"VeryLong.HTM", "LongName.txt", "LongName.txt", "xxxxxxxx.dat"}));
     EXPECT_EQ(ReadEntry(*gob, "verylong.htm"), "html");
@@ -128,8 +127,8 @@ TEST_F(GobRenameTest, RenamesInPlaceUnderTheNameRuleAndReloads)
 
 TEST_F(GobRenameTest, TheListsAfterARenameAreThoseOfAFreshRead)
 {
-    ASSERT_TRUE(Gob->RenameFiles(
-        {{"longername.texts", Gob->GetFileInfo("a.txt")}, {"C.TXT", Gob->GetFileInfo("b.txt")}}));
+    ASSERT_TRUE(
+        Gob->RenameFiles({{"longername.texts", Gob->GetFileInfo("a.txt")}, {"C.TXT", Gob->GetFileInfo("b.txt")}}));
     ExpectListsOfAFreshRead(*Gob);
     EXPECT_EQ(Gob->Files().Name(0), "longerna.tex");
 }
@@ -185,11 +184,9 @@ TEST_F(GobRenameTest, ADirectoryMovedOrCutByAnotherProgramCountsAsAltered)
 TEST_F(GobRenameTest, EveryItemIsHandledAndAllLinesComeInOneNotice)
 {
     std::vector<TRenameItem> list = {
-        {"one.txt", Info("a.txt")},
-        {"B.TXT", Info("TEXT.MSG")},
-        {"two.txt", Info("b.txt")},
-        {"TWO.TXT", Info("TEXT.MSG")},  // given to b.txt a moment ago in this very call
-        {"three.txt", nullptr},         // not an entry: skipped without a line
+        {"one.txt", Info("a.txt")}, {"B.TXT", Info("TEXT.MSG")},
+        {"two.txt", Info("b.txt")}, {"TWO.TXT", Info("TEXT.MSG")},  // given to b.txt a moment ago in this very call
+        {"three.txt", nullptr},                                     // not an entry: skipped without a line
     };
     EXPECT_FALSE(Gob->RenameFiles(list));
     EXPECT_EQ(EntryNames(*Gob), (Strings{"one.txt", "TEXT.MSG", "two.txt"}));

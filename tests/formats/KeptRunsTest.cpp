@@ -38,10 +38,9 @@ const std::string Data = Pattern(211200, 5);
 // entry stored before the ones listed ahead of it, one that shares another's bytes,
 // and a zero-size entry at the very end.
 const std::vector<TPlaced> Layout = {
-    {"first.dat", 0, 70000},       {"empty.dat", 70000, 0},      {"second.dat", 70000, 5000},
-    {"third.dat", 75100, 40000},   {"fourth.dat", 115100, 30000}, {"early.dat", 10, 200},
-    {"fifth.dat", 145100, 66000},  {"sixth.dat", 211100, 100},    {"again.dat", 211100, 100},
-    {"tail.dat", 211200, 0},
+    {"first.dat", 0, 70000},       {"empty.dat", 70000, 0}, {"second.dat", 70000, 5000},  {"third.dat", 75100, 40000},
+    {"fourth.dat", 115100, 30000}, {"early.dat", 10, 200},  {"fifth.dat", 145100, 66000}, {"sixth.dat", 211100, 100},
+    {"again.dat", 211100, 100},    {"tail.dat", 211200, 0},
 };
 
 // The first difference, rather than two long strings.

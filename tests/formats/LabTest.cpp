@@ -1,8 +1,8 @@
+#include "formats/Lab.h"
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Lab.h"
 #include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
@@ -39,10 +39,22 @@ TEST(LABCreator, AWrittenEntryReadsBackWithTheTagOfItsExtension)
 TEST(LABCreator, TagsComeFromTheExtensionInAnyCase)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Title.pcx", "MTXT"}, {"INTRO.LAF", "TNFN"}, {"notes.txt", std::string(4, '\0')},
-        {"README", std::string(4, '\0')}, {"x.itm", "METI"}, {"x.Atx", "FXTA"}, {"x.NWX", "FXAW"},
-        {"x.wav", "DVAW"}, {"x.phy", "SYHP"}, {"x.rcs", "BPCR"}, {"x.msc", "BCSM"}, {"x.lvt", "FTVL"},
-        {"x.obt", "FTBO"}, {"x.inf", "FFNI"}, {"x.pcxx", std::string(4, '\0')}, {"pcx", std::string(4, '\0')},
+        {"Title.pcx", "MTXT"},
+        {"INTRO.LAF", "TNFN"},
+        {"notes.txt", std::string(4, '\0')},
+        {"README", std::string(4, '\0')},
+        {"x.itm", "METI"},
+        {"x.Atx", "FXTA"},
+        {"x.NWX", "FXAW"},
+        {"x.wav", "DVAW"},
+        {"x.phy", "SYHP"},
+        {"x.rcs", "BPCR"},
+        {"x.msc", "BCSM"},
+        {"x.lvt", "FTVL"},
+        {"x.obt", "FTBO"},
+        {"x.inf", "FFNI"},
+        {"x.pcxx", std::string(4, '\0')},
+        {"pcx", std::string(4, '\0')},
         {"a.pcx.bak", std::string(4, '\0')},
     };
     std::vector<TNamedData> entries;

@@ -1,8 +1,8 @@
+#include "formats/Lfd.h"
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Lfd.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,9 @@ struct TBlock {
 
 TByteBuilder& AddBlock(TByteBuilder& bytes, const TBlock& block)
 {
-    return bytes.Fixed(block.Type, 4).Fixed(block.Name, 8).LE32(static_cast<std::int32_t>(block.Data.size()))
+    return bytes.Fixed(block.Type, 4)
+        .Fixed(block.Name, 8)
+        .LE32(static_cast<std::int32_t>(block.Data.size()))
         .Str(block.Data);
 }
 
@@ -53,10 +55,25 @@ TEST(LFDCreator, AnEmptyLFDIsKnownByItsFirstBlockWhateverItsExtension)
 TEST(ExtToType, MapsKnownExtensionsAndPadsOthers)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ".DATA"},     {".", ".DATA"},     {".txt", ".TEXT"},   {".Dlt", ".DELT"},   {".ANM", ".ANIM"},
-        {".fon", ".FONT"}, {".plt", ".PLTT"},  {".gmd", ".GMID"},   {".voc", ".VOIC"},   {".flm", ".FILM"},
-        {".ab", ".ABXX"},  {".a", ".AXXX"},    {".text", ".TEXT"},  {".texts", ".TEXTS"}, {".xyz", ".XYZX"},
-        {".\xE4" "b", ".\xE4" "BXX"},
+        {"", ".DATA"},
+        {".", ".DATA"},
+        {".txt", ".TEXT"},
+        {".Dlt", ".DELT"},
+        {".ANM", ".ANIM"},
+        {".fon", ".FONT"},
+        {".plt", ".PLTT"},
+        {".gmd", ".GMID"},
+        {".voc", ".VOIC"},
+        {".flm", ".FILM"},
+        {".ab", ".ABXX"},
+        {".a", ".AXXX"},
+        {".text", ".TEXT"},
+        {".texts", ".TEXTS"},
+        {".xyz", ".XYZX"},
+        {".\xE4"
+         "b",
+         ".\xE4"
+         "BXX"},
     };
     for (const auto& [extension, type] : cases)
         EXPECT_EQ(ExtToType(extension), type) << extension;
@@ -65,10 +82,17 @@ TEST(ExtToType, MapsKnownExtensionsAndPadsOthers)
 TEST(LFDCreator, NamesBecomeALowerCaseBaseOfEightAndAFourLetterType)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Logo.anm", "logo.ANIM"},          {"credits.txt", "credits.TEXT"}, {"readme", "readme.DATA"},
-        {"notes.ab", "notes.ABXX"},         {"script.text", "script.TEXT"},  {"LongBaseName.voc", "longbase.VOIC"},
-        {"story.texts", "story.TEXT"},      {"x.", "x.DATA"},               {"a.b.c", "a.b.CXXX"},
-        {"MIXED.Dlt", "mixed.DELT"},        {".gmd", ".GMID"},
+        {"Logo.anm", "logo.ANIM"},
+        {"credits.txt", "credits.TEXT"},
+        {"readme", "readme.DATA"},
+        {"notes.ab", "notes.ABXX"},
+        {"script.text", "script.TEXT"},
+        {"LongBaseName.voc", "longbase.VOIC"},
+        {"story.texts", "story.TEXT"},
+        {"x.", "x.DATA"},
+        {"a.b.c", "a.b.CXXX"},
+        {"MIXED.Dlt", "mixed.DELT"},
+        {".gmd", ".GMID"},
     };
     TTempDir dir;
     TLFDCreator creator(dir.File("names.lfd"));

@@ -26,8 +26,7 @@ std::string OuterGob(const std::vector<std::pair<std::string, std::string>>& ent
     TByteBuilder directory;
     directory.LE32(static_cast<std::int32_t>(entries.size()));
     for (const auto& [name, bytes] : entries) {
-        directory.LE32(static_cast<std::int32_t>(8 + data.size()))
-            .LE32(static_cast<std::int32_t>(bytes.size()));
+        directory.LE32(static_cast<std::int32_t>(8 + data.size())).LE32(static_cast<std::int32_t>(bytes.size()));
         directory.Fixed(name, 13);
         data += bytes;
     }
@@ -69,8 +68,7 @@ TEST_F(NestedContainerTest, AHeaderCutByTheEntrysEndFailsAsOnDisk)
             CreateContainer(path);
             ADD_FAILURE() << path << " opened";
         } catch (const EQuiverError& error) {
-            EXPECT_EQ(error.what(),
-                      path + " is damaged: the file ends inside its 12-byte header");
+            EXPECT_EQ(error.what(), path + " is damaged: the file ends inside its 12-byte header");
         }
     }
 }
@@ -102,10 +100,9 @@ TEST_F(NestedContainerTest, AnEntryOfAContainerInAnEntryEndsWhereThatEntryEnds)
         CopyFileData(*cut, sink, cut->Fsize());
         ADD_FAILURE() << "CUT was extracted whole";
     } catch (const EQuiverError& error) {
-        EXPECT_NE(std::string(error.what()).find(outer + ">inner.gob>CUT"), std::string::npos)
-            << error.what();
+        EXPECT_NE(std::string(error.what()).find(outer + ">inner.gob>CUT"), std::string::npos) << error.what();
     }
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

@@ -1,7 +1,7 @@
+#include "formats/Pak.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Pak.h"
 #include "support/ContainerBytes.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
@@ -29,8 +29,7 @@ TEST(PakWriter, StoresLowerCaseNamesWithSlashesThroughout)
     TTempDir dir;
     TPAKCreator creator(dir.File("out.pak"));
     EXPECT_EQ(creator.ValidateName("maps\\Level2.BSP"), "maps/level2.bsp");
-    WriteEntries(creator,
-                 {{"maps\\Level2.BSP", "level"}, {"Sound\\Doors\\Open.WAV", "open"}, {"autoexec.cfg", "cfg"}});
+    WriteEntries(creator, {{"maps\\Level2.BSP", "level"}, {"Sound\\Doors\\Open.WAV", "open"}, {"autoexec.cfg", "cfg"}});
     std::string bytes = ReadFile(dir.File("out.pak"));
     EXPECT_EQ(bytes,
               BuildPak({{"maps/level2.bsp", "level"}, {"sound/doors/open.wav", "open"}, {"autoexec.cfg", "cfg"}}));
@@ -134,8 +133,8 @@ TEST_F(PakRenameTest, TheListsAfterARenameAreThoseOfAFreshRead)
 
 TEST_F(PakRenameTest, MovingSeveralEntriesRenamesEachOfThem)
 {
-    ASSERT_TRUE(Pak->RenameFiles(
-        {{"id1\\maps\\a.bsp", Info("maps\\a.bsp")}, {"id1\\maps\\b.bsp", Info("maps\\b.bsp")}}));
+    ASSERT_TRUE(
+        Pak->RenameFiles({{"id1\\maps\\a.bsp", Info("maps\\a.bsp")}, {"id1\\maps\\b.bsp", Info("maps\\b.bsp")}}));
     EXPECT_EQ(ReadFile(Path), BuildPak({{"id1/maps/a.bsp", "aaa"}, {"id1/maps/b.bsp", "bb"}, {"progs/c.mdl", "c"}}));
     EXPECT_EQ(DirNames(*Pak), (Strings{"id1", "id1\\maps", "progs"}));
     EXPECT_EQ(ReadEntry(*Pak, "id1\\maps\\b.bsp"), "bb");

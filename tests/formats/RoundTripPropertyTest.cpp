@@ -128,5 +128,5 @@ TEST_P(RoundTripPropertyTest, WrittenEntriesReadBackAndSurviveARenameAndARebuild
     EXPECT_TRUE(notices.Notices.empty());
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

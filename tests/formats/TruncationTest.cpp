@@ -50,8 +50,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, TruncationTest, ::testing::ValuesIn(test::For
 TEST_P(TruncationTest, EveryPrefixOpensWithItsWholeEntriesOrFailsNamingTheFile)
 {
     const TFormatKind& kind = GetParam();
-    const std::string whole =
-        kind.Writable ? test::WrittenBy(kind.Kind, kind.TruncationSample) : kind.LaidOutSample();
+    const std::string whole = kind.Writable ? test::WrittenBy(kind.Kind, kind.TruncationSample) : kind.LaidOutSample();
     const std::string name = kind.FileName;
     const std::vector<TRecord> full = Records(*CreateContainer(name, whole));
     ASSERT_EQ(full.size(), 3u);
@@ -76,8 +75,8 @@ TEST_P(TruncationTest, EveryPrefixOpensWithItsWholeEntriesOrFailsNamingTheFile)
             const TFileInfo* info = container->Files().Info(i);
             // An empty entry reaches no byte, so it is whole wherever it points.
             if (record.Size == 0 || record.Offset + record.Size <= static_cast<std::int64_t>(length)) {
-                EXPECT_EQ(Extract(*container, info), whole.substr(static_cast<std::size_t>(record.Offset),
-                                                                  static_cast<std::size_t>(record.Size)))
+                EXPECT_EQ(Extract(*container, info),
+                          whole.substr(static_cast<std::size_t>(record.Offset), static_cast<std::size_t>(record.Size)))
                     << record.Name;
                 continue;
             }
@@ -85,8 +84,7 @@ TEST_P(TruncationTest, EveryPrefixOpensWithItsWholeEntriesOrFailsNamingTheFile)
                 Extract(*container, info);
                 ADD_FAILURE() << record.Name << " was extracted though it is cut";
             } catch (const EQuiverError& error) {
-                EXPECT_NE(std::string(error.what()).find(name + ">" + record.Name), std::string::npos)
-                    << error.what();
+                EXPECT_NE(std::string(error.what()).find(name + ">" + record.Name), std::string::npos) << error.what();
             }
         }
     }
@@ -142,5 +140,5 @@ TEST_P(OverrunTest, AnEntryOutsideTheFileFailsNamingItAndTheSoundOnesStillExtrac
     ClearOpenContainers();
 }
 
-} // namespace
-} // namespace quiver
+}  // namespace
+}  // namespace quiver

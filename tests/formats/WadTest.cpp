@@ -1,7 +1,7 @@
+#include "formats/Wad.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
-#include "formats/Wad.h"
 #include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 

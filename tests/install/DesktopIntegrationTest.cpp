@@ -38,21 +38,14 @@ const TExpectedType* ExpectedType(ContainerKind kind)
     static const TExpectedType doomWad{"application/x-doom-wad", "Doom container"};
     static const TExpectedType quakePak{"application/x-pak", "Quake container"};
     switch (kind) {
-    case ckGOB:
-        return &dfGob;
-    case ckLFD:
-        return &dfLfd;
-    case ckLAB:
-        return &outlawsLab;
+    case ckGOB: return &dfGob;
+    case ckLFD: return &dfLfd;
+    case ckLAB: return &outlawsLab;
     case ckGOB2:
-    case ckGOO:
-        return &jkGob;
-    case ckWAD:
-        return &doomWad;
-    case ckPAK:
-        return &quakePak;
-    default:
-        return nullptr;
+    case ckGOO: return &jkGob;
+    case ckWAD: return &doomWad;
+    case ckPAK: return &quakePak;
+    default: return nullptr;
     }
 }
 
@@ -69,7 +62,7 @@ void MakeContainer(const TContainerKindInfo& kind, const std::string& path)
     test::WriteEntries(*creator, {{"readme.txt", "made by the desktop integration test\n"}});
 }
 
-} // namespace
+}  // namespace
 
 class DesktopIntegrationTest : public QObject {
     Q_OBJECT
@@ -124,8 +117,7 @@ void DesktopIntegrationTest::recognisesContainersByName_data()
         // The games' own files carry upper-case names, mods often lower-case ones.
         const QString extension = QString::fromLatin1(kind.Extension);
         QTest::addRow("%s upper", kind.Name) << int(kind.Kind) << (QStringLiteral("SAMPLE") + extension);
-        QTest::addRow("%s lower", kind.Name)
-            << int(kind.Kind) << (QStringLiteral("sample") + extension.toLower());
+        QTest::addRow("%s lower", kind.Name) << int(kind.Kind) << (QStringLiteral("sample") + extension.toLower());
     }
 }
 
@@ -173,8 +165,7 @@ void DesktopIntegrationTest::iconsHaveTheirSizes_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("size");
     const QRegularExpression sized(QStringLiteral("^(?:quiver-)?(\\d+)\\.png$"));
-    for (const QString& dir :
-         {QStringLiteral(QUIVER_SOURCE_DIR "/data/icons"), QStringLiteral(":/icons/quiver")}) {
+    for (const QString& dir : {QStringLiteral(QUIVER_SOURCE_DIR "/data/icons"), QStringLiteral(":/icons/quiver")}) {
         const QStringList names = QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files);
         QVERIFY2(!names.isEmpty(), qPrintable(dir));
         for (const QString& name : names) {

@@ -39,9 +39,7 @@ inline std::string BuildWad(const std::vector<TNamedData>& entries, const char* 
     std::size_t dataSize = 0;
     for (const auto& entry : entries)
         dataSize += entry.Data.size();
-    bytes.Str(signature)
-        .LE32(static_cast<std::int32_t>(entries.size()))
-        .LE32(static_cast<std::int32_t>(12 + dataSize));
+    bytes.Str(signature).LE32(static_cast<std::int32_t>(entries.size())).LE32(static_cast<std::int32_t>(12 + dataSize));
     for (const auto& entry : entries)
         bytes.Str(entry.Data);
     std::int32_t offset = 12;
@@ -125,10 +123,7 @@ inline std::string BuildLfd(const std::vector<TNamedData>& entries)
         headers.LE32(static_cast<std::int32_t>(entry.Data.size()));
     }
     TByteBuilder bytes;
-    bytes.Str("RMAP")
-        .Str("resource")
-        .LE32(static_cast<std::int32_t>(16 * entries.size()))
-        .Str(headers.Text());
+    bytes.Str("RMAP").Str("resource").LE32(static_cast<std::int32_t>(16 * entries.size())).Str(headers.Text());
     for (std::size_t i = 0; i < entries.size(); ++i)
         bytes.Str(headers.Text().substr(16 * i, 16)).Str(entries[i].Data);
     return bytes.Text();
