@@ -11,31 +11,19 @@ namespace quiver::test {
 
 namespace {
 
-class TKindDirectory final : public TContainerFile {
+class TKindDirectory final : public TTestLayoutDirectory {
 public:
     TKindDirectory(std::string path, TStreamFactory source, ContainerKind kind)
-        : TContainerFile(std::move(path), kind, std::move(source)), FKind(kind)
+        : TTestLayoutDirectory(std::move(path), kind, std::move(source)), FKind(kind)
     {
     }
 
 protected:
     void ReadDirectory(TFile& file) override
     {
-        const TContainerKindInfo* info = FindContainerKind(FKind);
         unsigned char header[8];
         ReadExact(file, header, 8, "the header");
-        std::int32_t count = GetLE32(header + 4);
-        for (std::int32_t i = 0; i < count; ++i) {
-            unsigned char field[4];
-            ReadExact(file, field, 4, "a name length");
-            std::string name(static_cast<std::size_t>(GetLE32(field)), '\0');
-            ReadExact(file, name.data(), static_cast<std::int64_t>(name.size()), "a name");
-            unsigned char place[8];
-            ReadExact(file, place, 8, "a record");
-            if (info->HasDirs)
-                AddParentDirs(name);
-            AddEntry(name, GetLE32(place + 4), GetLE32(place));
-        }
+        ReadTestEntries(file, GetLE32(header + 4), FindContainerKind(FKind)->HasDirs);
     }
 
 private:

@@ -3,12 +3,24 @@
 // Answers for the window's dialogs, so tests run without anyone at the screen.
 
 #include "Dialogs.h"
+#include "ListView.h"
+
+#include <QStringList>
 
 #include <deque>
 #include <optional>
 #include <vector>
 
 namespace quiver::test {
+
+// The names the list shows, top to bottom.
+inline QStringList Captions(const TListView& view)
+{
+    QStringList captions;
+    for (int row = 0; row < view.Count(); ++row)
+        captions << view.Model()->index(row, 0).data().toString();
+    return captions;
+}
 
 class TScriptedDialogs final : public TDialogs {
 public:

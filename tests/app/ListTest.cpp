@@ -2,6 +2,7 @@
 // selection commands.
 
 #include "AppFixture.h"
+#include "AppTestSupport.h"
 #include "Dialogs.h"
 #include "ListView.h"
 #include "MaskedDirectoryControl.h"
@@ -22,14 +23,6 @@ using namespace quiver::test;
 Q_DECLARE_METATYPE(std::string)
 
 namespace {
-
-QStringList Captions(const TListView& view)
-{
-    QStringList captions;
-    for (int row = 0; row < view.Count(); ++row)
-        captions << view.Model()->index(row, 0).data().toString();
-    return captions;
-}
 
 }  // namespace
 

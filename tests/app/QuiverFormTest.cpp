@@ -26,14 +26,6 @@ Q_DECLARE_METATYPE(quiver::ContainerKind)
 
 namespace {
 
-QStringList Captions(const TListView& view)
-{
-    QStringList captions;
-    for (int row = 0; row < view.Count(); ++row)
-        captions << view.Model()->index(row, 0).data().toString();
-    return captions;
-}
-
 // The object names of a menu's entries in display order, "-" for a separator.
 QStringList EntryNames(const QMenu* menu)
 {

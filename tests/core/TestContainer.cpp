@@ -16,7 +16,12 @@ void TTestDirectory::ReadDirectory(TFile& file)
     if (signature != "TEST" && signature != "TSTD")
         throw EQuiverError(Path() + " is not a TEST file");
     bool withDirs = signature == "TSTD";
-    std::int32_t count = GetLE32(header + 4);
+    ReadTestEntries(file, GetLE32(header + 4), withDirs);
+    FHasDirs = withDirs;
+}
+
+void TTestLayoutDirectory::ReadTestEntries(TFile& file, std::int32_t count, bool withDirs)
+{
     for (std::int32_t i = 0; i < count; ++i) {
         unsigned char field[4];
         ReadExact(file, field, 4, "a name length");
@@ -28,7 +33,6 @@ void TTestDirectory::ReadDirectory(TFile& file)
             AddParentDirs(name);
         AddEntry(name, GetLE32(place + 4), GetLE32(place));
     }
-    FHasDirs = withDirs;
 }
 
 std::unique_ptr<TContainerCreator> TTestDirectory::GetContainerCreator(const std::string& path)

@@ -22,9 +22,20 @@ struct TCreatorFaults {
     bool FailOnComplete = false;
 };
 
-class TTestDirectory final : public TContainerFile {
+// The test layout's entries, for the tests' own readers of it.
+class TTestLayoutDirectory : public TContainerFile {
+protected:
+    using TContainerFile::TContainerFile;
+    // Reads count entries from file's position, after the 8-byte header; withDirs also
+    // lists their directories.
+    void ReadTestEntries(TFile& file, std::int32_t count, bool withDirs);
+};
+
+class TTestDirectory final : public TTestLayoutDirectory {
 public:
-    TTestDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), std::move(source)) {}
+    TTestDirectory(std::string path, TStreamFactory source) : TTestLayoutDirectory(std::move(path), std::move(source))
+    {
+    }
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
     int RefreshCount = 0;
