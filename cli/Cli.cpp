@@ -124,6 +124,47 @@ are never followed.
 )",
          {{"--directory", "-C", true}, {"--overwrite", nullptr, false}},
          RunExtract},
+        {"export",
+         "pictures to PNG and sounds to WAV files",
+         R"(Usage: quiver-cli export CONTAINER [-C DIR] [--format png|wav] [--palette NAME]
+                         [--overwrite] [--json] [MASK...]
+
+Converts the matching entries (masks as in "list") that are pictures or sounds of the
+games' own formats to files below DIR, recreating their directories as "extract"
+does: pictures to PNG files, transparent where the format leaves pixels out, and
+sounds to WAV files. Without a MASK every picture and sound is converted. Each file
+is named after its entry with ".png" or ".wav" appended (TITLEPIC.png,
+textures\wall.bm.png, DSPISTOL.wav); the rules of "extract" for repeated names,
+unsafe names and existing files hold alike.
+
+  -C DIR, --directory DIR   write below DIR, which must exist
+  --format png|wav          convert only pictures, or only sounds
+  --palette NAME            show pictures in this palette: an entry of the container
+                            by its full name, else a file; by default each picture
+                            takes the container's palette nearest to it by directory
+                            (PLAYPAL, gfx\palette.lmp, a .PAL, PLTT or .CMP), and
+                            grey levels when it has none
+  --overwrite               replace existing files
+  --json                    print what became of each entry
+
+Pictures: Doom flats, patches, sprites and graphics, Quake pictures and the console
+font, Dark Forces BM, Jedi Knight MAT (the first cel), PCX; PNG entries are written as
+they are. Sounds: Doom DMX sounds, Creative Voice (VOC) and WAV files.
+
+A matching entry that is no picture or sound, or whose data does not decode, is
+reported on standard error and left out; the others are still converted, and the
+exit status is 1.
+
+--json prints an array with one object per entry reported: "index", "name", "type"
+(what the entry was taken for), "format" ("png", "wav" or null), "file" (the path
+written, or null) and "error" (null, or why nothing was written).
+)",
+         {{"--directory", "-C", true},
+          {"--format", nullptr, true},
+          {"--palette", nullptr, true},
+          {"--overwrite", nullptr, false},
+          JsonOption},
+         RunExport},
         {"check",
          "validate a container's structure",
          R"(Usage: quiver-cli check CONTAINER

@@ -26,6 +26,7 @@ int RunList(TCommandContext& context);
 int RunCat(TCommandContext& context);
 int RunExtract(TCommandContext& context);
 int RunCheck(TCommandContext& context);
+int RunExport(TCommandContext& context);
 int RunAdd(TCommandContext& context);
 int RunDelete(TCommandContext& context);
 int RunRename(TCommandContext& context);

@@ -9,9 +9,10 @@
 
 namespace quiver {
 
-TExtractLayout::TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName)
+TExtractLayout::TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName,
+                               TFileNameSuffix suffix)
     : FFiles(container.Files()), FHasDirs(container.HasDirs()), FPlacement(placement), FDiskName(std::move(diskName)),
-      FNames(container.Files(), container.HasDirs())
+      FSuffix(std::move(suffix)), FNames(container.Files(), container.HasDirs())
 {
 }
 
@@ -37,6 +38,8 @@ std::vector<std::string> TExtractLayout::Components(std::size_t position) const
     if (!reason.empty())
         throw EQuiverError("Refused to extract \"" + PrintableName(own) + "\": " + reason);
     std::vector<std::string> components = SafeExtractPath(Name(position), hasDirs);
+    if (FSuffix)
+        components.back() += FSuffix(position);
     if (!FDiskName)
         return components;
     for (std::string& component : components) {
@@ -47,6 +50,11 @@ std::vector<std::string> TExtractLayout::Components(std::size_t position) const
             throw EQuiverError("Refused to extract \"" + PrintableName(own) + "\": " + reason);
     }
     return components;
+}
+
+void TExtractHandler::WriteData(TFile& entry, TFile& file, const TExtractTarget&)
+{
+    CopyFileData(entry, file, entry.Fsize());
 }
 
 namespace {
@@ -71,7 +79,7 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, con
         // A file in the way is replaced only once the entry is there to replace it.
         if (!file)
             file = TDiskFile::CreateBelow(directory, target.Components, true);
-        CopyFileData(*entry, *file, entry->Fsize());
+        handler.WriteData(*entry, *file, target);
     } catch (...) {
         if (file) {
             file.reset();

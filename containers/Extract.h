@@ -29,6 +29,9 @@ enum TExtractPlacement {
 
 // The bytes of a file name on disk for one component of an entry's name.
 using TDiskNameMapping = std::function<std::string(std::string_view component)>;
+// What is appended to the file name of the entry at a position: ".png" for an entry
+// converted to a picture. Appending keeps the names apart that numbering made unique.
+using TFileNameSuffix = std::function<std::string(std::size_t position)>;
 
 // The path below the target directory that each entry of one container is written to.
 // Repeated names are numbered over the whole container (TExtractNames), so an entry
@@ -37,7 +40,8 @@ class TExtractLayout {
 public:
     // The container's entries must stay unchanged while the layout is in use. Without a
     // mapping the bytes of a name are its file name.
-    TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName = {});
+    TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName = {},
+                   TFileNameSuffix suffix = {});
 
     // The entry's name as it lands below the target, numbered, before the mapping.
     std::string_view Name(std::size_t position) const;
@@ -54,6 +58,7 @@ private:
     bool FHasDirs;
     TExtractPlacement FPlacement;
     TDiskNameMapping FDiskName;
+    TFileNameSuffix FSuffix;
     TExtractNames FNames;
 };
 
@@ -87,6 +92,9 @@ public:
     // The entry could not be written; no partial file of it is left. true goes on with
     // the next entry, false ends the extraction with this error.
     virtual bool Failed(const TExtractTarget& /*target*/, const std::exception& /*error*/) { return false; }
+    // Fills the entry's new file: with the entry's bytes unchanged, unless the front end
+    // converts them. An error leaves no file, as for any entry that could not be written.
+    virtual void WriteData(TFile& entry, TFile& file, const TExtractTarget& target);
     // The entry's file is complete and closed.
     virtual void Written(const TExtractTarget& /*target*/) {}
     // The container's file changed while its entries were read, so the files written

@@ -51,17 +51,23 @@ int AncestorDepth(std::string_view ancestor, std::string_view directory)
 
 }  // namespace
 
-std::size_t FindPaletteEntry(const TFileList& files, const std::vector<TEntryType>& types, std::size_t index)
+TPaletteIndex::TPaletteIndex(const TFileList& files, const std::vector<TEntryType>& types)
+    : FFiles(files), FTypes(types)
 {
-    const std::string_view directory = index < files.Count() ? DirectoryOf(files.Name(index)) : std::string_view();
+    for (std::size_t i = 0; i < types.size() && i < files.Count(); ++i)
+        if (EntryCategory(types[i]) == ecPalette)
+            FPalettes.push_back(i);
+}
+
+std::size_t TPaletteIndex::Find(std::size_t index) const
+{
+    const std::string_view directory = index < FFiles.Count() ? DirectoryOf(FFiles.Name(index)) : std::string_view();
     std::size_t best = TFileList::npos;
     int bestDepth = -2;
     int bestPreference = 0;
-    for (std::size_t i = 0; i < types.size() && i < files.Count(); ++i) {
-        if (EntryCategory(types[i]) != ecPalette)
-            continue;
-        const int depth = AncestorDepth(DirectoryOf(files.Name(i)), directory);
-        const int preference = Preference(types[i]);
+    for (std::size_t i : FPalettes) {
+        const int depth = AncestorDepth(DirectoryOf(FFiles.Name(i)), directory);
+        const int preference = Preference(FTypes[i]);
         if (depth > bestDepth || (depth == bestDepth && preference < bestPreference)) {
             best = i;
             bestDepth = depth;
@@ -69,6 +75,11 @@ std::size_t FindPaletteEntry(const TFileList& files, const std::vector<TEntryTyp
         }
     }
     return best;
+}
+
+std::size_t FindPaletteEntry(const TFileList& files, const std::vector<TEntryType>& types, std::size_t index)
+{
+    return TPaletteIndex(files, types).Find(index);
 }
 
 TPalette PaletteFor(TContainerFile& container, const std::vector<TEntryType>& types, std::size_t index)

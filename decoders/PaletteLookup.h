@@ -19,6 +19,22 @@ namespace quiver {
 // LFD palettes, then the first. TFileList::npos when the container holds none.
 std::size_t FindPaletteEntry(const TFileList& files, const std::vector<TEntryType>& types, std::size_t index);
 
+// The palettes of a container, found once, so that choosing the palette of each picture
+// looks at the palettes only rather than at every entry.
+class TPaletteIndex {
+public:
+    // files and types must outlive this object and stay unchanged.
+    TPaletteIndex(const TFileList& files, const std::vector<TEntryType>& types);
+
+    // As FindPaletteEntry.
+    std::size_t Find(std::size_t index) const;
+
+private:
+    const TFileList& FFiles;
+    const std::vector<TEntryType>& FTypes;
+    std::vector<std::size_t> FPalettes;
+};
+
 // The colours of that entry, or grey levels when there is none.
 TPalette PaletteFor(TContainerFile& container, const std::vector<TEntryType>& types, std::size_t index);
 

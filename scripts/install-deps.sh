@@ -12,6 +12,9 @@ packages=(
   libgmock-dev
   qt6-base-dev
   qt6-base-dev-tools
+  # Sound previews in the window; PNG files from quiver-cli export
+  qt6-multimedia-dev
+  libpng-dev
   libgl-dev
   freedoom
   desktop-file-utils

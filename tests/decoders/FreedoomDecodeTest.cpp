@@ -7,6 +7,7 @@
 #include "decoders/PaletteLookup.h"
 
 #include "containers/Opener.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,11 @@
 namespace quiver {
 namespace {
 
-std::string FreedoomWad()
-{
-    // Where the package put it when the build was configured, then Debian's games data.
-    for (const char* dir : {QUIVER_FREEDOOM_DIR, "/usr/share/games/doom"}) {
-        const std::filesystem::path candidate = std::filesystem::path(dir) / "freedoom2.wad";
-        if (*dir != '\0' && std::filesystem::is_regular_file(candidate))
-            return candidate.string();
-    }
-    return "";
-}
-
 class Freedoom2 : public testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string path = FreedoomWad();
+        const std::string path = test::FindFreedoomWad("freedoom2.wad");
         if (path.empty())
             GTEST_SKIP() << "freedoom2.wad not found: install Debian's freedoom package";
         Wad = CreateContainer(path);

@@ -15,22 +15,11 @@
 namespace quiver {
 namespace {
 
-std::string FindFreedoomWad(const std::string& name)
-{
-    // Where the package put it when the build was configured, then Debian's games data.
-    for (const char* dir : {QUIVER_FREEDOOM_DIR, "/usr/share/games/doom"}) {
-        std::filesystem::path candidate = std::filesystem::path(dir) / name;
-        if (*dir != '\0' && std::filesystem::is_regular_file(candidate))
-            return candidate.string();
-    }
-    return "";
-}
-
 class FreedoomWad : public testing::TestWithParam<const char*> {};
 
 TEST_P(FreedoomWad, EveryLumpIsListedAndReachedThroughItsOwnRecord)
 {
-    const std::string path = FindFreedoomWad(GetParam());
+    const std::string path = test::FindFreedoomWad(GetParam());
     if (path.empty())
         GTEST_SKIP() << GetParam() << " not found: install Debian's freedoom package";
 

@@ -6,6 +6,11 @@
 #include <sstream>
 #include <stdexcept>
 
+// Where the freedoom package put its WADs when the build was configured.
+#ifndef QUIVER_FREEDOOM_DIR
+#define QUIVER_FREEDOOM_DIR ""
+#endif
+
 namespace quiver::test {
 
 TTempDir::TTempDir()
@@ -126,6 +131,17 @@ std::string Pattern(std::size_t count, unsigned seed)
         bytes[i] = static_cast<char>(state >> 24);
     }
     return bytes;
+}
+
+std::string FindFreedoomWad(const std::string& name)
+{
+    // The package's own place, then Debian's games data.
+    for (const char* dir : {QUIVER_FREEDOOM_DIR, "/usr/share/games/doom"}) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+        if (*dir != '\0' && std::filesystem::is_regular_file(candidate))
+            return candidate.string();
+    }
+    return "";
 }
 
 }  // namespace quiver::test

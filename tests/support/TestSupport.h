@@ -59,5 +59,7 @@ std::string ReadFile(const std::string& path);
 std::vector<std::string> PathsBelow(const std::filesystem::path& dir);
 // count bytes of a repeating, position-dependent pattern, so misplaced data shows.
 std::string Pattern(std::size_t count, unsigned seed = 0);
+// The path of one of Debian's freedoom WADs ("freedoom2.wad"), "" when not installed.
+std::string FindFreedoomWad(const std::string& name);
 
 }  // namespace quiver::test

@@ -1,0 +1,210 @@
+// quiver-cli export: pictures to PNG and sounds to WAV, written like extract writes.
+
+#include "cli/Cli.h"
+#include "cli/Commands.h"
+#include "cli/EntryFilter.h"
+#include "cli/Png.h"
+#include "containers/Errors.h"
+#include "containers/Extract.h"
+#include "containers/Opener.h"
+#include "containers/Paths.h"
+#include "containers/SafePath.h"
+#include "decoders/Decode.h"
+#include "decoders/PaletteLookup.h"
+#include "decoders/Preview.h"
+#include "decoders/Sounds.h"
+
+#include <memory>
+#include <optional>
+
+namespace quiver::cli {
+
+namespace {
+
+const char* ExtensionFor(TConversion conversion)
+{
+    return conversion == cvPng ? ".png" : ".wav";
+}
+
+// The palette --palette names: an entry of the container by its full name, else a file.
+TChosenPalette ChosenPalette(TContainerFile& container, const std::string& name)
+{
+    const std::size_t index = container.Files().IndexOf(name);
+    TEntryBytes bytes;
+    if (index != TFileList::npos) {
+        bytes = ReadEntryBytes(container, container.Files().Info(index));
+    } else {
+        std::unique_ptr<TFile> file = OpenFileByPath(name);
+        bytes = ReadEntryBytes(*file);
+    }
+    try {
+        return {DecodePaletteFile(name, bytes.View()), name};
+    } catch (const EDecodeError& error) {
+        throw EQuiverError(name + ": " + error.what());
+    }
+}
+
+// Converts each entry as its file is written, and reports on standard error what could
+// not be converted or written; --json lists what became of every entry.
+class TExportReport final : public TExtractHandler {
+public:
+    TExportReport(const TCommandContext& context, TContainerFile& container, const std::vector<TEntryType>& types,
+                  const std::optional<TChosenPalette>& palette, std::string shownDir, bool overwrite, bool json)
+        : FContext(context), FContainer(container), FTypes(types), FPalettes(container.Files(), types),
+          FPalette(palette), FShownDir(std::move(shownDir)), FOverwrite(overwrite), FJson(json)
+    {
+    }
+
+    bool AnyFailed() const { return FFailed; }
+
+    void EntryStarting(std::size_t) override { FContext.Progress.Advance(); }
+    TExistingFileAnswer Existing(const TExtractTarget& target) override
+    {
+        if (FOverwrite)
+            return efOverwrite;
+        Fail(target.Position, JoinBelow(FShownDir, target.Components) + " exists; not overwritten (use --overwrite)");
+        return efSkip;
+    }
+    void Refused(std::size_t position, const EQuiverError& error) override { Fail(position, error.what()); }
+    bool Failed(const TExtractTarget& target, const std::exception& error) override
+    {
+        Fail(target.Position, DescribeError(error));
+        return true;
+    }
+    void ChangedWhileRead(const EQuiverError& error) override { Fail(TFileList::npos, error.what()); }
+
+    void WriteData(TFile& /*entry*/, TFile& file, const TExtractTarget& target) override
+    {
+        const TEntryType type = FTypes[target.Position];
+        TPreviewSource source = ReadPreviewSource(FContainer, FTypes, FPalettes, target.Position, DefaultDecodeBytes);
+        std::string name = PrintableName(source.Name);
+        if (source.Data.CutShort())
+            throw EQuiverError(name + ": too large to convert (" + ShortSize(source.Data.FullSize) + ")");
+        std::vector<std::uint8_t> bytes;
+        try {
+            if (type == etPng)
+                bytes = std::move(source.Data.Bytes);
+            else if (ConversionOf(type) == cvPng)
+                bytes = EncodePng(DecodeSourcePicture(source, FPalette ? &*FPalette : nullptr));
+            else
+                bytes = EncodeWav(DecodeSound(type, source.Data.View()));
+        } catch (const EDecodeError& error) {
+            throw EQuiverError(name + ": not converted: " + error.what());
+        }
+        file.Fwrite(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
+
+    void Written(const TExtractTarget& target) override
+    {
+        if (FJson)
+            Record(target.Position, JsonString(JoinBelow(FShownDir, target.Components)), "null");
+    }
+
+    // An entry that was selected but is no picture or sound.
+    void NotConvertible(std::size_t position)
+    {
+        Fail(position, PrintableName(FContainer.Files().Name(position)) + ": not converted: no picture or sound (" +
+                           EntryTypeDescription(FTypes[position]) + ")");
+    }
+
+    void Finish()
+    {
+        if (FJson)
+            FContext.Out << (FFirst ? "[]\n" : "\n]\n");
+    }
+
+private:
+    void Fail(std::size_t position, const std::string& message)
+    {
+        FContext.Report(message);
+        FFailed = true;
+        if (FJson && position != TFileList::npos)
+            Record(position, "null", JsonString(message));
+    }
+
+    void Record(std::size_t position, const std::string& file, const std::string& error)
+    {
+        const TConversion conversion = ConversionOf(FTypes[position]);
+        FContext.Out << (FFirst ? "[\n" : ",\n") << "{\"index\": " << static_cast<std::int64_t>(position)
+                     << ", \"name\": " << JsonString(FContainer.Files().Name(position))
+                     << ", \"type\": " << JsonString(EntryTypeDescription(FTypes[position])) << ", \"format\": "
+                     << (conversion == cvNone  ? "null"
+                         : conversion == cvPng ? "\"png\""
+                                               : "\"wav\"")
+                     << ", \"file\": " << file << ", \"error\": " << error << '}';
+        FFirst = false;
+    }
+
+    const TCommandContext& FContext;
+    TContainerFile& FContainer;
+    const std::vector<TEntryType>& FTypes;
+    TPaletteIndex FPalettes;
+    const std::optional<TChosenPalette>& FPalette;
+    std::string FShownDir;
+    bool FOverwrite;
+    bool FJson;
+    bool FFailed = false;
+    bool FFirst = true;
+};
+
+}  // namespace
+
+int RunExport(TCommandContext& context)
+{
+    const TArguments& args = context.Args;
+    args.RequireOperands(1);
+    std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
+    const std::string* given = args.Value("--directory");
+    std::string dir = given != nullptr ? *given : ".";
+    if (!DirectoryExists(dir))
+        throw EQuiverError("The directory " + dir + " does not exist");
+    TConversion only = cvNone;
+    if (const std::string* format = args.Value("--format")) {
+        if (*format == "png")
+            only = cvPng;
+        else if (*format == "wav")
+            only = cvWav;
+        else
+            throw EUsageError("--format takes png or wav, not '" + *format + "'");
+    }
+    std::optional<TChosenPalette> palette;
+    if (const std::string* name = args.Value("--palette"))
+        palette = ChosenPalette(*container, *name);
+
+    const TFileList& files = container->Files();
+    const std::vector<TEntryType> types = ClassifyEntries(files, container->Kind());
+    std::vector<std::string> masks(args.Operands().begin() + 1, args.Operands().end());
+    const bool all = masks.empty();
+    TEntryFilter filter(masks);
+    std::vector<std::size_t> selected;
+    std::vector<std::size_t> unconvertible;
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        if (!filter.Matches(files.Name(i)))
+            continue;
+        const TConversion conversion = ConversionOf(types[i]);
+        if (conversion != cvNone && (only == cvNone || conversion == only))
+            selected.push_back(i);
+        else if (!all && (only == cvNone || conversion == cvNone))
+            unconvertible.push_back(i);
+    }
+
+    const bool json = args.Has("--json");
+    TExportReport report(context, *container, types, palette, given != nullptr ? dir : "", args.Has("--overwrite"),
+                         json);
+    for (std::size_t position : unconvertible)
+        report.NotConvertible(position);
+    context.Progress.Begin("Exporting files...", static_cast<std::int64_t>(selected.size()));
+    TExtractLayout layout(*container, epFullPath, {},
+                          [&types](std::size_t position) { return ExtensionFor(ConversionOf(types[position])); });
+    ExtractEntries(*container, selected, dir, layout, report);
+    context.Progress.End();
+    report.Finish();
+    bool failed = report.AnyFailed();
+    for (const std::string& mask : filter.Unmatched()) {
+        context.Report("No entry matches " + mask);
+        failed = true;
+    }
+    return failed ? esFailure : esSuccess;
+}
+
+}  // namespace quiver::cli

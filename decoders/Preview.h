@@ -1,0 +1,88 @@
+#pragma once
+
+// What the window's preview pane and quiver-cli export make of one entry. Reading and
+// decoding are apart: the bytes are read from the container on the caller's thread,
+// and decoding them touches nothing else, so it may run on any thread.
+
+#include "containers/Container.h"
+#include "decoders/Decoded.h"
+#include "decoders/DoomMap.h"
+#include "decoders/EntryBytes.h"
+#include "decoders/EntryTypes.h"
+#include "decoders/PaletteLookup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quiver {
+
+// The first part of a larger entry that a preview reads.
+inline constexpr std::int64_t PreviewBytes = 4 * 1024 * 1024;
+// The most of an entry shown as text, and as a hex dump.
+inline constexpr std::size_t PreviewTextBytes = 1024 * 1024;
+inline constexpr std::size_t PreviewDumpBytes = 64 * 1024;
+// The side of the picture a map's outline is drawn into.
+inline constexpr int PreviewMapSide = 1024;
+
+// The bytes a preview of one entry needs.
+struct TPreviewSource {
+    std::string Name;
+    TEntryType Type = etUnknown;
+    TEntryBytes Data;
+    // Pictures: the container's palette for this entry; an empty name when it has none.
+    std::string PaletteName;
+    TEntryType PaletteType = etUnknown;
+    TEntryBytes PaletteData;
+    // Map markers: the lumps of the map.
+    TEntryBytes Vertexes;
+    TEntryBytes Linedefs;
+    TLinedefFormat MapFormat = lfDoom;
+};
+
+TPreviewSource ReadPreviewSource(TContainerFile& container, const std::vector<TEntryType>& types,
+                                 const TPaletteIndex& palettes, std::size_t index,
+                                 std::int64_t maxBytes = PreviewBytes);
+
+// A palette the user picked in place of the container's own.
+struct TChosenPalette {
+    TPalette Colors;
+    std::string Name;
+};
+
+enum TPreviewKind {
+    pvPicture,         // Image
+    pvForeignPicture,  // the source's bytes, for an image library (PNG, BMP, JPEG, GIF, TGA)
+    pvMap,             // Image: the outline
+    pvSound,           // Sound
+    pvText,            // Text
+    pvHexDump,         // Text
+};
+
+struct TPreview {
+    TPreviewKind Kind = pvHexDump;
+    TImage Image;
+    TSound Sound;
+    std::string Text;
+    // One line about what is shown: its size, palette, length or encoding.
+    std::string Details;
+    // Why the entry is shown as a hex dump although its type promised more.
+    std::string Problem;
+};
+
+TPreview DecodePreview(const TPreviewSource& source, const TChosenPalette* chosen = nullptr);
+
+// The picture of an entry CanDecodePicture takes, in the chosen palette, else in the
+// container's: fails with EDecodeError. paletteName, when given, says which palette.
+TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* chosen,
+                           std::string* paletteName = nullptr);
+
+// What an entry of a type converts to for use outside the game.
+enum TConversion { cvNone, cvPng, cvWav };
+TConversion ConversionOf(TEntryType type);
+
+// "12 bytes", "3.5 KB", "1.2 MB".
+std::string ShortSize(std::int64_t bytes);
+
+}  // namespace quiver
