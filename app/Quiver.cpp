@@ -7,6 +7,7 @@
 #include "GiveFiles.h"
 #include "HelpForm.h"
 #include "NameCodec.h"
+#include "PreviewPane.h"
 #include "ProgressDialog.h"
 #include "Settings.h"
 #include "TempDir.h"
@@ -310,9 +311,23 @@ void TQuiverForm::CreateComponents()
             [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); }); });
     LVDir->Model()->OnEdited = [this](std::size_t row, const QString& text) { return LVDirEdited(row, text); };
 
+    PNResizePreview = new TSizeBar(client);
+    PNResizePreview->setObjectName(QStringLiteral("PNResizePreview"));
+    connect(PNResizePreview, &TSizeBar::MouseMove, this, &TQuiverForm::PNResizePreviewMouseMove);
+    Preview = new TPreviewPane(client);
+    Preview->setFixedWidth(300);
+    // Arrow keys held down move the selection faster than entries need be read.
+    FPreviewTimer = new QTimer(this);
+    FPreviewTimer->setSingleShot(true);
+    FPreviewTimer->setInterval(30);
+    connect(FPreviewTimer, &QTimer::timeout, this, &TQuiverForm::SelectionChanged);
+    connect(LVDir->Selection(), &QItemSelectionModel::selectionChanged, FPreviewTimer, qOverload<>(&QTimer::start));
+
     layout->addWidget(TVDirs);
     layout->addWidget(PNResizeTVDirs);
     layout->addWidget(LVDir, 1);
+    layout->addWidget(PNResizePreview);
+    layout->addWidget(Preview);
     setCentralWidget(client);
 
     StatusPanel = new QLabel(this);
@@ -411,6 +426,10 @@ void TQuiverForm::CreateMenus()
     }
     Details->setChecked(true);
     T1->addSeparator();
+    PreviewPane1 = Command(entry(T1, "PreviewPane1", QStringLiteral("&Preview Pane")), &TQuiverForm::PreviewPane1Click);
+    PreviewPane1->setCheckable(true);
+    PreviewPane1->setChecked(true);
+    T1->addSeparator();
     ArrageIcons1 = submenu(T1, "ArrageIcons1", QStringLiteral("Arrange &Icons"));
     T1->addMenu(ArrageIcons1);
     ByName1 = Command(entry(ArrageIcons1, "ByName1", QStringLiteral("By &Name")), &TQuiverForm::ByName1Click);
@@ -475,6 +494,11 @@ void TQuiverForm::FormCreate()
         setWindowState(windowState() | Qt::WindowMaximized);
     if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40)
         SetTreeWidth(Settings.SizeBarPos);
+    if (Settings.PreviewWidth > 40 && Settings.PreviewWidth < width() - 40)
+        SetPreviewWidth(Settings.PreviewWidth);
+    PreviewPane1->setChecked(Settings.PreviewShown != 0);
+    Preview->setVisible(Settings.PreviewShown != 0);
+    PNResizePreview->setVisible(Settings.PreviewShown != 0);
     DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
     TempFiles.clear();
     setAcceptDrops(true);
@@ -492,14 +516,17 @@ void TQuiverForm::FormHide()
     Settings.WinPosH = height();
     Settings.WinPosMaxed = isMaximized() ? 1 : 0;
     Settings.SizeBarPos = TreeWidth();
+    Settings.PreviewShown = PreviewPane1->isChecked() ? 1 : 0;
+    Settings.PreviewWidth = PreviewWidth();
 }
 
 void TQuiverForm::FormDestroy()
 {
     GiveFiles.reset();
     DirControl.reset();
-    // The list's items point into the container; they go first.
+    // The list's items and the preview point into the container; they go first.
     LVDir->Clear();
+    Preview->ContainerChanged();
     Container.reset();
     for (const QString& file : TempFiles)
         QFile::remove(file);
@@ -549,8 +576,10 @@ void TQuiverForm::OpenContainer(const QString& path)
 {
     // The copies of the last drag or copy came from the container that goes now.
     GiveFiles.reset();
-    // The list's items point into the old container, so they go before it does.
+    // The list's items and the preview point into the old container, so they go before
+    // it does.
     LVDir->Clear();
+    Preview->ContainerChanged();
     {
         QSignalBlocker blocker(TVDirs);
         TVDirs->clear();
@@ -757,6 +786,49 @@ int TQuiverForm::TreeWidth() const
 void TQuiverForm::SetTreeWidth(int width)
 {
     TVDirs->setFixedWidth(width);
+}
+
+void TQuiverForm::PreviewPane1Click()
+{
+    const bool shown = PreviewPane1->isChecked();
+    Preview->setVisible(shown);
+    PNResizePreview->setVisible(shown);
+    if (shown)
+        SelectionChanged();
+    else
+        Preview->ShowEntry(nullptr, TFileList::npos);
+}
+
+int TQuiverForm::PreviewWidth() const
+{
+    return Preview->width();
+}
+
+void TQuiverForm::SetPreviewWidth(int width)
+{
+    Preview->setFixedWidth(width);
+}
+
+void TQuiverForm::PNResizePreviewMouseMove(Qt::MouseButtons buttons, int x, int y)
+{
+    if (!(buttons & Qt::LeftButton))
+        return;
+    const int barX = PNResizePreview->mapTo(this, QPoint(x, y)).x();
+    const int newWidth = width() - barX - PNResizePreview->width() / 2;
+    if (newWidth != PreviewWidth() && newWidth > 40 && barX > TreeWidth() + 80)
+        SetPreviewWidth(newWidth);
+}
+
+void TQuiverForm::SelectionChanged()
+{
+    if (Preview->isHidden())
+        return;
+    const std::vector<std::size_t> rows = LVDir->SelectedRows();
+    if (!Container || rows.size() != 1) {
+        Preview->ShowEntry(nullptr, TFileList::npos);
+        return;
+    }
+    Preview->ShowEntry(Container.get(), Container->Files().IndexOfInfo(LVDir->Model()->Item(rows.front()).Info));
 }
 
 void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y)
@@ -1019,6 +1091,7 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
 void TQuiverForm::RebuildList()
 {
     LVDir->Clear();
+    Preview->ContainerChanged();
     DirControl->SetMask("*");
     UpdateStatusBar();
 }

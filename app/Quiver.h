@@ -17,12 +17,14 @@ class QLabel;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QTimer;
 
 namespace quiver {
 
 class TContainerFile;
 class TFileInfo;
 class TGiveFiles;
+class TPreviewPane;
 struct TRebuildItem;
 
 // The text for a shell-execute result code of 32 or less; "" for 0.
@@ -61,6 +63,8 @@ public:
     QTreeWidget* TVDirs;
     TSizeBar* PNResizeTVDirs;
     TListView* LVDir;
+    TSizeBar* PNResizePreview;
+    TPreviewPane* Preview;
 
     QMenu* File1;
     QMenu* NewContainer1;
@@ -73,6 +77,7 @@ public:
     QAction *Copy1, *Paste1, *SelectAll1, *InvertSelection1;
     QMenu* T1;
     QAction *LargeIcons, *SmallIcons, *List, *Details;
+    QAction* PreviewPane1;
     QActionGroup* ViewStyles;
     QMenu* ArrageIcons1;
     QAction *ByName1, *ByType1, *BySize1;
@@ -150,6 +155,14 @@ public:
     void SetTreeWidth(int width);
     bool TreeShown() const;
 
+    // The preview pane: shown or hidden from the View menu, resized by its bar.
+    void PreviewPane1Click();
+    int PreviewWidth() const;
+    void SetPreviewWidth(int width);
+    void PNResizePreviewMouseMove(Qt::MouseButtons buttons, int x, int y);
+    // Shows the selected entry in the pane, once the selection has settled.
+    void SelectionChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -171,6 +184,7 @@ private:
     QAction* Command(QAction* action, void (TQuiverForm::*handler)());
 
     QStringList FArguments;
+    QTimer* FPreviewTimer = nullptr;
     bool FShownOnce = false;
     bool FInCommand = false;
 };

@@ -47,6 +47,8 @@ void LoadSettings()
     ReadIntSetting(store, QStringLiteral("WinPos.H"), Settings.WinPosH);
     ReadIntSetting(store, QStringLiteral("WinPos.Maxed"), Settings.WinPosMaxed);
     ReadIntSetting(store, QStringLiteral("SizeBarPos"), Settings.SizeBarPos);
+    ReadIntSetting(store, QStringLiteral("PreviewPane"), Settings.PreviewShown);
+    ReadIntSetting(store, QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
 }
 
 void SaveSettings()
@@ -60,6 +62,8 @@ void SaveSettings()
     store.setValue(QStringLiteral("WinPos.H"), Settings.WinPosH);
     store.setValue(QStringLiteral("WinPos.Maxed"), Settings.WinPosMaxed);
     store.setValue(QStringLiteral("SizeBarPos"), Settings.SizeBarPos);
+    store.setValue(QStringLiteral("PreviewPane"), Settings.PreviewShown);
+    store.setValue(QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
     store.sync();
 }
 

@@ -18,6 +18,8 @@ struct TSettings {
     int WinPosH = -1;  // client height
     int WinPosMaxed = 0;
     int SizeBarPos = -1;  // width of the directory tree
+    int PreviewShown = 1;
+    int PreviewWidth = 300;
 };
 
 extern TSettings Settings;
