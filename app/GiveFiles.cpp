@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QDrag>
@@ -24,6 +25,13 @@ namespace quiver {
 const char* const UriListFormat = "text/uri-list";
 const char* const GnomeCopiedFilesFormat = "x-special/gnome-copied-files";
 const char* const KdeCutSelectionFormat = "application/x-kde-cutselection";
+
+namespace {
+
+const char* const PngFormat = "image/png";
+const char* const QtImageFormat = "application/x-qt-image";
+
+}  // namespace
 
 namespace {
 
@@ -51,8 +59,16 @@ TMyDataObject::TMyDataObject(QList<QUrl> files, std::function<bool()> extract)
 
 QStringList TMyDataObject::formats() const
 {
-    return {QString::fromLatin1(UriListFormat), QString::fromLatin1(GnomeCopiedFilesFormat),
-            QString::fromLatin1(KdeCutSelectionFormat)};
+    QStringList formats = {QString::fromLatin1(UriListFormat), QString::fromLatin1(GnomeCopiedFilesFormat),
+                           QString::fromLatin1(KdeCutSelectionFormat)};
+    if (!FImage.isNull())
+        formats << QString::fromLatin1(PngFormat) << QString::fromLatin1(QtImageFormat);
+    return formats;
+}
+
+void TMyDataObject::SetImage(QImage image)
+{
+    FImage = std::move(image);
 }
 
 bool TMyDataObject::hasFormat(const QString& mimeType) const
@@ -82,6 +98,15 @@ bool TMyDataObject::Extracted() const
 
 QVariant TMyDataObject::retrieveData(const QString& mimeType, QMetaType) const
 {
+    if (!FImage.isNull() && mimeType == QLatin1String(QtImageFormat))
+        return FImage;
+    if (!FImage.isNull() && mimeType == QLatin1String(PngFormat)) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        FImage.save(&buffer, "PNG");
+        return png;
+    }
     if (mimeType == QLatin1String(KdeCutSelectionFormat))
         return QByteArray("0");
     bool uriList = mimeType == QLatin1String(UriListFormat);
@@ -233,10 +258,12 @@ void TGiveFiles::DeleteCopies()
     FExtracted = false;
 }
 
-void TGiveFiles::CopyIt()
+void TGiveFiles::CopyIt(const QImage& image)
 {
     ExtractFiles();
-    QGuiApplication::clipboard()->setMimeData(new TMyDataObject(Urls(), {}));
+    auto* data = new TMyDataObject(Urls(), {});
+    data->SetImage(image);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void TGiveFiles::DragIt(QObject* source)

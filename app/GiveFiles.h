@@ -4,6 +4,7 @@
 // the clipboard. Both copy the entries into the program's private temporary directory
 // and offer the copies as a file list.
 
+#include <QImage>
 #include <QMimeData>
 #include <QPoint>
 #include <QPointer>
@@ -42,6 +43,8 @@ public:
     bool hasFormat(const QString& mimeType) const override;
     // After this no copies are made: the set that would make them is gone.
     void Detach();
+    // Offers a picture besides the files, as PNG, for pasting into an image editor.
+    void SetImage(QImage image);
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
@@ -51,6 +54,7 @@ private:
 
     QList<QUrl> FFiles;
     mutable std::function<bool()> FExtract;
+    QImage FImage;
 };
 
 // The paths of a file list as the clipboard or a drop holds it: the URLs, or else the
@@ -84,7 +88,8 @@ public:
     // call wrote and passes on.
     void ExtractFiles();
     // Extracts and puts the file list on the clipboard.
-    void CopyIt();
+    // Puts the files on the clipboard, with image as a picture when it is not null.
+    void CopyIt(const QImage& image = {});
     // Runs a drag of the set from source; the copies are made when a receiver asks.
     // Nothing is reported: a failure cancels the drag.
     void DragIt(QObject* source);

@@ -212,7 +212,9 @@ void TPreviewPane::Request(std::int64_t maxBytes)
     }
     FPending = true;
     std::shared_ptr<const TChosenPalette> chosen = FChosen;
-    FPool.start([this, generation, source, chosen] {
+    FPool.start([this, generation, source, chosen, before = BeforeDecode] {
+        if (before)
+            before();
         auto result = std::make_shared<TResult>();
         result->Preview = DecodePreview(*source, chosen.get());
         result->CutShort = source->Data.CutShort();
@@ -242,6 +244,7 @@ void TPreviewPane::Present(std::uint64_t generation, const std::shared_ptr<TResu
     FPending = false;
     TPreview& preview = result->Preview;
     FShownKind = preview.Kind;
+    FShownPosition = FPosition;
     FShownType = FPosition < FTypes.size() ? FTypes[FPosition] : etUnknown;
     QString details = QString::fromUtf8(preview.Details);
     switch (preview.Kind) {
@@ -249,7 +252,6 @@ void TPreviewPane::Present(std::uint64_t generation, const std::shared_ptr<TResu
     case pvMap:
     case pvForeignPicture:
         if (result->Image.isNull()) {
-            FShownKind = std::nullopt;
             ShowMessage(QStringLiteral("The picture could not be read."));
             return;
         }
@@ -296,6 +298,7 @@ void TPreviewPane::ShowMessage(const QString& text)
 {
     StopSound();
     FShownKind = std::nullopt;
+    FShownPosition = TFileList::npos;
     FMessage->setText(text);
     FPages->setCurrentWidget(FMessage);
     FPicture->SetImage({});

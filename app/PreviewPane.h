@@ -4,6 +4,7 @@
 // sound, text or hex dump. The entry's bytes are read on the UI thread, bounded, and
 // decoded on a worker; a preview the selection has moved on from is dropped unseen.
 
+#include "containers/Container.h"
 #include "decoders/Preview.h"
 
 #include <QBuffer>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,8 +61,13 @@ public:
     // What is shown, for the window's copy and for tests.
     bool Busy() const { return FPending; }
     std::optional<TPreviewKind> ShownKind() const { return FShownKind; }
+    // The position of the entry shown, TFileList::npos when none is.
+    std::size_t ShownPosition() const { return FShownPosition; }
     QString DetailsText() const;
     QImage ShownImage() const;
+
+    // Runs on the worker before each decoding: lets tests hold a preview in progress.
+    std::function<void()> BeforeDecode;
 
 signals:
     // A preview was put on screen, or the pane was emptied.
@@ -89,6 +96,7 @@ private:
     std::unique_ptr<TPaletteIndex> FPalettes;
     std::shared_ptr<const TChosenPalette> FChosen;
     std::optional<TPreviewKind> FShownKind;
+    std::size_t FShownPosition = TFileList::npos;
     TEntryType FShownType = etUnknown;
 
     QStackedWidget* FPages;

@@ -1121,7 +1121,14 @@ void TQuiverForm::Copy1Click()
     if (!Container)
         return;
     GiveSelectedFiles();
-    GiveFiles->CopyIt();
+    // One picture shown in the pane goes along as an image, as it appears there.
+    QImage image;
+    const std::vector<std::size_t> rows = LVDir->SelectedRows();
+    if (rows.size() == 1 &&
+        Preview->ShownPosition() == Container->Files().IndexOfInfo(LVDir->Model()->Item(rows.front()).Info) &&
+        (Preview->ShownKind() == pvPicture || Preview->ShownKind() == pvForeignPicture))
+        image = Preview->ShownImage();
+    GiveFiles->CopyIt(image);
 }
 
 void TQuiverForm::Paste1Click()

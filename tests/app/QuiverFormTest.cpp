@@ -114,6 +114,7 @@ private slots:
         row("SmallIcons", "S&mall Icons", "", true);
         row("List", "&List", "", true);
         row("Details", "&Details", "", true);
+        row("PreviewPane1", "&Preview Pane", "", true);
         row("ArrageIcons1", "Arrange &Icons", "", true);
         row("ByName1", "By &Name", "", true);
         row("ByType1", "By &Type", "", true);
@@ -156,8 +157,8 @@ private slots:
                               "MoveFiles", "AddFiles", "Extractfiles", "DeleteFiles", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1), (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Copy1", "Paste1", "SelectAll1", "InvertSelection1"}));
-        QCOMPARE(EntryNames(form.T1),
-                 (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "ArrageIcons1", "-", "Refresh1"}));
+        QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
+                                                   "-", "ArrageIcons1", "-", "Refresh1"}));
         QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1"}));
         QCOMPARE(EntryNames(form.Help1),
                  (QStringList{"AssociatecontainerswithQuiver1", "HelpTopics1", "-", "AboutQuiver1"}));
