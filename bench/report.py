@@ -27,6 +27,8 @@ def load(results, name):
 def seconds(value):
     if value is None:
         return "-"
+    if value < 0.001:
+        return "%.0f us" % (value * 1e6)
     if value < 1:
         return "%.1f ms" % (value * 1000)
     return "%.2f s" % value
@@ -75,8 +77,8 @@ def window(results, name):
     return figures
 
 
-def core(results):
-    path = os.path.join(results, "core.json")
+def core(results, name="core.json"):
+    path = os.path.join(results, name)
     figures = {}
     if os.path.exists(path):
         with open(path) as f:
@@ -202,6 +204,16 @@ def main():
     add("")
     add("`quiver-cli list`: %s MB; `quiver-cli info` (open only): %s MB (target: at most 200 MB)." %
         ("%.0f" % listed if listed else "-", "%.0f" % opened if opened else "-"))
+
+    decode = core(results, "decode.json")
+    if decode:
+        pictures = [v for k, v in decode.items() if k.startswith("DecodeAllPictures")]
+        classify = [v for k, v in decode.items() if k.startswith("ClassifyWad")]
+        add("")
+        add("### 7. Pictures of freedoom2.wad decoded in its palette, in process (`quiver-bench-decode`)")
+        add("")
+        add("Every flat, patch, sprite and screen graphic: %s; classifying all lumps: %s." %
+            (seconds(pictures[0]) if pictures else "-", seconds(classify[0]) if classify else "-"))
 
     text = "\n".join(lines) + "\n"
     with open(os.path.join(results, "results.md"), "w") as f:
