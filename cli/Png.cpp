@@ -1,11 +1,15 @@
 #include "cli/Png.h"
 
+#if QUIVER_HAS_PNG
 #include <png.h>
+#endif
 
 #include <cstdlib>
 #include <memory>
 
 namespace quiver::cli {
+
+#if QUIVER_HAS_PNG
 
 namespace {
 
@@ -54,5 +58,14 @@ std::vector<std::uint8_t> EncodePng(const TImage& image)
     file.resize(size);
     return file;
 }
+
+#else
+
+std::vector<std::uint8_t> EncodePng(const TImage&)
+{
+    throw EQuiverError("This build of quiver-cli cannot write PNG files");
+}
+
+#endif
 
 }  // namespace quiver::cli

@@ -34,6 +34,11 @@ packages=(
   libclang-rt-14-dev
   # The format check (scripts/check-format.sh); .clang-format is written for version 14.
   clang-format-14
+  # The Windows build of the core and quiver-cli, and Wine to run its tests
+  # (scripts/test-windows.sh)
+  g++-mingw-w64-x86-64-posix
+  wine
+  wine64
 )
 
 missing=()

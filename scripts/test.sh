@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in a normal
-# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the core's tests and quiver-cli built for Windows, under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +20,5 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIVER_SANITIZE
 cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j2
+
+bash scripts/test-windows.sh

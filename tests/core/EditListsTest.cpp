@@ -131,6 +131,7 @@ TEST_F(ExpandAddListTest, ADirectoryBringsItsFilesUnderItsOwnNameWithoutKindSubd
 
 TEST_F(ExpandAddListTest, ADirectoryLinkBackToItsParentIsNotFollowedForever)
 {
+    QUIVER_SKIP_ON_WINDOWS("making a symbolic link needs a privilege there");
     File("top/a.txt");
     File("top/inner/b.txt");
     fs::create_directory_symlink("..", dir.Path() / "top" / "inner" / "loop");
@@ -144,7 +145,7 @@ TEST_F(ExpandAddListTest, AnUnreadableDirectoryFailsWithItsName)
 {
     TAddList list;
     try {
-        list.ScanAddDirectory(dir.Path().string() + "/", "missing");
+        list.ScanAddDirectory((dir.Path() / "").string(), "missing");
         FAIL() << "no error";
     } catch (const EQuiverError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot read the directory " + dir.File("missing") + ": ", 0), 0u)

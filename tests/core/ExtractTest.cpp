@@ -254,6 +254,7 @@ TEST_F(Extraction, AFileInTheWayIsHandledAsTheHandlerAnswers)
 
 TEST_F(Extraction, NothingIsWrittenThroughALinkOrOverADirectory)
 {
+    QUIVER_SKIP_ON_WINDOWS("making a symbolic link needs a privilege there");
     std::unique_ptr<TContainerFile> container = Open({{"LINK.TXT", "payload"}, {"DIR", "d"}, {"OK.TXT", "ok"}});
     WriteFile(dir.File("outside.txt"), "keep");
     fs::create_symlink(dir.File("outside.txt"), Out("LINK.TXT"));
@@ -305,6 +306,8 @@ TEST_F(Extraction, AChangedContainerFileIsReported)
     EXPECT_TRUE(PathsBelow(Out()).empty());
 
     // Changed while the entries were read: what was written may not be what was listed.
+    // Windows lets no program write the file while it is read.
+#ifndef _WIN32
     container = Open({{"A.TXT", "a"}, {"B.TXT", "b"}});
     TRecordedExtraction during(Out());
     during.AfterWritten = [&] {
@@ -315,6 +318,7 @@ TEST_F(Extraction, AChangedContainerFileIsReported)
                                         " changed while its entries were extracted; they may not match it. "
                                         "File has be changed! reload.");
     EXPECT_EQ(ReadFile(Out("A.TXT")), "a");
+#endif
 }
 
 }  // namespace

@@ -46,7 +46,12 @@ TEST(CreateEmptyContainer, AFailureLeavesNoFile)
         CreateEmptyContainer(ckGOB, dir.File("no-such-dir/x.gob"));
         ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
+#ifdef _WIN32
+        // Windows says the path, not the file, is missing: its code 3.
+        EXPECT_EQ(DescribeError(error), dir.File("no-such-dir/x.gob") + ": Invalid filename");
+#else
         EXPECT_EQ(DescribeError(error), dir.File("no-such-dir/x.gob") + ": File not found");
+#endif
     }
 }
 

@@ -43,7 +43,10 @@ TEST(GetContainerType, ExtensionAndSignatureDecide)
         {"short.bin", "GOB", ckNone},
         {"empty.bin", "", ckNone},
         {"short.gob", "PAC", ckGOB},
+#ifndef _WIN32
+        // A "\" is no separator here: the name has no extension.
         {"dir.d\\x", "PACK", ckPAK},
+#endif
     };
     TTempDir dir;
     for (const Case& c : cases) {

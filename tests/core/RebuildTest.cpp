@@ -177,6 +177,7 @@ TEST_F(RebuildTest, ProgressIsToldBeforeTheFirstEntryAndAfterEach)
 
 TEST_F(RebuildTest, TheNewFileKeepsTheOldPermissions)
 {
+    QUIVER_SKIP_ON_WINDOWS("files have no POSIX permission bits");
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(Path, mode);
     Container->AddFile(Input("new.txt", "n"));
@@ -185,6 +186,7 @@ TEST_F(RebuildTest, TheNewFileKeepsTheOldPermissions)
 
 TEST_F(RebuildTest, ALinkedContainerStaysALinkAndTheFileItPointsToIsReplaced)
 {
+    QUIVER_SKIP_ON_WINDOWS("making a symbolic link needs a privilege there");
     fs::create_directory(dir.Path() / "data");
     std::string real = dir.File("data/real.gob");
     fs::rename(Path, real);
@@ -458,6 +460,7 @@ TEST_F(RebuildTest, AContainerChangedOnDiskIsNotOverwrittenFromItsOldListing)
 
 TEST_F(RebuildTest, AChangeOnDiskWhileTheImageIsWrittenLeavesTheChangedFile)
 {
+    QUIVER_SKIP_ON_WINDOWS("no program can write a container while it is read for a rebuild");
     // Early in the copy, and after the last entry was read, when nothing is read again.
     for (std::size_t when : {std::size_t{1}, std::size_t{4}}) {
         WriteFile(Path, Original);
@@ -477,6 +480,7 @@ TEST_F(RebuildTest, AChangeOnDiskWhileTheImageIsWrittenLeavesTheChangedFile)
 
 TEST_F(RebuildTest, AChangeThatCutsAnEntryStillToBeCopiedIsReportedAsTheChange)
 {
+    QUIVER_SKIP_ON_WINDOWS("no program can write a container while it is read for a rebuild");
     // TEXT.MSG is copied after the change, from the shorter file that took its place.
     const std::vector<TRebuildItem> list = {{"B.BM", Container->Files().Info(2), {}},
                                             {"TEXT.MSG", Container->Files().Info(1), {}},

@@ -111,7 +111,7 @@ TEST(CreateBelow, MakesTheDirectoriesAndRespectsExistingFiles)
         TDiskFile::CreateBelow(dir.Path().string(), {"a", "b", "c.txt", "d"}, true);
         FAIL() << "a file stands where a directory should";
     } catch (const EQuiverError& error) {
-        EXPECT_EQ(error.what(), (dir.Path() / "a/b/c.txt").string() + " is a file, not a directory");
+        EXPECT_EQ(error.what(), (dir.Path() / "a" / "b" / "c.txt").string() + " is a file, not a directory");
     }
 }
 

@@ -134,6 +134,8 @@ TEST_P(WriterTest, AWriterCalledOutOfOrderFailsInsteadOfWritingABrokenFile)
 
     auto unprepared = NewCreator();
     EXPECT_THROW(unprepared->AddFile(source), EQuiverError);
+    // One writer at a time: Windows lets no second one open the file.
+    unprepared.reset();
 
     auto oneTooMany = NewCreator();
     oneTooMany->PrepareHeader({"a.txt"});
@@ -150,6 +152,7 @@ TEST_P(WriterTest, AWriterCalledOutOfOrderFailsInsteadOfWritingABrokenFile)
         EXPECT_EQ(error.what(), PathOf() + ": the " + kind.Name + " file is already complete");
     }
 
+    oneTooMany.reset();
     auto missing = NewCreator();
     missing->PrepareHeader({"a.txt", "b.txt"});
     source.Fseek(0);
@@ -164,6 +167,7 @@ TEST_P(WriterTest, AWriterCalledOutOfOrderFailsInsteadOfWritingABrokenFile)
     }
 
     // Not even an empty file comes of a writer that was never told its entries.
+    missing.reset();
     auto unannounced = NewCreator();
     try {
         unannounced->Finish();

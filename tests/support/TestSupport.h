@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// Skips a test whose subject Windows does not have (POSIX permissions, symbolic links
+// without privileges, writing a file another program holds open), saying why.
+#ifdef _WIN32
+#define QUIVER_SKIP_ON_WINDOWS(reason) GTEST_SKIP() << "Not on Windows: " << (reason)
+#else
+#define QUIVER_SKIP_ON_WINDOWS(reason) static_cast<void>(0)
+#endif
+
 namespace quiver::test {
 
 // An entry as a test writes or expects it: its name and its bytes.
