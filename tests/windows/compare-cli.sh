@@ -78,6 +78,8 @@ for side in host windows; do
   printf 'alpha\n' >"$work/$side/files/ALPHA.TXT"
   head -c 70000 /dev/zero | tr '\0' 'b' >"$work/$side/files/BETA.DAT"
   printf 'gamma' >"$work/$side/files/sub/GAMMA.COG"
+  # A name outside ASCII: UTF-8 here, UTF-16 to Windows, the same bytes in the container.
+  printf 'delta' >"$work/$side/files/café.txt"
 done
 for kind in gob lfd lab jkgob goo pak; do
   case $kind in
@@ -87,7 +89,7 @@ for kind in gob lfd lab jkgob goo pak; do
   for side in host windows; do
     rm -f "$work/$side/$file"
     run $side new $kind "$file" >/dev/null
-    run $side add "$file" files/ALPHA.TXT files/BETA.DAT files/sub/GAMMA.COG >/dev/null
+    run $side add "$file" files/ALPHA.TXT files/BETA.DAT files/sub/GAMMA.COG files/café.txt >/dev/null
     cp "$work/$side/$file" "$work/$side/$file.added"
   done
   # The first entry, under the name the kind gave it.
@@ -98,6 +100,20 @@ for kind in gob lfd lab jkgob goo pak; do
   same "$kind after new and add" "$work/host/$file.added" "$work/windows/$file.added"
   same "$kind after delete" "$work/host/$file" "$work/windows/$file"
 done
+
+# Extraction below a directory whose path is longer than the 260 characters of Windows'
+# old limit, and the names read back.
+long=$(printf 'd%.0s' {1..60})
+long="$long/$long/$long/$long/$long"
+for side in host windows; do
+  mkdir -p "$work/$side/$long"
+  run $side extract test.pak -C "$long" >/dev/null
+  run $side list --json test.pak >"$work/names-$side.json"
+  (cd "$work/$side/$long" && find . -type f -print0 | sort -z | xargs -0 sha256sum) >"$work/long-$side"
+done
+same "the extraction below a long path" "$work/long-host" "$work/long-windows"
+same "list --json of names outside ASCII" "$work/names-host.json" "$work/names-windows.json"
+grep -q 'caf\\u00c3\\u00a9.txt' "$work/names-host.json" || fail "café.txt is not stored as its UTF-8 bytes"
 
 if [ "$failures" -gt 0 ]; then
   echo "The Windows quiver-cli differs from the host's in $failures comparisons"
