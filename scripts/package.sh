@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/quiver_VERSION_ARCH.deb and checks it: unpacked into a
+# Builds the Debian package build/quiver_VERSION_ARCH.deb and checks it, then the zip of
+# quiver-cli for Windows (scripts/package-windows.sh). The package, checked: unpacked into a
 # scratch root it holds the programs, desktop files, manual pages and completion; the
 # programs start against the system's libraries; its dependencies resolve; and a desktop
 # finds Quiver as the program for every container type.
@@ -74,3 +75,5 @@ if ((failed)); then
   exit 1
 fi
 echo "Built and checked $deb"
+
+bash scripts/package-windows.sh
