@@ -392,6 +392,22 @@ TEST_F(CliTest, CheckReportsEveryProblemAndTheVerdict)
     TRunResult cut = Run({"check", "cut.gob"});
     EXPECT_EQ(cut.Status, 1);
     EXPECT_TRUE(Contains(cut.Out, "1 problem found")) << cut.Out;
+
+    // Damage that still lets the directory be read in part, or not at all.
+    TByteBuilder lfd;
+    lfd.Str("TEXT").Fixed("one", 8).LE32(3).Str("abc").Str("TEXT").Fixed("two", 8).LE32(-1).Str("hidden");
+    Write("chain.lfd", lfd.Text());
+    Write("negative.gob", TByteBuilder().Str("GOB\n").LE32(8).LE32(-4).Text());
+    const std::pair<const char*, const char*> partial[] = {
+        {"chain.lfd", "chain.lfd is damaged: the block at offset 19 has the negative size -1\n1 problem found\n"},
+        {"negative.gob", "negative.gob is damaged: its entry count -4 is negative\n1 problem found\n"},
+    };
+    for (const auto& [file, report] : partial) {
+        TRunResult result = Run({"check", file});
+        EXPECT_EQ(result.Status, 1) << file;
+        EXPECT_EQ(result.Out, report);
+    }
+    EXPECT_EQ(Run({"list", "chain.lfd"}).Out, "3\tone.TEXT\n") << "the blocks before the damage are still listed";
 }
 
 }  // namespace
