@@ -311,6 +311,32 @@ TEST_F(CliTest, SymbolicLinksInsideTheTargetAreNotFollowed)
     EXPECT_EQ(Read("out/progs/ok.mdl"), "ok");
 }
 
+TEST_F(CliTest, OnlyAFileInTheWayIsToldToUseOverwrite)
+{
+    fs::create_directories(dir.Path() / "out/DIR.TXT");
+    fs::create_symlink(dir.Path() / "elsewhere.txt", dir.Path() / "out/LINK.TXT");
+    Write("out/FILE.TXT", "mine");
+    Write("out/ESC\x1B.TXT", "mine");
+    Write("dark.gob", BuildGob({{"DIR.TXT", "d"}, {"LINK.TXT", "l"}, {"FILE.TXT", "f"}, {"ESC\x1B.TXT", "e"}}));
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "--overwrite" : "without --overwrite");
+        std::vector<std::string> args = {"extract", "dark.gob", "-C", "out"};
+        if (overwrite)
+            args.emplace_back("--overwrite");
+        TRunResult result = Run(args);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_TRUE(Contains(result.Err, "out/DIR.TXT is a directory, not a file; it is left as it is")) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, "out/LINK.TXT is a symbolic link; it is not followed")) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "DIR.TXT exists")) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "LINK.TXT exists")) << result.Err;
+        EXPECT_EQ(Contains(result.Err, "out/FILE.TXT exists; not overwritten (use --overwrite)"), !overwrite);
+        EXPECT_EQ(Contains(result.Err, "out/ESC\\x1B.TXT exists; not overwritten"), !overwrite) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "\x1B"));
+        EXPECT_EQ(Read("out/FILE.TXT"), overwrite ? "f" : "mine");
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere.txt"));
+}
+
 TEST_F(CliTest, ContainersInsideContainersAreReadInPlace)
 {
     std::string inner = BuildGob2({{"cog\\door.cog", "door"}, {"jk.txt", "inner text"}});
