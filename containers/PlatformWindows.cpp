@@ -451,14 +451,14 @@ TPathType PathType(const std::string& path) noexcept
 std::string SystemErrorText(int code)
 {
     char* text = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string description(text != nullptr ? text : "", length);
     LocalFree(text);
     // The system ends its texts with a full stop and a line break.
     while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
-                                     description.back() == ' ' || description.back() == '.'))
+                                    description.back() == ' ' || description.back() == '.'))
         description.pop_back();
     return description;
 }

@@ -167,7 +167,8 @@ void TLFDCreator::PrepareHeader(const std::vector<std::string>& names)
             name = std::move(stored);
         },
         std::numeric_limits<std::size_t>::max(), BlockHeaderSize + BlockHeaderSize * count, 0,
-        std::numeric_limits<std::size_t>::max(), [this](std::string& name) {
+        std::numeric_limits<std::size_t>::max(),
+        [this](std::string& name) {
             // A kept resource goes back into the header fields it was read from.
             if (TypeDot(name) == std::string::npos)
                 throw EQuiverError(ImagePath() + ": " + PrintableName(name) +

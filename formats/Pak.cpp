@@ -112,9 +112,8 @@ void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
 {
     std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
     // A new name leaves room for the zero byte: Quake engines cut a full field short.
-    StartEntries(
-        names, StoredPAKName, NameLength - 1, HeaderSize, directoryBytes, NameLength,
-        [](std::string& name) { std::replace(name.begin(), name.end(), '\\', '/'); });
+    StartEntries(names, StoredPAKName, NameLength - 1, HeaderSize, directoryBytes, NameLength,
+                 [](std::string& name) { std::replace(name.begin(), name.end(), '\\', '/'); });
 }
 
 std::string TPAKCreator::ValidateName(const std::string& name)

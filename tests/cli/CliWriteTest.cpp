@@ -199,8 +199,8 @@ TEST_F(CliWriteTest, RenameRefusesControlCharactersThatCheckWouldCallDamage)
     for (const auto& [name, shown] : names) {
         TRunResult result = Run({"rename", "pak0.pak", "readme.txt", name});
         EXPECT_EQ(result.Status, 1) << shown;
-        EXPECT_TRUE(Contains(result.Err, std::string("Can't rename to \"") + shown +
-                                             "\": the name holds control characters"))
+        EXPECT_TRUE(
+            Contains(result.Err, std::string("Can't rename to \"") + shown + "\": the name holds control characters"))
             << result.Err;
     }
     EXPECT_EQ(List("pak0.pak"), "1\treadme.txt\n");

@@ -168,7 +168,8 @@ TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
                 extract();
             else
                 EXPECT_THROW(extract(), EQuiverError);
-            EXPECT_EQ(PathsBelow(Out()), goOn ? (Strings{"A.TXT", "C.TXT", "LONG.DAT"}) : (Strings{"A.TXT", "LONG.DAT"}));
+            EXPECT_EQ(PathsBelow(Out()),
+                      goOn ? (Strings{"A.TXT", "C.TXT", "LONG.DAT"}) : (Strings{"A.TXT", "LONG.DAT"}));
             EXPECT_EQ(ReadFile(Out("LONG.DAT")), "older");
             Strings expected = {"start 0", "written A.TXT", "done 0", "start 3", "exists LONG.DAT", "failed LONG.DAT"};
             if (goOn)
@@ -287,8 +288,8 @@ TEST_F(Extraction, AFileInTheWayIsReplacedNotWrittenIntoAndAFifoIsLeftAlone)
     EXPECT_EQ(ReadFile(dir.File("outside.txt")), "keep");
     EXPECT_EQ(fs::hard_link_count(dir.File("outside.txt")), 1u);
     EXPECT_TRUE(fs::is_fifo(Out("B.TXT")));
-    EXPECT_EQ(handler.Events, (Strings{"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1",
-                                       "failed B.TXT", "done 1", "start 2", "written C.TXT", "done 2"}));
+    EXPECT_EQ(handler.Events, (Strings{"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "failed B.TXT",
+                                       "done 1", "start 2", "written C.TXT", "done 2"}));
     EXPECT_EQ(PathsBelow(Out()), (Strings{"A.TXT", "B.TXT", "C.TXT"})) << "no temporary file is left";
 }
 

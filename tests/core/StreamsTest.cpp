@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -221,8 +221,8 @@ TEST(InOutError, TextsFollowTheCode)
 TEST(InOutError, ErrnoMapsToTheFixedTexts)
 {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "File not found"},         {EACCES, "File access denied"},  {EPERM, "File access denied"},
-        {EROFS, "File access denied"},      {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
+        {ENOENT, "File not found"},           {EACCES, "File access denied"},  {EPERM, "File access denied"},
+        {EROFS, "File access denied"},        {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
         {ENAMETOOLONG, "File name too long"}, {EISDIR, "Is a directory"},
     };
     for (auto [error, text] : cases)

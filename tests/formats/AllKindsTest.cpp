@@ -337,8 +337,8 @@ TEST(AllKinds, AZeroOrNegativeCountListsNothingAndANegativeOneIsDamage)
     // A PAK's count is its directory's length in whole records.
     cases.push_back({"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(0).Text(), ""});
     cases.push_back({"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(63).Text(), ""});
-    cases.push_back({"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(-64).Text(),
-                     "its directory length -64 is negative"});
+    cases.push_back(
+        {"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(-64).Text(), "its directory length -64 is negative"});
     for (const Case& c : cases) {
         auto container = CreateContainer(c.FileName, c.Bytes);
         EXPECT_EQ(container->Files().Count(), 0u) << c.FileName << " " << ::testing::PrintToString(c.Bytes);

@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(te
 // rebuild from that list would silently drop the rest.
 TEST(EditDamagedContainer, EveryEditRefusesItAndTheFileStaysAsItWas)
 {
-    auto lfdBlock = [](test::TByteBuilder& bytes, const char* type, const char* name, std::int32_t size) -> auto& {
+    auto lfdBlock = [](test::TByteBuilder & bytes, const char* type, const char* name, std::int32_t size) -> auto&
+    {
         return bytes.Fixed(type, 4).Fixed(name, 8).LE32(size);
     };
     test::TByteBuilder pastEnd;
@@ -119,16 +120,26 @@ TEST(EditDamagedContainer, EveryEditRefusesItAndTheFileStaysAsItWas)
         std::string Damage;
     };
     const Case cases[] = {
-        {"past.lfd", pastEnd.Text(), {"one.TEXT", "two.TEXT"},
+        {"past.lfd",
+         pastEnd.Text(),
+         {"one.TEXT", "two.TEXT"},
          "the block at offset 55 (5000 bytes of data) runs past the end of the 113-byte file"},
         {"negative.lfd", negative.Text(), {"one.TEXT"}, "the block at offset 19 has the negative size -16"},
-        {"dark.gob", test::TByteBuilder().Str("GOB\n").LE32(8).LE32(-3).Str("data").Text(), {},
+        {"dark.gob",
+         test::TByteBuilder().Str("GOB\n").LE32(8).LE32(-3).Str("data").Text(),
+         {},
          "its entry count -3 is negative"},
-        {"jk.goo", test::TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(-1).Str("data").Text(), {},
+        {"jk.goo",
+         test::TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(-1).Str("data").Text(),
+         {},
          "its entry count -1 is negative"},
-        {"olwest.lab", test::TByteBuilder().Str("LABN").LE32(0x10000).LE32(-2).LE32(0).Str("data").Text(), {},
+        {"olwest.lab",
+         test::TByteBuilder().Str("LABN").LE32(0x10000).LE32(-2).LE32(0).Str("data").Text(),
+         {},
          "its entry count -2 is negative"},
-        {"pak0.pak", test::TByteBuilder().Str("PACK").LE32(12).LE32(-128).Str("data").Text(), {},
+        {"pak0.pak",
+         test::TByteBuilder().Str("PACK").LE32(12).LE32(-128).Str("data").Text(),
+         {},
          "its directory length -128 is negative"},
     };
     for (const Case& c : cases) {
@@ -154,7 +165,8 @@ TEST(EditDamagedContainer, EveryEditRefusesItAndTheFileStaysAsItWas)
         };
         expectRefused("add", [&] { container->AddFiles({dir.File("new.txt")}); });
         expectRefused("add of the window", [&] {
-            RebuildContainer(*container, MakeAddRebuildList(*container, ExpandAddList({dir.File("new.txt")}, container->Kind())));
+            RebuildContainer(*container,
+                             MakeAddRebuildList(*container, ExpandAddList({dir.File("new.txt")}, container->Kind())));
         });
         expectRefused("delete", [&] { RebuildContainer(*container, MakeDeleteRebuildList(*container, {})); });
         if (container->CanRename())
@@ -182,14 +194,20 @@ TEST(EditKeptNames, KeptEntriesKeepTheirStoredNamesByteForByte)
         const char* Added;              // the listed name of new.txt
     };
     const Case cases[] = {
-        {"dark.gob", test::BuildGob({{"a/b.txt", "1"}, {"VILE\\1.BM", "2"}, {thirteen, "3"}}),
-         {"a/b.txt", "VILE\\1.BM", thirteen}, "new.txt"},
-        {"olwest.lab", test::BuildLab({{"a/b.txt", "1"}, {"VILE\\1.BM", "2"}, {"Mixed.Case", "3"}}),
-         {"a/b.txt", "VILE\\1.BM", "Mixed.Case"}, "new.txt"},
+        {"dark.gob",
+         test::BuildGob({{"a/b.txt", "1"}, {"VILE\\1.BM", "2"}, {thirteen, "3"}}),
+         {"a/b.txt", "VILE\\1.BM", thirteen},
+         "new.txt"},
+        {"olwest.lab",
+         test::BuildLab({{"a/b.txt", "1"}, {"VILE\\1.BM", "2"}, {"Mixed.Case", "3"}}),
+         {"a/b.txt", "VILE\\1.BM", "Mixed.Case"},
+         "new.txt"},
         {"res.lfd", lfd.Text(), {"a/b.TX", "VILE\\1.TEXT", "eightchr.TEXT"}, "new.TEXT"},
         {"jk.goo", test::BuildGob2({{"VILE\\1.BM", "1"}, {fullGob2, "2"}}), {"VILE\\1.BM", fullGob2}, "new.txt"},
-        {"pak0.pak", test::BuildPak({{"Maps/E1M1.bsp", "1"}, {fullPak, "2"}}),
-         {"Maps\\E1M1.bsp", "Maps\\" + std::string(51, 'X')}, "new.txt"},
+        {"pak0.pak",
+         test::BuildPak({{"Maps/E1M1.bsp", "1"}, {fullPak, "2"}}),
+         {"Maps\\E1M1.bsp", "Maps\\" + std::string(51, 'X')},
+         "new.txt"},
     };
     for (const Case& c : cases) {
         TTempDir dir;
@@ -229,7 +247,12 @@ TEST(EditNewNames, NewFilesThatWouldBeStoredAlikeAreRefusedTogether)
     };
     const Case cases[] = {
         {"dark.gob", {"a.txt", "sub/a.txt", "b.txt"}, "a.txt", "sub/a.txt", "a.txt", ckGOB, "GOB"},
-        {"dark.gob", {"longname1.txt", "longname2.txt"}, "longname1.txt", "longname2.txt", "longname.txt", ckGOB,
+        {"dark.gob",
+         {"longname1.txt", "longname2.txt"},
+         "longname1.txt",
+         "longname2.txt",
+         "longname.txt",
+         ckGOB,
          "GOB"},
         {"olwest.lab", {"a.txt", "sub/a.txt"}, "a.txt", "sub/a.txt", "a.txt", ckLAB, "LAB"},
         {"res.lfd", {"a.txt", "sub/a.txt"}, "a.txt", "sub/a.txt", "a.TEXT", ckLFD, "LFD"},

@@ -145,8 +145,7 @@ TEST_F(Gob2RenameTest, ANameThatLeavesNoZeroByteIsRefusedAndTheLongestOtherIsWri
     std::string before = ReadFile(Path);
     EXPECT_FALSE(Gob->RenameFiles({{longest + "X", Info("mat\\floor.mat")}}));
     ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text,
-              "Can't rename to " + longest + "x: the name is longer than 127 characters\r\n");
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + longest + "x: the name is longer than 127 characters\r\n");
     EXPECT_EQ(ReadFile(Path), before);
 
     ASSERT_TRUE(Gob->RenameFiles({{longest, Info("mat\\floor.mat")}}));

@@ -175,8 +175,7 @@ TEST_F(PakRenameTest, ANameOf55CharactersKeepsItsZeroByteAndTheOffset)
     std::string before = ReadFile(Path);
     EXPECT_FALSE(Pak->RenameFiles({{longest + "Q", Info("maps\\a.bsp")}}));
     ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text,
-              "Can't rename to " + longest + "Q: the name is longer than 55 characters\r\n");
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + longest + "Q: the name is longer than 55 characters\r\n");
     EXPECT_EQ(ReadFile(Path), before);
 
     ASSERT_TRUE(Pak->RenameFiles({{longest, Info("maps\\a.bsp")}}));
