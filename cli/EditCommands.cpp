@@ -26,7 +26,7 @@ std::vector<std::string> OperandsFrom(const TArguments& args, std::size_t first)
 // Opens a container that is to be changed: a file on disk of a kind that can be written.
 std::unique_ptr<TContainerFile> OpenForChange(const std::string& path)
 {
-    if (path.find('>') != std::string::npos)
+    if (IsNestedPath(path))
         throw EQuiverError(path + " is stored inside another container; extract it to change it");
     std::unique_ptr<TContainerFile> container = CreateContainer(path);
     const TContainerKindInfo* kind = FindContainerKind(container->Kind());

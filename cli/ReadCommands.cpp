@@ -66,7 +66,8 @@ public:
     {
         if (FOverwrite)
             return efOverwrite;
-        Fail(JoinBelow(FShownDir, target.Components) + " exists; not overwritten (use --overwrite)");
+        // Asked only for a file: --overwrite would not replace a link or a directory.
+        Fail(PrintableName(JoinBelow(FShownDir, target.Components)) + " exists; not overwritten (use --overwrite)");
         return efSkip;
     }
     void Refused(std::size_t, const EQuiverError& error) override { Fail(error.what()); }
@@ -166,7 +167,7 @@ int RunCat(TCommandContext& context)
         entry = container->OpenFile(args.Operand(1));
     } else {
         args.RequireOperands(1, 2);
-        if (args.Operand(0).find('>') == std::string::npos)
+        if (!IsNestedPath(args.Operand(0)))
             throw EUsageError("give the entry's NAME, --index N, or a 'CONTAINER>NAME' path");
         entry = OpenFileByPath(args.Operand(0));
     }
@@ -224,6 +225,8 @@ int RunCheck(TCommandContext& context)
     } catch (const std::exception& error) {
         problems.push_back(DescribeError(error));
     }
+    if (container && !container->Damage().empty())
+        problems.push_back(container->Path() + " is damaged: " + container->Damage());
     if (container) {
         const TFileList& files = container->Files();
         for (std::size_t i = 0; i < files.Count(); ++i) {

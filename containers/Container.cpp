@@ -326,8 +326,15 @@ void TContainerFile::AddFile(const std::string& path)
     AddFiles({path});
 }
 
+void TContainerFile::RefuseIfDamaged() const
+{
+    if (!FDamage.empty())
+        throw EQuiverError(FPath + " is damaged: " + FDamage);
+}
+
 void TContainerFile::ClearLists()
 {
+    FDamage.clear();
     FListingIndexValid = false;
     tmpflist.clear();
     tmpdlist.clear();
@@ -480,6 +487,12 @@ void TContainerCreator::CopyRun(TFile& source, std::int64_t offset, std::int64_t
     std::string first = entries.empty() ? std::string() : std::string(entries.front().Name);
     std::unique_ptr<TSubFile> window = TSubFile::CreateOn(source, source.GetFullName(), first, offset, bytes);
     CopyFileData(*window, *cf, bytes);
+}
+
+void TContainerCreator::MarkNewEntries(std::vector<TNewEntry> entries)
+{
+    FNewEntries = std::move(entries);
+    FNewEntriesMarked = true;
 }
 
 void TContainerCreator::Finish()

@@ -234,6 +234,12 @@ public:
     // Whether the file differs from the snapshot of the last open or Reload; bytes in
     // memory never do.
     bool FileChanged() const { return !FSource && fc.Changed(); }
+    // What is wrong with a directory that was still read in part, or "" when nothing is:
+    // the lists hold what lies before the damage. An edit would write back only that.
+    const std::string& Damage() const { return FDamage; }
+    // Fails with "<path> is damaged: ..." when the last read found damage: every edit
+    // asks first, so a rebuild never drops what the lists could not show.
+    void RefuseIfDamaged() const;
 
 protected:
     // A container of a kind that is not in the table sets its flags itself.
@@ -258,6 +264,8 @@ protected:
     }
     // Appends to Dirs, top down, every ancestor directory of name not there yet.
     void AddParentDirs(std::string_view name);
+    // For ReadDirectory: the directory is damaged, but what was read so far is listed.
+    void NoteDamage(std::string damage) { FDamage = std::move(damage); }
     // Fails with a clear message naming the operation this kind lacks.
     [[noreturn]] void NotProvided(const std::string& what) const;
 
@@ -281,6 +289,7 @@ private:
     TFileList FFiles;
     TDirList FDirs;
     std::string FCurDir;
+    std::string FDamage;
     std::vector<TListedFile> tmpflist;
     std::vector<std::string> tmpdlist;
 
@@ -321,6 +330,18 @@ public:
     // The name the kind stores for a name given to PrepareHeader.
     virtual std::string ValidateName(const std::string& name) = 0;
 
+    // A new entry of a rebuild: its position in the names of PrepareHeader and the file
+    // its data come from.
+    struct TNewEntry {
+        std::size_t Position;
+        std::string Source;
+    };
+    // For a rebuild, before PrepareHeader: entries lists the new entries, in order of
+    // position. Every other name is then the stored name of an entry kept from a
+    // container of this kind, and is stored again byte for byte; only the new names go
+    // through the kind's name rule. Without this call every name is new.
+    void MarkNewEntries(std::vector<TNewEntry> entries);
+
     // Completes the image, pushes it to the disk and closes it. Errors surface here,
     // also the kind's refusal of an image it was not given every entry of.
     void Finish();
@@ -336,6 +357,10 @@ protected:
     // Copies the run's bytes to cf's position at once; a source that ends early is
     // reported under the name of the run's first entry.
     void CopyRun(TFile& source, std::int64_t offset, std::int64_t bytes, const std::vector<TRunEntry>& entries);
+
+    // What MarkNewEntries was told.
+    bool FNewEntriesMarked = false;
+    std::vector<TNewEntry> FNewEntries;
 
     std::unique_ptr<TDiskFile> cf;
 };

@@ -2,6 +2,8 @@
 
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
+#include "containers/Notices.h"
+#include "containers/SafePath.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -36,7 +38,7 @@ namespace {
 
 struct TDirectoryEntry {
     std::string Name;
-    bool IsDirectory;
+    platform::TPathType Type;
 };
 
 std::vector<TDirectoryEntry> ReadDirectory(const std::string& path)
@@ -46,9 +48,18 @@ std::vector<TDirectoryEntry> ReadDirectory(const std::string& path)
     std::filesystem::directory_iterator it(std::filesystem::path(path), error);
     for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
         std::error_code ignored;
-        // Follows links, so a link to a directory is scanned like the directory.
-        bool isDirectory = it->is_directory(ignored);
-        entries.push_back({it->path().filename().string(), isDirectory});
+        // Follows links, so a link to a directory is scanned like the directory. A
+        // dangling link goes in as a file, whose opening then says what is missing.
+        platform::TPathType type = platform::TPathType::File;
+        switch (it->status(ignored).type()) {
+        case std::filesystem::file_type::directory: type = platform::TPathType::Directory; break;
+        case std::filesystem::file_type::regular:
+        case std::filesystem::file_type::not_found:
+        case std::filesystem::file_type::none:
+        case std::filesystem::file_type::symlink: break;
+        default: type = platform::TPathType::Other;
+        }
+        entries.push_back({it->path().filename().string(), type});
     }
     if (error)
         throw EQuiverError("Cannot read the directory " + path + ": " + error.message());
@@ -79,7 +90,11 @@ void TAddList::ScanDirectory(const std::string& diskDir, const std::string& cont
     for (const TDirectoryEntry& entry : ReadDirectory(diskDir)) {
         std::string diskPath = JoinDiskPath(diskDir, entry.Name);
         std::string name = containerDir.empty() ? entry.Name : containerDir + "\\" + entry.Name;
-        if (!entry.IsDirectory) {
+        if (entry.Type == platform::TPathType::Other) {
+            FSkipped.push_back(diskPath);
+            continue;
+        }
+        if (entry.Type != platform::TPathType::Directory) {
             AddListPair(diskPath, name);
             continue;
         }
@@ -140,10 +155,26 @@ std::string PAKSubdirFor(const std::string& fileName)
     return PrefixFor(PAKSubdirs, fileName);
 }
 
+void TAddList::WarnSkipped() const
+{
+    if (FSkipped.empty())
+        return;
+    std::string text;
+    for (const std::string& path : FSkipped)
+        text += PrintableName(path) + " is neither a file nor a directory; it was skipped\r\n";
+    Notices().ShowNotice(text, "Warning");
+}
+
 std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind)
 {
     TAddList list;
     for (const std::string& path : paths) {
+        // A FIFO, a socket or a device is no file to take data from: reading one could
+        // wait for ever.
+        if (platform::PathType(path) == platform::TPathType::Other) {
+            list.Skip(path);
+            continue;
+        }
         if (DirectoryExists(path)) {
             // "dir/", "." and ".." name a directory too; its own name is the top of the entries.
             std::error_code error;
@@ -163,6 +194,7 @@ std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, Conta
             name = info->AddedFileName(name);
         list.AddListPair(path, name);
     }
+    list.WarnSkipped();
     return list.TakeSorted();
 }
 

@@ -30,7 +30,12 @@ public:
     // Adds every file under base + rel, to any depth, as rel\...\file: the directory's
     // own name becomes the top directory of its entries. Directories are read in name
     // order; a directory link leading back to one being read is not entered again.
+    // What is neither a file nor a directory (a FIFO, a socket, a device) is skipped.
     void ScanAddDirectory(const std::string& base, const std::string& rel);
+    // A disk path that is left out, to be named by WarnSkipped.
+    void Skip(const std::string& diskPath) { FSkipped.push_back(diskPath); }
+    // Names every skipped path in one "Warning" notice.
+    void WarnSkipped() const;
 
     std::size_t Count() const { return FItems.size(); }
     // The pairs sorted by container name, case ignored; the list is left empty.
@@ -42,6 +47,7 @@ private:
 
     std::vector<TAddItem> FItems;
     TPositionIndex FIndex;
+    std::vector<std::string> FSkipped;
 };
 
 // The prefix a JK (GOB 2.0) container gives a file by its extension, put before the
@@ -52,7 +58,8 @@ std::string PAKSubdirFor(const std::string& fileName);
 
 // Turns the paths of an add command into container names: a directory brings all its
 // files under its own name; a file gets its file name, with the kind's subdirectory in
-// GOB 2.0 and PAK containers. Sorted by name, case ignored, each name once.
+// GOB 2.0 and PAK containers. Sorted by name, case ignored, each name once. Paths that
+// are neither files nor directories are left out and named in a "Warning" notice.
 std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind);
 
 // The window's add: the container's entries in their order, less those the new files

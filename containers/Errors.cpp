@@ -1,5 +1,8 @@
 #include "containers/Errors.h"
 
+#include "containers/Platform.h"
+#include "containers/SafePath.h"
+
 namespace quiver {
 
 std::string EInOutError::TextForCode(int errorCode)
@@ -12,8 +15,16 @@ std::string EInOutError::TextForCode(int errorCode)
     case ioReadBeyondEnd: return "Read beyond end of file";
     case ioDiskFull: return "Disk full";
     case ioInvalidNumericInput: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(errorCode);
+    case ioNameTooLong: return "File name too long";
+    case ioIsDirectory: return "Is a directory";
+    default: break;
     }
+    // The number alone tells the user nothing; the system's own words may.
+    std::string text = "I/O error " + std::to_string(errorCode);
+    std::string description = platform::SystemErrorText(errorCode);
+    if (!description.empty())
+        text += " (" + description + ")";
+    return text;
 }
 
 EInOutError::EInOutError(int errorCode, std::string fileName)
@@ -21,12 +32,27 @@ EInOutError::EInOutError(int errorCode, std::string fileName)
 {
 }
 
+namespace {
+
+// A path of thousands of bytes would fill the screen: its start and its end say enough.
+std::string Shortened(const std::string& name)
+{
+    constexpr std::size_t kept = 60;
+    if (name.size() <= 2 * kept + 3)
+        return name;
+    return name.substr(0, kept) + "..." + name.substr(name.size() - kept);
+}
+
+}  // namespace
+
 std::string DescribeError(const std::exception& error)
 {
     // The fixed text of a file error does not say which file it was.
-    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty())
-        return io->FileName + ": " + error.what();
-    return error.what();
+    if (const auto* io = dynamic_cast<const EInOutError*>(&error); io != nullptr && !io->FileName.empty()) {
+        std::string name = io->ErrorCode == ioNameTooLong ? Shortened(io->FileName) : io->FileName;
+        return PrintableName(name + ": " + error.what());
+    }
+    return PrintableName(error.what());
 }
 
 }  // namespace quiver

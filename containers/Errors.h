@@ -25,7 +25,8 @@ public:
 };
 
 // The text of an error as the user reads it: "file: message" for an error that names
-// the file it concerned, else the message.
+// the file it concerned, else the message. Control bytes, which names from containers
+// and disks may hold, are shown as \xNN; a name too long for the system is shortened.
 std::string DescribeError(const std::exception& error);
 
 // Error codes in the Windows numbering the messages are keyed by.
@@ -38,6 +39,8 @@ enum : int {
     ioDiskFull = 101,
     ioInvalidNumericInput = 106,
     ioNegativeSeek = 131,
+    ioNameTooLong = 206,  // ERROR_FILENAME_EXCED_RANGE
+    ioIsDirectory = 336,  // ERROR_DIRECTORY_NOT_SUPPORTED
 };
 
 }  // namespace quiver

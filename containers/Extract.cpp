@@ -4,6 +4,7 @@
 #include "containers/SafePath.h"
 #include "containers/Streams.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -61,31 +62,125 @@ namespace {
 
 enum TWriteResult { wrWritten, wrSkipped, wrStopped };
 
-// Copies the entry to the target's file. A file this call created is removed again
-// when the copy fails: no half-written entry is left to pass for a whole one.
-TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, const std::string& directory,
+// The directory the last entry went into, kept open: entries mostly come directory by
+// directory, and a walk down from the target costs a few system calls per step.
+class TTargetDirectories {
+public:
+    explicit TTargetDirectories(const std::string& target) : FTarget(target) {}
+    ~TTargetDirectories() { Close(); }
+    TTargetDirectories(const TTargetDirectories&) = delete;
+    TTargetDirectories& operator=(const TTargetDirectories&) = delete;
+
+    // The directory of the file at components below the target, made where missing.
+    const platform::TPlacementDirectory& For(const std::vector<std::string>& components)
+    {
+        auto parents = static_cast<std::ptrdiff_t>(components.size()) - 1;
+        if (FOpen && static_cast<std::ptrdiff_t>(FComponents.size()) == parents &&
+            std::equal(FComponents.begin(), FComponents.end(), components.begin()))
+            return FDirectory;
+        Close();
+        FComponents.assign(components.begin(), components.begin() + parents);
+        FDirectory = platform::OpenDirectoryBelow(FTarget, FComponents);
+        FOpen = true;
+        return FDirectory;
+    }
+
+private:
+    void Close() noexcept
+    {
+        if (FOpen)
+            platform::CloseDirectory(FDirectory);
+        FOpen = false;
+    }
+
+    const std::string& FTarget;
+    std::vector<std::string> FComponents;
+    platform::TPlacementDirectory FDirectory;
+    bool FOpen = false;
+};
+
+// An entry's file under a temporary name beside the name it is going to take. Unless it
+// gets that name it is removed again, through the directory that holds it, so a link
+// swapped in on the way meanwhile cannot turn the removal elsewhere.
+class TPartialFile {
+public:
+    TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath)
+        : FDirectory(directory), File(TDiskFile::CreateTemporaryIn(directory, FName, shownPath))
+    {
+    }
+    ~TPartialFile()
+    {
+        File.reset();
+        if (!FName.empty())
+            platform::RemoveIn(FDirectory, FName);
+    }
+    TPartialFile(const TPartialFile&) = delete;
+    TPartialFile& operator=(const TPartialFile&) = delete;
+
+    // Closes the file and renames it to name, over a file there with replace; false when
+    // name is taken and replace is not set.
+    bool Place(const std::string& name, bool replace)
+    {
+        if (File) {
+            File->Flush();
+            File.reset();
+        }
+        if (!platform::RenameIn(FDirectory, FName, name, replace))
+            return false;
+        FName.clear();
+        return true;
+    }
+
+private:
+    const platform::TPlacementDirectory& FDirectory;
+    std::string FName;
+
+public:
+    std::unique_ptr<TDiskFile> File;
+};
+
+// Whether the entry may take its name, and whether that replaces a file. Only a file is
+// asked about; a link, a directory or anything else in the way is never replaced.
+TExistingFileAnswer Claim(const platform::TPlacementDirectory& directory, const TExtractTarget& target,
+                          TExtractHandler& handler, bool& replace)
+{
+    replace = false;
+    switch (platform::NameHolderIn(directory, target.Components.back())) {
+    case platform::TNameHolder::Nothing: return efOverwrite;
+    case platform::TNameHolder::File: replace = true; return handler.Existing(target);
+    case platform::TNameHolder::Link:
+        throw EQuiverError(PrintableName(target.Path) + " is a symbolic link; it is not followed");
+    case platform::TNameHolder::Directory:
+        throw EQuiverError(PrintableName(target.Path) + " is a directory, not a file; it is left as it is");
+    default: throw EQuiverError(PrintableName(target.Path) + " is not a regular file; it is left as it is");
+    }
+}
+
+// Copies the entry to a new file that takes the target's name only once it is complete:
+// a failure leaves whatever held the name as it was, and a file that is replaced is
+// never written into, so its other hard links keep their bytes.
+TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTargetDirectories& directories,
                         const TExtractTarget& target, TExtractHandler& handler)
 {
-    std::unique_ptr<TDiskFile> file = TDiskFile::CreateBelow(directory, target.Components, false);
-    if (!file) {
-        TExistingFileAnswer answer = handler.Existing(target);
+    const platform::TPlacementDirectory& directory = directories.For(target.Components);
+    const std::string& name = target.Components.back();
+    bool replace = false;
+    TExistingFileAnswer answer = Claim(directory, target, handler, replace);
+    if (answer != efOverwrite)
+        return answer == efSkip ? wrSkipped : wrStopped;
+    const TFileInfo* info = container.Files().Info(target.Position);
+    std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
+                                                 : container.OpenFilebyFI(info);
+    TPartialFile partial(directory, target.Path);
+    handler.WriteData(*entry, *partial.File, target);
+    // Something may have taken the name while the entry was written: it is asked about
+    // as if it had been there.
+    for (int attempt = 0; !partial.Place(name, replace); ++attempt) {
+        if (attempt == 3)
+            throw EQuiverError(PrintableName(target.Path) + " keeps being created by another program");
+        answer = Claim(directory, target, handler, replace);
         if (answer != efOverwrite)
             return answer == efSkip ? wrSkipped : wrStopped;
-    }
-    try {
-        const TFileInfo* info = container.Files().Info(target.Position);
-        std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
-                                                     : container.OpenFilebyFI(info);
-        // A file in the way is replaced only once the entry is there to replace it.
-        if (!file)
-            file = TDiskFile::CreateBelow(directory, target.Components, true);
-        handler.WriteData(*entry, *file, target);
-    } catch (...) {
-        if (file) {
-            file.reset();
-            platform::RemoveFile(target.Path);
-        }
-        throw;
     }
     return wrWritten;
 }
@@ -98,6 +193,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
     // One handle and one check for all the entries, rather than a handle opened and the
     // file checked again for every entry; a nested container opens its entries one by one.
     std::unique_ptr<TDiskFile> containerFile;
+    TTargetDirectories directories(directory);
     if (!positions.empty() && platform::FileExists(container.Path())) {
         if (container.FileChanged())
             throw EQuiverError("File has be changed! reload.");
@@ -117,7 +213,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
         target.Path = JoinBelow(directory, target.Components);
         TWriteResult result = wrSkipped;
         try {
-            result = WriteEntry(container, containerFile.get(), directory, target, handler);
+            result = WriteEntry(container, containerFile.get(), directories, target, handler);
         } catch (const std::exception& error) {
             if (!handler.Failed(target, error))
                 throw;

@@ -83,8 +83,9 @@ public:
     // became of it.
     virtual void EntryStarting(std::size_t /*position*/) {}
     virtual void EntryDone(std::size_t /*position*/) {}
-    // Something holds the entry's path already: a file, or anything else. Replacing
-    // never writes through a symbolic link, and fails for what is not a file.
+    // A file holds the entry's path already. It is replaced by a new file only once the
+    // entry is complete, and never written into. Anything else in the way (a link, a
+    // directory, a FIFO) is never replaced: the entry fails without a question.
     virtual TExistingFileAnswer Existing(const TExtractTarget& /*target*/) { return efOverwrite; }
     // The entry's name cannot be a path; nothing was written. Returning goes on with the
     // next entry.
@@ -103,8 +104,10 @@ public:
 };
 
 // Writes the entries at positions of the container's Files, in that order, below
-// directory, which must exist. Paths come from layout and every file is created by
-// TDiskFile::CreateBelow, so nothing is written outside directory or through a link. A
+// directory, which must exist. Paths come from layout; each file's directory is opened
+// by platform::OpenDirectoryBelow, so nothing is written outside directory or through a
+// link, and the file is written there under a temporary name and renamed over its own
+// name once complete, so a failure leaves what held the name untouched. A
 // container on disk is read through one buffered handle and checked for changes once
 // before ("File has be changed! reload.") and once after the entries are read.
 void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,

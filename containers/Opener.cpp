@@ -14,11 +14,6 @@ namespace quiver {
 
 namespace {
 
-bool IsNestedPath(const std::string& path)
-{
-    return path.find('>') != std::string::npos;
-}
-
 ContainerKind KindOfExtension(const std::string& extension)
 {
     std::string ext = UpperCaseAscii(extension);
@@ -53,6 +48,23 @@ bool DecidedByExtension(ContainerKind kind)
 }
 
 }  // namespace
+
+std::size_t NestPoint(const std::string& path)
+{
+    std::size_t first = path.find('>');
+    if (first == std::string::npos || platform::FileExists(path))
+        return std::string::npos;
+    // A ">" may also be part of a directory's name on the way to the container.
+    for (std::size_t at = first; at != std::string::npos; at = path.find('>', at + 1))
+        if (platform::FileExists(path.substr(0, at)))
+            return at;
+    return first;
+}
+
+bool IsNestedPath(const std::string& path)
+{
+    return NestPoint(path) != std::string::npos;
+}
 
 ContainerKind GetContainerType(const std::string& path)
 {
@@ -146,8 +158,10 @@ std::vector<TCachedContainer>& OpenContainers()
 TContainerFile& CachedContainer(const std::string& containerPath)
 {
     std::vector<TCachedContainer>& cache = OpenContainers();
+    // Paths are told apart as the file system tells them: two spellings that name two
+    // files must not share one container.
     for (TCachedContainer& entry : cache)
-        if (SameText(entry.Path, containerPath))
+        if (platform::SamePathText(entry.Path, containerPath))
             return *entry.Container;
     if (cache.size() >= MaxOpenContainers)
         cache.erase(cache.begin());
@@ -184,11 +198,11 @@ private:
 
 std::unique_ptr<TFile> OpenFileByPath(const std::string& path)
 {
-    std::size_t nest = path.find('>');
+    std::size_t nest = NestPoint(path);
     if (nest == std::string::npos)
         return TDiskFile::Create(path);
     TContainerFile& container = CachedContainer(path.substr(0, nest));
-    return std::make_unique<TNestedEntryFile>(container.OpenFile(PathName(path), false));
+    return std::make_unique<TNestedEntryFile>(container.OpenFile(FileNamePart(path.substr(nest + 1)), false));
 }
 
 std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path)

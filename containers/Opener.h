@@ -11,6 +11,12 @@
 
 namespace quiver {
 
+// Where a path that names an entry of a container ("container>entry") divides: at the
+// first ">" after which the text before names a file, or else the first ">". npos for a
+// path with no ">" and for one that names an existing file itself, which is that file.
+std::size_t NestPoint(const std::string& path);
+bool IsNestedPath(const std::string& path);
+
 // Decides the kind from the extension and, for ".gob" and unknown extensions, the
 // first four bytes. A nested "container>entry" path is judged by the entry's name and
 // first bytes, and is ckNotFound when the entry cannot be opened. Never fails.

@@ -11,10 +11,10 @@ int CodeFromErrno(int error) noexcept
 {
     switch (error) {
     case ENOENT: return ioFileNotFound;
+    case ENAMETOOLONG: return ioNameTooLong;
+    case EISDIR: return ioIsDirectory;
     case ENOTDIR:
-    case ENAMETOOLONG:
     case EINVAL:
-    case EISDIR:
     case ELOOP: return ioInvalidFilename;
     case EMFILE:
     case ENFILE: return ioTooManyOpenFiles;

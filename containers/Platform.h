@@ -109,3 +109,49 @@ std::string ResolveLinks(const std::string& path);
 int CodeFromErrno(int error) noexcept;
 
 }  // namespace quiver::platform
+
+namespace quiver::platform {
+
+// Placing files: a file is written under a temporary name in its directory and renamed
+// over its own name only once complete, so a failure leaves whatever held the name as
+// it was, and no existing file is ever written into (a hard link to it stays intact).
+// The directory is opened once by walking below a target without following links, and
+// every name is then taken relative to that open directory: a directory swapped for a
+// link meanwhile can redirect neither a creation nor a removal.
+struct TPlacementDirectory {
+    THandle Handle{};
+    // For messages; on systems without calls relative to a directory handle, also the
+    // path the calls use, while the open handle keeps the directory from being moved.
+    std::string Path;
+};
+
+// Opens the directory reached by components below dir (dir itself when there are
+// none), making those that are missing, without following a symbolic link below dir.
+TPlacementDirectory OpenDirectoryBelow(const std::string& dir, const std::vector<std::string>& components);
+void CloseDirectory(TPlacementDirectory& directory) noexcept;
+
+// What holds a name in a directory; a link is not followed.
+enum class TNameHolder { Nothing, File, Directory, Link, Other };
+TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string& name);
+
+// Creates an empty file, open for reading and writing, under a name in the directory
+// that nobody holds yet; name receives that name.
+THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name);
+// Renames from to to inside the directory. With replace, a file holding to is replaced
+// in one step; without, false when to is taken.
+bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace);
+// Deletes name in the directory; false when there was nothing to delete.
+bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept;
+
+// Whether two path texts name one file as the file system compares names: byte for byte
+// on POSIX systems, ignoring case on Windows.
+bool SamePathText(const std::string& a, const std::string& b) noexcept;
+
+// What a path names, links followed.
+enum class TPathType { Missing, File, Directory, Other };
+TPathType PathType(const std::string& path) noexcept;
+
+// The system's own description of an error code ("Input/output error").
+std::string SystemErrorText(int code);
+
+}  // namespace quiver::platform

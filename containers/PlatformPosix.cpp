@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,17 +25,22 @@ namespace {
 
 THandle OpenRead(const std::string& path)
 {
+    // Opening a FIFO would wait for a writer that may never come: the open does not
+    // wait, and anything but a file is refused before it is read.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         Fail(path);
     struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
         ::close(fd);
-        throw EInOutError(ioAccessDenied, path);
+        if (S_ISDIR(info.st_mode))
+            throw EInOutError(ioAccessDenied, path);
+        throw EQuiverError(path + " is not a regular file");
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -375,6 +382,143 @@ void SyncDirectory(const std::string& directory)
     ::close(fd);
     if (result != 0 && error != EINVAL && error != ENOTSUP && error != EROFS)
         throw EInOutError(CodeFromErrno(error), directory);
+}
+
+}  // namespace quiver::platform
+
+namespace quiver::platform {
+
+TPlacementDirectory OpenDirectoryBelow(const std::string& dir, const std::vector<std::string>& components)
+{
+    TFdCloser current(OpenAt(AT_FDCWD, dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.Fd < 0)
+        Fail(dir);
+    std::vector<std::string> walked;
+    for (const std::string& component : components) {
+        walked.push_back(component);
+        if (::mkdirat(current.Fd, component.c_str(), 0777) != 0 && errno != EEXIST) {
+            int error = errno;
+            FailBelow(current.Fd, component, JoinBelow(dir, walked), error);
+        }
+        int next = OpenAt(current.Fd, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int error = errno;
+            FailBelow(current.Fd, component, JoinBelow(dir, walked), error);
+        }
+        ::close(current.Fd);
+        current.Fd = next;
+    }
+    TPlacementDirectory directory{current.Fd, JoinBelow(dir, components)};
+    current.Fd = -1;
+    return directory;
+}
+
+void CloseDirectory(TPlacementDirectory& directory) noexcept
+{
+    if (directory.Handle >= 0)
+        ::close(directory.Handle);
+    directory.Handle = -1;
+}
+
+TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string& name)
+{
+    struct stat info;
+    if (::fstatat(directory.Handle, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return TNameHolder::Nothing;
+        Fail(JoinBelow(directory.Path, {name}));
+    }
+    if (S_ISREG(info.st_mode))
+        return TNameHolder::File;
+    if (S_ISDIR(info.st_mode))
+        return TNameHolder::Directory;
+    if (S_ISLNK(info.st_mode))
+        return TNameHolder::Link;
+    return TNameHolder::Other;
+}
+
+THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t value = generator();
+        std::string candidate = ".quiver-";
+        for (int i = 0; i < 12; ++i, value >>= 4)
+            candidate += digits[value & 15];
+        candidate += ".part";
+        int fd = OpenAt(directory.Handle, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST)
+            Fail(JoinBelow(directory.Path, {candidate}));
+    }
+    throw EInOutError(CodeFromErrno(EEXIST), directory.Path);
+}
+
+bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace)
+{
+    int fd = directory.Handle;
+    if (replace) {
+        if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0)
+            Fail(JoinBelow(directory.Path, {to}));
+        return true;
+    }
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        Fail(JoinBelow(directory.Path, {to}));
+#endif
+    // Without an exclusive rename, a second name made by a link is just as exclusive.
+    if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
+        ::unlinkat(fd, from.c_str(), 0);
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
+        Fail(JoinBelow(directory.Path, {to}));
+    // Nor hard links: the name is checked, and then taken by a rename.
+    struct stat info;
+    if (::fstatat(fd, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        return false;
+    if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0)
+        Fail(JoinBelow(directory.Path, {to}));
+    return true;
+}
+
+bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
+{
+    return ::unlinkat(directory.Handle, name.c_str(), 0) == 0;
+}
+
+bool SamePathText(const std::string& a, const std::string& b) noexcept
+{
+    return a == b;
+}
+
+TPathType PathType(const std::string& path) noexcept
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return TPathType::Missing;
+    if (S_ISREG(info.st_mode))
+        return TPathType::File;
+    if (S_ISDIR(info.st_mode))
+        return TPathType::Directory;
+    return TPathType::Other;
+}
+
+std::string SystemErrorText(int code)
+{
+    // Codes from 1000 up carry an errno value (CodeFromErrno); those below are in the
+    // Windows numbering, which the system here has no words for.
+    return code >= 1000 ? std::strerror(code - 1000) : std::string();
 }
 
 }  // namespace quiver::platform

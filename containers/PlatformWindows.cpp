@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -327,6 +328,139 @@ void CopyPermissions(const std::string& from, const std::string& to)
 void SyncDirectory(const std::string&)
 {
     // MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the rename is on disk.
+}
+
+}  // namespace quiver::platform
+
+namespace quiver::platform {
+
+TPlacementDirectory OpenDirectoryBelow(const std::string& dir, const std::vector<std::string>& components)
+{
+    // Windows has no creation relative to a directory handle: the walk checks each step
+    // for a reparse point, and the handle held open without delete sharing keeps the
+    // directory, and so the path to it, from being moved or replaced meanwhile.
+    std::vector<std::string> walked;
+    for (const std::string& component : components) {
+        walked.push_back(component);
+        std::string path = JoinBelow(dir, walked);
+        DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            throw EQuiverError(path + " is a symbolic link or junction; it is not followed");
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(Wide(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                Fail(path);
+        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            throw EQuiverError(path + " is a file, not a directory");
+        }
+    }
+    std::string path = JoinBelow(dir, components);
+    HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return {handle, path};
+}
+
+void CloseDirectory(TPlacementDirectory& directory) noexcept
+{
+    if (directory.Handle != nullptr && directory.Handle != INVALID_HANDLE_VALUE)
+        CloseHandle(directory.Handle);
+    directory.Handle = nullptr;
+}
+
+TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string& name)
+{
+    std::string path = JoinBelow(directory.Path, {name});
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            return TNameHolder::Nothing;
+        Fail(path);
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return TNameHolder::Link;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return TNameHolder::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return TNameHolder::Other;
+    return TNameHolder::File;
+}
+
+THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdef";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t value = generator();
+        std::string candidate = "~quiver-";
+        for (int i = 0; i < 12; ++i, value >>= 4)
+            candidate += digits[value & 15];
+        candidate += ".part";
+        std::string path = JoinBelow(directory.Path, {candidate});
+        HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            name = std::move(candidate);
+            return handle;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            Fail(path);
+    }
+    throw EInOutError(ERROR_FILE_EXISTS, directory.Path);
+}
+
+bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace)
+{
+    std::string target = JoinBelow(directory.Path, {to});
+    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(), flags))
+        return true;
+    DWORD error = GetLastError();
+    if (!replace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS))
+        return false;
+    Fail(target);
+}
+
+bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
+{
+    return DeleteFileW(Wide(JoinBelow(directory.Path, {name})).c_str()) != 0;
+}
+
+bool SamePathText(const std::string& a, const std::string& b) noexcept
+{
+    std::wstring wideA = Wide(a);
+    std::wstring wideB = Wide(b);
+    return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
+TPathType PathType(const std::string& path) noexcept
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return TPathType::Missing;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return TPathType::Directory;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return TPathType::Other;
+    return TPathType::File;
+}
+
+std::string SystemErrorText(int code)
+{
+    char* text = nullptr;
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string description(text != nullptr ? text : "", length);
+    LocalFree(text);
+    // The system ends its texts with a full stop and a line break.
+    while (!description.empty() && (description.back() == '\n' || description.back() == '\r' ||
+                                    description.back() == ' ' || description.back() == '.'))
+        description.pop_back();
+    return description;
 }
 
 }  // namespace quiver::platform

@@ -117,10 +117,26 @@ void WriteImage(TContainerFile& container, std::vector<TRebuildItem>& list, cons
             throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
     std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(imagePath);
     {
+        // An entry kept under its own name keeps its stored name byte for byte; new
+        // entries and renamed ones go through the kind's name rule.
+        const TFileList& files = container.Files();
         std::vector<std::string> names;
+        std::vector<TContainerCreator::TNewEntry> added;
         names.reserve(list.size());
-        for (TRebuildItem& item : list)
-            names.push_back(std::move(item.Name));
+        std::size_t guess = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const TRebuildItem& item = list[i];
+            if (item.Info == nullptr) {
+                added.push_back({i, item.SourcePath});
+            } else {
+                std::size_t index = files.IndexOfInfo(item.Info, guess);
+                guess = index + 1;
+                if (index == TFileList::npos || files.Name(index) != item.Name)
+                    added.push_back({i, container.Path() + ">" + item.Name});
+            }
+            names.push_back(std::move(list[i].Name));
+        }
+        creator->MarkNewEntries(std::move(added));
         creator->PrepareHeader(names);
     }
     if (progress)
@@ -179,6 +195,8 @@ std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem
     // written, and that is not what the user needs to hear.
     if (const TContainerKindInfo* kind = FindContainerKind(container.Kind()); kind && kind->Creator == nullptr)
         throw unchanged(std::string(kind->Name) + " containers are read only");
+    // The lists hold only what lies before the damage: the image would drop the rest.
+    container.RefuseIfDamaged();
 
     // A link stays a link: the file it points to is the one replaced.
     std::string target;

@@ -2,7 +2,8 @@
 
 // Entry names come from the container file, which anyone may have written. Every
 // command that writes entries to disk turns a name into a path only through
-// SafeExtractPath and creates the file with TDiskFile::CreateBelow, so no name can
+// SafeExtractPath and creates the file in a directory opened by
+// platform::OpenDirectoryBelow (or with TDiskFile::CreateBelow), so no name can
 // reach outside the directory it is extracted into.
 
 #include <string>

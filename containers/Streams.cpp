@@ -44,6 +44,13 @@ std::unique_ptr<TDiskFile> TDiskFile::CreateBelow(const std::string& dir, const 
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, JoinBelow(dir, components)));
 }
 
+std::unique_ptr<TDiskFile> TDiskFile::CreateTemporaryIn(const platform::TPlacementDirectory& directory,
+                                                        std::string& name, const std::string& shownPath)
+{
+    platform::THandle handle = platform::CreateTemporaryIn(directory, name);
+    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, shownPath));
+}
+
 TDiskFile::~TDiskFile()
 {
     // Whoever needs to know that the data arrived flushes or syncs first; a file dropped

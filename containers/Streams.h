@@ -45,6 +45,10 @@ public:
     // null when the file exists and overwrite is not set.
     static std::unique_ptr<TDiskFile> CreateBelow(const std::string& dir, const std::vector<std::string>& components,
                                                   bool overwrite);
+    // Created under a temporary name in directory (platform::CreateTemporaryIn), which
+    // name receives; messages name it shownPath, the file it is going to become.
+    static std::unique_ptr<TDiskFile> CreateTemporaryIn(const platform::TPlacementDirectory& directory,
+                                                        std::string& name, const std::string& shownPath);
 
     ~TDiskFile() override;
     TDiskFile(const TDiskFile&) = delete;

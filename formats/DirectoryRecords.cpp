@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -58,6 +59,11 @@ void ReadHeader(TFile& file, const std::string& path, unsigned char* header, std
         throw EQuiverError(path + " is not a " + kindName + " file");
     if (got < headerSize)
         FailDamaged(path, "the file ends inside its " + std::to_string(headerSize) + "-byte header");
+}
+
+std::string NegativeCountDamage(const std::string& what, std::int64_t value)
+{
+    return "its " + what + " " + std::to_string(value) + " is negative";
 }
 
 void FailDamaged(const std::string& path, const std::string& damage)
@@ -168,7 +174,8 @@ TDirectoryCreator::TDirectoryCreator(const std::string& path, std::string kindNa
 
 void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
                                      const std::function<void(std::string&)>& store, std::size_t nameLength,
-                                     std::int64_t dataStart, std::int64_t trailingBytes)
+                                     std::int64_t dataStart, std::int64_t trailingBytes, std::size_t fieldWidth,
+                                     const std::function<void(std::string&)>& keep)
 {
     if (FPrepared)
         throw EQuiverError(FPath + ": the " + FKindName + " directory was already prepared");
@@ -177,15 +184,45 @@ void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
     pes.clear();
     FNames.Clear();
     pes.reserve(names.size());
+    // The new names by their stored form, case folded: two files must not take one name.
+    std::unordered_map<std::string, std::size_t> newNames;
+    std::string clashes;
+    auto next = FNewEntries.begin();
     std::string stored;  // one buffer for every name
-    for (const std::string& name : names) {
-        stored = name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        stored = names[i];
+        bool isNew = !FNewEntriesMarked || (next != FNewEntries.end() && next->Position == i);
+        if (!isNew) {
+            if (keep)
+                keep(stored);
+            if (stored.size() > fieldWidth)
+                throw EQuiverError("The name " + PrintableName(stored) + " is longer than the " +
+                                   std::to_string(fieldWidth) + " characters a " + FKindName + " entry name can hold");
+            pes.push_back({FNames.Store(stored), 0, 0});
+            continue;
+        }
         store(stored);
         if (stored.size() > nameLength)
-            throw EQuiverError("The name " + stored + " is longer than the " + std::to_string(nameLength) +
-                               " characters a " + FKindName + " entry name can hold");
+            throw EQuiverError("The name " + PrintableName(stored) + " is longer than the " +
+                               std::to_string(nameLength) + " characters a " + FKindName + " entry name can hold");
+        // A writer given names alone stores what it is given; a rebuild knows the files.
+        auto [first, fresh] = FNewEntriesMarked ? newNames.try_emplace(LowerCaseAscii(stored), i)
+                                                : std::make_pair(newNames.end(), true);
+        if (!fresh) {
+            auto source = [&](std::size_t position) {
+                auto entry = std::lower_bound(FNewEntries.begin(), FNewEntries.end(), position,
+                                              [](const TNewEntry& e, std::size_t p) { return e.Position < p; });
+                return entry->Source;
+            };
+            clashes += (clashes.empty() ? "" : "; ") + PrintableName(source(first->second)) + " and " +
+                       PrintableName(source(i)) + " would both be stored as " + PrintableName(stored);
+        }
+        if (FNewEntriesMarked)
+            ++next;
         pes.push_back({FNames.Store(stored), 0, 0});
     }
+    if (!clashes.empty())
+        throw EQuiverError(clashes + " in the " + FKindName + " file");
     FTrailingBytes = trailingBytes;
     cf->Fseek(dataStart);
     curpe = 0;
@@ -302,6 +339,7 @@ void TDirectoryCreator::FailTooLarge(const std::string& what) const
 
 bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list, const TInPlaceRename& kind)
 {
+    container.RefuseIfDamaged();
     // Failing to open is reported before anything happens: no notice, no re-read.
     std::unique_ptr<TFile> file = container.OpenSourceForUpdate();
     const TRecordLayout& layout = kind.Layout;
@@ -333,10 +371,18 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                 messages += "Can't rename to \"" + PrintableName(name) + "\": " + unusable + "\r\n";
                 continue;
             }
+            // A control byte would reach every terminal and message that shows the name.
+            std::string shown = PrintableName(name);
+            if (shown != name) {
+                messages += "Can't rename to \"" + shown + "\": the name holds control characters\r\n";
+                continue;
+            }
+            // The field keeps a zero byte after the name: readers that look for it would
+            // otherwise not find the entry, or cut its name.
             std::string stored = kind.StoredName(name);
-            if (stored.size() > layout.NameLength) {
+            if (stored.size() >= layout.NameLength) {
                 messages += "Can't rename to " + name + ": the name is longer than " +
-                            std::to_string(layout.NameLength) + " characters\r\n";
+                            std::to_string(layout.NameLength - 1) + " characters\r\n";
                 continue;
             }
             if (container.GetFileInfo(name) != nullptr || given.count(LowerCaseAscii(name)) != 0) {

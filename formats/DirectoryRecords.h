@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,9 @@ void PutNameField(unsigned char* field, std::size_t width, std::string_view name
 void ReadHeader(TFile& file, const std::string& path, unsigned char* header, std::int64_t headerSize,
                 std::initializer_list<const char*> signatures, const char* kindName);
 
+// The damage of a count or length below zero, which lists nothing: "its entry count -3
+// is negative". The container opens empty, but an edit would write it back empty.
+std::string NegativeCountDamage(const std::string& what, std::int64_t value);
 // Every damage is reported as "<path> is damaged: <damage>".
 [[noreturn]] void FailDamaged(const std::string& path, const std::string& damage);
 // Fails, naming the file and the damage, unless length bytes at offset lie within a file
@@ -136,12 +140,18 @@ protected:
     TDirectoryCreator(const std::string& path, std::string kindName, TWriterWording wording,
                       std::int64_t entryHeaderBytes = 0);
 
-    // Takes the names as the kind stores them (store turns a given name into its stored
-    // form in place, or refuses it), refusing any longer than nameLength bytes, checks
-    // that the image can hold what goes around the data (trailingBytes of it after
-    // the data) and moves the output to dataStart, where the first entry goes.
+    // Takes the names as the kind stores them, checks that the image can hold what goes
+    // around the data (trailingBytes of it after the data) and moves the output to
+    // dataStart, where the first entry goes. store turns a new name into its stored form
+    // in place, or refuses it; a stored name longer than nameLength bytes is refused. In
+    // a rebuild (MarkNewEntries) two new files stored alike (case ignored, as lookups
+    // ignore it) are refused together, and the name of a kept entry only goes through
+    // keep, which undoes what the kind's reader made of the stored bytes, and may fill
+    // all fieldWidth bytes of its field.
     void StartEntries(const std::vector<std::string>& names, const std::function<void(std::string&)>& store,
-                      std::size_t nameLength, std::int64_t dataStart, std::int64_t trailingBytes);
+                      std::size_t nameLength, std::int64_t dataStart, std::int64_t trailingBytes,
+                      std::size_t fieldWidth = std::numeric_limits<std::size_t>::max(),
+                      const std::function<void(std::string&)>& keep = {});
     // Writes the entry header of pes[curpe], whose size is known, at the image's position.
     virtual void WriteEntryHeader(const TEntryRecord& entry);
     // Writes what the kind keeps besides the data: header fields, the directory.

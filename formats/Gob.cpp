@@ -53,6 +53,8 @@ void TGOBDirectory::ReadDirectory(TFile& file)
     unsigned char field[4];
     ReadExact(file, field, 4, "the entry count");
     std::int32_t count = GetLE32(field);
+    if (count < 0)
+        NoteDamage(NegativeCountDamage("entry count", count));
     if (count <= 0)
         return;
     CheckDirectory(Path(), count, directory + 4, RecordSize, fileSize);
@@ -94,10 +96,10 @@ TGOBCreator::TGOBCreator(const std::string& path) : TDirectoryCreator(path, "GOB
 void TGOBCreator::PrepareHeader(const std::vector<std::string>& names)
 {
     std::int64_t directoryBytes = 4 + RecordSize * static_cast<std::int64_t>(names.size());
-    // MakeGOBName keeps names to 12 characters, so every name field ends with a zero.
+    // MakeGOBName keeps new names to 12 characters, so their name fields end with a zero.
     StartEntries(
         names, [this](std::string& name) { name = ValidateName(PathName(name)); }, NameLength - 1, HeaderSize,
-        directoryBytes);
+        directoryBytes, NameLength);
 }
 
 std::string TGOBCreator::ValidateName(const std::string& name)

@@ -48,6 +48,8 @@ void TGOB2Directory::ReadDirectory(TFile& file)
     ReadHeader(file, Path(), Header.data(), HeaderSize, {Signature}, "GOB 2.0");
 
     std::int32_t count = GetLE32(Header.data() + 12);
+    if (count < 0)
+        NoteDamage(NegativeCountDamage("entry count", count));
     if (count <= 0)
         return;
     CheckDirectory(Path(), count, HeaderSize, RecordSize, file.Fsize());
@@ -89,7 +91,8 @@ TGOB2Creator::TGOB2Creator(const std::string& path) : TDirectoryCreator(path, "G
 void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
 {
     std::int64_t dataStart = HeaderSize + RecordSize * static_cast<std::int64_t>(names.size());
-    StartEntries(names, LowerCaseAsciiInPlace, NameLength, dataStart, 0);
+    // A new name leaves room for the zero byte that the game's own reader looks for.
+    StartEntries(names, LowerCaseAsciiInPlace, NameLength - 1, dataStart, 0, NameLength);
 }
 
 std::string TGOB2Creator::ValidateName(const std::string& name)

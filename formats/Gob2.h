@@ -37,7 +37,8 @@ public:
     explicit TGOB2Creator(const std::string& path);
 
     // Each string is an entry's full name inside the container, directories included.
-    // A name longer than the 128-byte field is refused before anything is written.
+    // A new name of more than 127 bytes, which would leave its 128-byte field without a
+    // zero byte, is refused before anything is written.
     void PrepareHeader(const std::vector<std::string>& names) override;
     std::string ValidateName(const std::string& name) override;
 

@@ -69,6 +69,8 @@ void TLABDirectory::ReadDirectory(TFile& file)
 
     const std::int64_t count = GetLE32(header + 8);
     const std::int64_t namesSize = GetLE32(header + 12);
+    if (count < 0)
+        NoteDamage(NegativeCountDamage("entry count", count));
     if (count <= 0)
         return;
     CheckDirectory(Path(), count, HeaderSize, RecordSize, fileSize);

@@ -17,6 +17,7 @@
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
 #include "containers/Paths.h"
+#include "containers/SafePath.h"
 
 #include <cstring>
 #include <limits>
@@ -47,13 +48,30 @@ TResource ResourceFor(const std::string& name)
     return {base, ExtToType(extension).substr(1, TypeLength)};
 }
 
-// A block header for a resource stored as MakeLFDName gives it: name, dot, four-letter type.
+// Where the name of a resource listed as stored ends and its type begins: at the last dot
+// that leaves at most 8 bytes of name and 4 of type. A name from MakeLFDName always has
+// one, and so has a name the reader made of a block header; npos for any other.
+std::size_t TypeDot(std::string_view stored)
+{
+    for (std::size_t dot = stored.rfind('.'); dot != std::string_view::npos; dot = stored.rfind('.', dot - 1)) {
+        if (stored.size() - dot - 1 > TypeLength)
+            return std::string_view::npos;
+        if (dot <= NameLength)
+            return dot;
+        if (dot == 0)
+            break;
+    }
+    return std::string_view::npos;
+}
+
+// The block header of a resource listed as stored: name, dot, type.
 void PutBlockHeader(unsigned char* header, std::string_view stored, std::int64_t size)
 {
-    std::string_view type = stored.substr(stored.size() - TypeLength);
-    std::string_view name = stored.substr(0, stored.size() - TypeLength - 1);
+    std::size_t dot = TypeDot(stored);
+    std::string_view type = stored.substr(dot + 1);
+    std::string_view name = stored.substr(0, dot);
     std::memset(header, 0, BlockHeaderSize);
-    std::memcpy(header, type.data(), TypeLength);
+    std::memcpy(header, type.data(), type.size());
     std::memcpy(header + TypeLength, name.data(), name.size());
     PutLE32(header + 12, static_cast<std::int32_t>(size));
 }
@@ -102,8 +120,17 @@ void TFLDDirectory::ReadDirectory(TFile& file)
         const unsigned char* header = blocks.At(position, BlockHeaderSize, "a block header");
         const std::int64_t dataStart = position + BlockHeaderSize;
         const std::int64_t size = GetLE32(header + 12);
-        if (size < 0 || size > fileSize - dataStart)
+        // The blocks before are still listed; what follows cannot be found.
+        if (size < 0) {
+            NoteDamage("the block at offset " + std::to_string(position) + " has the negative size " +
+                       std::to_string(size));
             return;
+        }
+        if (size > fileSize - dataStart) {
+            NoteDamage("the block at offset " + std::to_string(position) + " (" + std::to_string(size) +
+                       " bytes of data) runs past the end of the " + std::to_string(fileSize) + "-byte file");
+            return;
+        }
         std::string_view type = NameField(header, TypeLength);
         std::string_view resource = NameField(header + TypeLength, NameLength);
         if (!(SameText(resource, "Resource") && SameText(type, "RMAP"))) {
@@ -139,7 +166,14 @@ void TLFDCreator::PrepareHeader(const std::vector<std::string>& names)
                                    "and could never be read back; rename it first");
             name = std::move(stored);
         },
-        std::numeric_limits<std::size_t>::max(), BlockHeaderSize + BlockHeaderSize * count, 0);
+        std::numeric_limits<std::size_t>::max(), BlockHeaderSize + BlockHeaderSize * count, 0,
+        std::numeric_limits<std::size_t>::max(),
+        [this](std::string& name) {
+            // A kept resource goes back into the header fields it was read from.
+            if (TypeDot(name) == std::string::npos)
+                throw EQuiverError(ImagePath() + ": " + PrintableName(name) +
+                                   " is not the name and type of an LFD resource");
+        });
 }
 
 std::string TLFDCreator::ValidateName(const std::string& name)

@@ -23,7 +23,8 @@ public:
     std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
 
 protected:
-    // Blocks that do not fit the file end the walk: the blocks before them are listed.
+    // A block that does not fit the file ends the walk: the blocks before it are listed
+    // and the container is marked damaged.
     void ReadDirectory(TFile& file) override;
 
 private:

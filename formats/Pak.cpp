@@ -59,7 +59,10 @@ void TPAKDirectory::ReadDirectory(TFile& file)
     ReadHeader(file, Path(), Header.data(), HeaderSize, {Signature}, "PAK");
 
     std::int32_t directory = GetLE32(Header.data() + 4);
-    std::int32_t count = GetLE32(Header.data() + 8) / static_cast<std::int32_t>(RecordSize);
+    std::int32_t length = GetLE32(Header.data() + 8);
+    if (length < 0)
+        NoteDamage(NegativeCountDamage("directory length", length));
+    std::int32_t count = length / static_cast<std::int32_t>(RecordSize);
     if (count <= 0)
         return;
     CheckDirectory(Path(), count, directory, RecordSize, file.Fsize());
@@ -108,7 +111,9 @@ TPAKCreator::TPAKCreator(const std::string& path) : TDirectoryCreator(path, "PAK
 void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
 {
     std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
-    StartEntries(names, StoredPAKName, NameLength, HeaderSize, directoryBytes);
+    // A new name leaves room for the zero byte: Quake engines cut a full field short.
+    StartEntries(names, StoredPAKName, NameLength - 1, HeaderSize, directoryBytes, NameLength,
+                 [](std::string& name) { std::replace(name.begin(), name.end(), '\\', '/'); });
 }
 
 std::string TPAKCreator::ValidateName(const std::string& name)

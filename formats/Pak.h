@@ -35,7 +35,8 @@ public:
     explicit TPAKCreator(const std::string& path);
 
     // Each string is an entry's full name inside the container with "\" separators.
-    // A name longer than the 56-byte field is refused before anything is written.
+    // A new name of more than 55 bytes, which would leave its 56-byte field without a
+    // zero byte, is refused before anything is written.
     void PrepareHeader(const std::vector<std::string>& names) override;
     // "\" becomes "/", A to Z become lower case; nothing is cut.
     std::string ValidateName(const std::string& name) override;

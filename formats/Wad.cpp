@@ -35,6 +35,8 @@ void TWADDirectory::ReadDirectory(TFile& file)
 
     const std::int64_t count = GetLE32(FHeader.data() + 4);
     const std::int64_t directory = GetLE32(FHeader.data() + 8);
+    if (count < 0)
+        NoteDamage(NegativeCountDamage("entry count", count));
     if (count <= 0)
         return;
     CheckDirectory(Path(), count, directory, RecordSize, fileSize);

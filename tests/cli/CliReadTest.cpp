@@ -311,6 +311,32 @@ TEST_F(CliTest, SymbolicLinksInsideTheTargetAreNotFollowed)
     EXPECT_EQ(Read("out/progs/ok.mdl"), "ok");
 }
 
+TEST_F(CliTest, OnlyAFileInTheWayIsToldToUseOverwrite)
+{
+    fs::create_directories(dir.Path() / "out/DIR.TXT");
+    fs::create_symlink(dir.Path() / "elsewhere.txt", dir.Path() / "out/LINK.TXT");
+    Write("out/FILE.TXT", "mine");
+    Write("out/ESC\x1B.TXT", "mine");
+    Write("dark.gob", BuildGob({{"DIR.TXT", "d"}, {"LINK.TXT", "l"}, {"FILE.TXT", "f"}, {"ESC\x1B.TXT", "e"}}));
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "--overwrite" : "without --overwrite");
+        std::vector<std::string> args = {"extract", "dark.gob", "-C", "out"};
+        if (overwrite)
+            args.emplace_back("--overwrite");
+        TRunResult result = Run(args);
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_TRUE(Contains(result.Err, "out/DIR.TXT is a directory, not a file; it is left as it is")) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, "out/LINK.TXT is a symbolic link; it is not followed")) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "DIR.TXT exists")) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "LINK.TXT exists")) << result.Err;
+        EXPECT_EQ(Contains(result.Err, "out/FILE.TXT exists; not overwritten (use --overwrite)"), !overwrite);
+        EXPECT_EQ(Contains(result.Err, "out/ESC\\x1B.TXT exists; not overwritten"), !overwrite) << result.Err;
+        EXPECT_FALSE(Contains(result.Err, "\x1B"));
+        EXPECT_EQ(Read("out/FILE.TXT"), overwrite ? "f" : "mine");
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere.txt"));
+}
+
 TEST_F(CliTest, ContainersInsideContainersAreReadInPlace)
 {
     std::string inner = BuildGob2({{"cog\\door.cog", "door"}, {"jk.txt", "inner text"}});
@@ -392,6 +418,22 @@ TEST_F(CliTest, CheckReportsEveryProblemAndTheVerdict)
     TRunResult cut = Run({"check", "cut.gob"});
     EXPECT_EQ(cut.Status, 1);
     EXPECT_TRUE(Contains(cut.Out, "1 problem found")) << cut.Out;
+
+    // Damage that still lets the directory be read in part, or not at all.
+    TByteBuilder lfd;
+    lfd.Str("TEXT").Fixed("one", 8).LE32(3).Str("abc").Str("TEXT").Fixed("two", 8).LE32(-1).Str("hidden");
+    Write("chain.lfd", lfd.Text());
+    Write("negative.gob", TByteBuilder().Str("GOB\n").LE32(8).LE32(-4).Text());
+    const std::pair<const char*, const char*> partial[] = {
+        {"chain.lfd", "chain.lfd is damaged: the block at offset 19 has the negative size -1\n1 problem found\n"},
+        {"negative.gob", "negative.gob is damaged: its entry count -4 is negative\n1 problem found\n"},
+    };
+    for (const auto& [file, report] : partial) {
+        TRunResult result = Run({"check", file});
+        EXPECT_EQ(result.Status, 1) << file;
+        EXPECT_EQ(result.Out, report);
+    }
+    EXPECT_EQ(Run({"list", "chain.lfd"}).Out, "3\tone.TEXT\n") << "the blocks before the damage are still listed";
 }
 
 }  // namespace

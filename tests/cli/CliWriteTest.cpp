@@ -9,6 +9,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace quiver::test {
 namespace {
 
@@ -184,6 +186,36 @@ TEST_F(CliWriteTest, RenameAndMoveInPlace)
         EXPECT_EQ(List(file), "1\treadme.txt\n1\tprogs\\ogre.mdl\n");
     }
     EXPECT_TRUE(Contains(Run({"move", "dark.gob", "sub", "B.TXT"}).Err, "has no directories"));
+}
+
+TEST_F(CliWriteTest, RenameRefusesControlCharactersThatCheckWouldCallDamage)
+{
+    Write("pak0.pak", BuildPak({{"readme.txt", "r"}}));
+    const std::pair<const char*, const char*> names[] = {
+        {"read\nme.txt", "read\\x0Ame.txt"},
+        {"\x1B[2Jme.txt", "\\x1B[2Jme.txt"},
+        {"tab\t.txt", "tab\\x09.txt"},
+    };
+    for (const auto& [name, shown] : names) {
+        TRunResult result = Run({"rename", "pak0.pak", "readme.txt", name});
+        EXPECT_EQ(result.Status, 1) << shown;
+        EXPECT_TRUE(
+            Contains(result.Err, std::string("Can't rename to \"") + shown + "\": the name holds control characters"))
+            << result.Err;
+    }
+    EXPECT_EQ(List("pak0.pak"), "1\treadme.txt\n");
+    EXPECT_EQ(Run({"check", "pak0.pak"}).Status, 0);
+}
+
+TEST_F(CliWriteTest, AddSkipsAFifoWithAWarningInsteadOfWaitingForIt)
+{
+    Write("dark.gob", BuildGob({{"A.TXT", "a"}}));
+    Write("mod/b.txt", "b");
+    ASSERT_EQ(::mkfifo(dir.File("mod/pipe").c_str(), 0600), 0);
+    TRunResult result = Run({"add", "dark.gob", "mod"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_TRUE(Contains(result.Err, "pipe is neither a file nor a directory; it was skipped")) << result.Err;
+    EXPECT_EQ(List("dark.gob"), "1\tA.TXT\n1\tb.txt\n");
 }
 
 TEST_F(CliWriteTest, NewKeepsExistingFilesAndCleansUpAfterFailure)

@@ -3,12 +3,15 @@
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
 #include "core/TestContainer.h"
+#include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace quiver {
 namespace {
@@ -139,6 +142,24 @@ TEST_F(ExpandAddListTest, ADirectoryLinkBackToItsParentIsNotFollowedForever)
     File("elsewhere/c.txt");
     EXPECT_EQ(NamesOf(ExpandAddList({(dir.Path() / "top").string()}, ckPAK)),
               (Strings{"top\\a.txt", "top\\inner\\b.txt", "top\\linked\\c.txt"}));
+}
+
+TEST_F(ExpandAddListTest, WhatIsNeitherAFileNorADirectoryIsSkippedWithAWarning)
+{
+    test::TNoticeRecorder notices;
+    std::string kept = File("mods/a.txt");
+    std::string inside = (dir.Path() / "mods" / "pipe").string();
+    std::string given = (dir.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(inside.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(given.c_str(), 0600), 0);
+    std::vector<TAddItem> items = ExpandAddList({(dir.Path() / "mods").string(), given}, ckGOB);
+    EXPECT_EQ(NamesOf(items), Strings{"mods\\a.txt"});
+    ASSERT_EQ(notices.Notices.size(), 1u);
+    EXPECT_EQ(notices.Notices[0].Caption, "Warning");
+    EXPECT_EQ(notices.Notices[0].Text, inside + " is neither a file nor a directory; it was skipped\r\n" + given +
+                                           " is neither a file nor a directory; it was skipped\r\n");
+    // Should one be read after all, it fails at once rather than wait for a writer.
+    EXPECT_THROW(OpenFileByPath(given), EQuiverError);
 }
 
 TEST_F(ExpandAddListTest, AnUnreadableDirectoryFailsWithItsName)

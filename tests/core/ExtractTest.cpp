@@ -12,6 +12,8 @@
 #include <functional>
 #include <numeric>
 
+#include <sys/stat.h>
+
 namespace quiver::test {
 namespace {
 
@@ -156,7 +158,7 @@ TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
                 {{"A.TXT", "a"}, {"B.TXT", "b"}, {"C.TXT", "c"}, {"LONG.DAT", Pattern(size)}}, false);
             WriteFile(dir.File("c.tst"), bytes.substr(0, bytes.size() - size / 2));
             std::unique_ptr<TContainerFile> container = OpenTestContainer(dir.File("c.tst"));
-            // Also a file that was in the way goes: it was replaced, and the copy is not whole.
+            // A file in the way stays as it was: it is replaced only by a whole copy.
             WriteFile(Out("LONG.DAT"), "older");
             TRecordedExtraction handler(Out());
             handler.Answers = {efOverwrite};
@@ -166,7 +168,9 @@ TEST_F(Extraction, AFailedCopyLeavesNoPartialFile)
                 extract();
             else
                 EXPECT_THROW(extract(), EQuiverError);
-            EXPECT_EQ(PathsBelow(Out()), goOn ? (Strings{"A.TXT", "C.TXT"}) : (Strings{"A.TXT"}));
+            EXPECT_EQ(PathsBelow(Out()),
+                      goOn ? (Strings{"A.TXT", "C.TXT", "LONG.DAT"}) : (Strings{"A.TXT", "LONG.DAT"}));
+            EXPECT_EQ(ReadFile(Out("LONG.DAT")), "older");
             Strings expected = {"start 0", "written A.TXT", "done 0", "start 3", "exists LONG.DAT", "failed LONG.DAT"};
             if (goOn)
                 expected.insert(expected.end(), {"done 3", "start 2", "written C.TXT", "done 2"});
@@ -266,8 +270,93 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkOrOverADirectory)
     EXPECT_TRUE(fs::is_symlink(Out("LINK.TXT")));
     EXPECT_TRUE(fs::is_directory(Out("DIR")));
     EXPECT_EQ(ReadFile(Out("OK.TXT")), "ok");
-    EXPECT_EQ(handler.Events, (Strings{"start 0", "exists LINK.TXT", "failed LINK.TXT", "done 0", "start 1",
-                                       "exists DIR", "failed DIR", "done 1", "start 2", "written OK.TXT", "done 2"}));
+    // Neither is asked about: no answer would let either be replaced.
+    EXPECT_EQ(handler.Events, (Strings{"start 0", "failed LINK.TXT", "done 0", "start 1", "failed DIR", "done 1",
+                                       "start 2", "written OK.TXT", "done 2"}));
+}
+
+TEST_F(Extraction, AFileInTheWayIsReplacedNotWrittenIntoAndAFifoIsLeftAlone)
+{
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "new a"}, {"B.TXT", "new b"}, {"C.TXT", "c"}});
+    // A second name of a file outside the target, and a FIFO nobody writes to.
+    WriteFile(dir.File("outside.txt"), "keep");
+    fs::create_hard_link(dir.File("outside.txt"), Out("A.TXT"));
+    ASSERT_EQ(::mkfifo(Out("B.TXT").c_str(), 0600), 0);
+    TRecordedExtraction handler(Out());
+    handler.Answers = {efOverwrite, efOverwrite};
+    Extract(*container, All(*container), handler);
+    EXPECT_EQ(ReadFile(Out("A.TXT")), "new a");
+    EXPECT_EQ(ReadFile(dir.File("outside.txt")), "keep");
+    EXPECT_EQ(fs::hard_link_count(dir.File("outside.txt")), 1u);
+    EXPECT_TRUE(fs::is_fifo(Out("B.TXT")));
+    EXPECT_EQ(handler.Events, (Strings{"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "failed B.TXT",
+                                       "done 1", "start 2", "written C.TXT", "done 2"}));
+    EXPECT_EQ(PathsBelow(Out()), (Strings{"A.TXT", "B.TXT", "C.TXT"})) << "no temporary file is left";
+}
+
+// One entry in a directory, whose data fail halfway after Meanwhile has run: what
+// another program may do while the entry is written.
+class TFailingEntryContainer final : public TContainerFile {
+public:
+    TFailingEntryContainer(std::string path, TStreamFactory source) : TContainerFile(std::move(path), std::move(source))
+    {
+        FHasDirs = true;
+    }
+    std::unique_ptr<TFile> OpenFilebyFI(const TFileInfo*) override
+    {
+        auto file = std::make_unique<TMemoryFile>("x.tst>sub\\X.TXT", std::string(100000, 'x'));
+        return std::make_unique<TFailingRead>(std::move(file), Meanwhile);
+    }
+
+    std::function<void()> Meanwhile;
+
+protected:
+    void ReadDirectory(TFile&) override { AddEntry("sub\\X.TXT", 100000, 0); }
+
+private:
+    class TFailingRead final : public TFile {
+    public:
+        TFailingRead(std::unique_ptr<TFile> file, std::function<void()> meanwhile)
+            : FFile(std::move(file)), FMeanwhile(std::move(meanwhile))
+        {
+        }
+        std::string GetFullName() const override { return FFile->GetFullName(); }
+        std::string GetShortName() const override { return FFile->GetShortName(); }
+        std::int64_t Fread(void* buffer, std::int64_t count) override
+        {
+            if (FFile->Fpos() > 0) {
+                FMeanwhile();
+                throw EInOutError(ioReadBeyondEnd, GetFullName());
+            }
+            return FFile->Fread(buffer, count);
+        }
+        std::int64_t Fwrite(const void*, std::int64_t) override { return 0; }
+        std::int64_t Fsize() override { return FFile->Fsize(); }
+        std::int64_t Fpos() override { return FFile->Fpos(); }
+        void Fseek(std::int64_t position) override { FFile->Fseek(position); }
+
+    private:
+        std::unique_ptr<TFile> FFile;
+        std::function<void()> FMeanwhile;
+    };
+};
+
+TEST_F(Extraction, APartialFileIsRemovedFromTheDirectoryThatHoldsItNotByItsPath)
+{
+    auto container = TContainerFile::Create<TFailingEntryContainer>(
+        dir.File("x.tst"), [] { return std::make_unique<TMemoryFile>("x.tst"); });
+    fs::create_directory(dir.Path() / "outside");
+    WriteFile(dir.File("outside/X.TXT"), "keep");
+    // The directory being written into is swapped for a link to one outside.
+    container->Meanwhile = [&] {
+        fs::rename(Out("sub"), Out("moved"));
+        fs::create_directory_symlink(dir.Path() / "outside", Out("sub"));
+    };
+    TRecordedExtraction handler(Out());
+    Extract(*container, All(*container), handler);
+    EXPECT_EQ(handler.Events, (Strings{"start 0", "failed sub/X.TXT", "done 0"}));
+    EXPECT_EQ(ReadFile(dir.File("outside/X.TXT")), "keep");
+    EXPECT_EQ(PathsBelow(Out()), (Strings{"moved", "sub"})) << "the partial file is gone from where it was made";
 }
 
 TEST_F(Extraction, AFrontEndNamesTheFilesOnDisk)

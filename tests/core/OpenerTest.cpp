@@ -165,14 +165,37 @@ TEST_F(NestedPathTest, PlainPathsAreDiskFiles)
     EXPECT_THROW(OpenFileByPath(dir.File("missing.txt")), EInOutError);
 }
 
-TEST_F(NestedPathTest, AContainerIsOpenedOnceForManyEntries)
+TEST_F(NestedPathTest, APathThatNamesAFileIsThatFileWhateverItsGreaterThanSigns)
+{
+    std::filesystem::create_directory(dir.Path() / "mods>old");
+    std::string pak = dir.File("mods>old/x.pak");
+    WriteFile(pak, BuildTestContainer({{"a.txt", "AAA"}}, false));
+    WriteFile(dir.File("notes>1.txt"), "plain");
+
+    EXPECT_FALSE(IsNestedPath(pak));
+    EXPECT_EQ(GetContainerType(pak), ckPAK);
+    EXPECT_EQ(CreateContainer(pak)->Files().Count(), 1u);
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("notes>1.txt"))), "plain");
+    EXPECT_EQ(OpenContainersCount(), 0u);
+    // An entry of such a container is still reached through the ">" after its name.
+    EXPECT_TRUE(IsNestedPath(pak + ">a.txt"));
+    EXPECT_EQ(ReadAll(*OpenFileByPath(pak + ">a.txt")), "AAA");
+}
+
+TEST_F(NestedPathTest, AContainerIsOpenedOnceForManyEntriesAndPathsCompareAsTheFileSystemDoes)
 {
     WriteFile(dir.File("x.pak"), BuildTestContainer({{"a.txt", "AAA"}, {"b.txt", "B"}}, false));
     Opened = 0;
     EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("x.pak") + ">a.txt")), "AAA");
-    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("X.PAK") + ">B.TXT")), "B");
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("x.pak") + ">B.TXT")), "B");
     EXPECT_EQ(Opened, 1);
     EXPECT_EQ(OpenContainersCount(), 1u);
+
+    // Here names differing in case are two files, and each is read as itself.
+    WriteFile(dir.File("X.PAK"), BuildTestContainer({{"a.txt", "other"}}, false));
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("X.PAK") + ">a.txt")), "other");
+    EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("x.pak") + ">a.txt")), "AAA");
+    EXPECT_EQ(Opened, 2);
 }
 
 TEST_F(NestedPathTest, TheCacheKeepsElevenAndDropsTheOldest)

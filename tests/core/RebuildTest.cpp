@@ -350,7 +350,8 @@ TEST_F(RebuildTest, AFailedFlushIsNotReportedAsSuccess)
     fileSystem.FailSync = true;
     std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
     EXPECT_EQ(error, Path +
-                         " holds its new content, but the change could not be flushed to disk (I/O error 1005); "
+                         " holds its new content, but the change could not be flushed to disk (I/O error 1005 "
+                         "(Input/output error)); "
                          "the previous content is in " +
                          dir.File("DARK.~GO"));
     EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);

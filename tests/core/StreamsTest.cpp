@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -220,14 +221,30 @@ TEST(InOutError, TextsFollowTheCode)
 TEST(InOutError, ErrnoMapsToTheFixedTexts)
 {
     const std::pair<int, const char*> cases[] = {
-        {ENOENT, "File not found"},         {EACCES, "File access denied"},  {EPERM, "File access denied"},
-        {EROFS, "File access denied"},      {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
-        {ENAMETOOLONG, "Invalid filename"},
+        {ENOENT, "File not found"},           {EACCES, "File access denied"},  {EPERM, "File access denied"},
+        {EROFS, "File access denied"},        {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
+        {ENAMETOOLONG, "File name too long"}, {EISDIR, "Is a directory"},
     };
     for (auto [error, text] : cases)
         EXPECT_EQ(EInOutError(platform::CodeFromErrno(error)).what(), std::string(text)) << error;
-    // An unmapped error must not borrow the text of an unrelated Windows code.
-    EXPECT_EQ(EInOutError(platform::CodeFromErrno(EIO)).what(), "I/O error " + std::to_string(1000 + EIO));
+    // An unmapped error must not borrow the text of an unrelated Windows code, and says
+    // in the system's words what it is.
+    EXPECT_EQ(EInOutError(platform::CodeFromErrno(EIO)).what(),
+              "I/O error " + std::to_string(1000 + EIO) + " (" + std::strerror(EIO) + ")");
+}
+
+TEST(InOutError, TheDescriptionShortensANameTooLongAndEscapesControlBytes)
+{
+    std::string longName = "/tmp/" + std::string(4000, 'n') + "/end.txt";
+    std::string described = DescribeError(EInOutError(platform::CodeFromErrno(ENAMETOOLONG), longName));
+    EXPECT_LT(described.size(), 200u) << described;
+    EXPECT_EQ(described.substr(0, 8), "/tmp/nnn");
+    EXPECT_EQ(described.substr(described.size() - 32), "nnnn/end.txt: File name too long");
+
+    EXPECT_EQ(DescribeError(EInOutError(ioAccessDenied, "out/a\nb\x1B[2J.txt")),
+              "out/a\\x0Ab\\x1B[2J.txt: File access denied");
+    EXPECT_EQ(DescribeError(EQuiverError("x.gob>bad\rname: the data ends 3 bytes early")),
+              "x.gob>bad\\x0Dname: the data ends 3 bytes early");
 }
 
 TEST(MemoryFile, ReadsWritesAndSeeksLikeADiskFile)

@@ -320,27 +320,34 @@ TEST(AllKinds, AFileWithoutItsKindsSignatureIsNotOfThatKind)
     }
 }
 
-TEST(AllKinds, AZeroOrNegativeCountListsNothing)
+TEST(AllKinds, AZeroOrNegativeCountListsNothingAndANegativeOneIsDamage)
 {
     struct Case {
         const char* FileName;
         std::string Bytes;
+        std::string Damage;  // "" for a sound container
     };
     std::vector<Case> cases;
     for (std::int32_t count : {0, -1, -2147483647 - 1}) {
-        cases.push_back({"empty.gob", TByteBuilder().Str("GOB\n").LE32(8).LE32(count).Text()});
+        std::string damage = count < 0 ? "its entry count " + std::to_string(count) + " is negative" : "";
+        cases.push_back({"empty.gob", TByteBuilder().Str("GOB\n").LE32(8).LE32(count).Text(), damage});
         cases.push_back(
-            {"empty.lab", TByteBuilder().Str("LABN").LE32(0x10000).LE32(count).LE32(-5).Str("junk").Text()});
-        cases.push_back({"empty.wad", TByteBuilder().Str("PWAD").LE32(count).LE32(-7).Text()});
+            {"empty.lab", TByteBuilder().Str("LABN").LE32(0x10000).LE32(count).LE32(-5).Str("junk").Text(), damage});
+        cases.push_back({"empty.wad", TByteBuilder().Str("PWAD").LE32(count).LE32(-7).Text(), damage});
     }
-    for (std::int32_t count : {0, -5})
-        cases.push_back({"res.goo", TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(count).Text()});
+    cases.push_back({"res.goo", TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(0).Text(), ""});
+    cases.push_back(
+        {"res.goo", TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(-5).Text(), "its entry count -5 is negative"});
     // A PAK's count is its directory's length in whole records.
-    for (std::int32_t length : {0, 63, -64})
-        cases.push_back({"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(length).Text()});
-    for (const Case& c : cases)
-        EXPECT_EQ(CreateContainer(c.FileName, c.Bytes)->Files().Count(), 0u)
-            << c.FileName << " " << ::testing::PrintToString(c.Bytes);
+    cases.push_back({"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(0).Text(), ""});
+    cases.push_back({"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(63).Text(), ""});
+    cases.push_back(
+        {"id1.pak", TByteBuilder().Str("PACK").LE32(99999).LE32(-64).Text(), "its directory length -64 is negative"});
+    for (const Case& c : cases) {
+        auto container = CreateContainer(c.FileName, c.Bytes);
+        EXPECT_EQ(container->Files().Count(), 0u) << c.FileName << " " << ::testing::PrintToString(c.Bytes);
+        EXPECT_EQ(container->Damage(), c.Damage) << c.FileName << " " << ::testing::PrintToString(c.Bytes);
+    }
 }
 
 // Opens the bytes and uses everything in them; only the core's own errors may come out,

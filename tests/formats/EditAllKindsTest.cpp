@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace quiver {
 namespace {
@@ -92,6 +94,199 @@ TEST_P(EditAllKindsTest, AFailedAddLeavesTheContainerAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(test::WritableKinds()), test::KindLabel);
+
+// A damaged directory that still opens lists only what lies before the damage; a
+// rebuild from that list would silently drop the rest.
+TEST(EditDamagedContainer, EveryEditRefusesItAndTheFileStaysAsItWas)
+{
+    auto lfdBlock = [](test::TByteBuilder & bytes, const char* type, const char* name, std::int32_t size) -> auto&
+    {
+        return bytes.Fixed(type, 4).Fixed(name, 8).LE32(size);
+    };
+    test::TByteBuilder pastEnd;
+    lfdBlock(pastEnd, "RMAP", "resource", 0);
+    lfdBlock(pastEnd, "TEXT", "one", 3).Str("abc");
+    lfdBlock(pastEnd, "TEXT", "two", 4).Str("defg");
+    lfdBlock(pastEnd, "TEXT", "huge", 5000).Str("the rest of the file");
+    lfdBlock(pastEnd, "TEXT", "hidden", 6).Str("hidden");
+    test::TByteBuilder negative;
+    lfdBlock(negative, "TEXT", "one", 3).Str("abc");
+    lfdBlock(negative, "TEXT", "bad", -16).Str("hidden data");
+
+    struct Case {
+        const char* FileName;
+        std::string Bytes;
+        std::vector<std::string> Listed;
+        std::string Damage;
+    };
+    const Case cases[] = {
+        {"past.lfd",
+         pastEnd.Text(),
+         {"one.TEXT", "two.TEXT"},
+         "the block at offset 55 (5000 bytes of data) runs past the end of the 113-byte file"},
+        {"negative.lfd", negative.Text(), {"one.TEXT"}, "the block at offset 19 has the negative size -16"},
+        {"dark.gob",
+         test::TByteBuilder().Str("GOB\n").LE32(8).LE32(-3).Str("data").Text(),
+         {},
+         "its entry count -3 is negative"},
+        {"jk.goo",
+         test::TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(-1).Str("data").Text(),
+         {},
+         "its entry count -1 is negative"},
+        {"olwest.lab",
+         test::TByteBuilder().Str("LABN").LE32(0x10000).LE32(-2).LE32(0).Str("data").Text(),
+         {},
+         "its entry count -2 is negative"},
+        {"pak0.pak",
+         test::TByteBuilder().Str("PACK").LE32(12).LE32(-128).Str("data").Text(),
+         {},
+         "its directory length -128 is negative"},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        std::string path = dir.File(c.FileName);
+        WriteFile(path, c.Bytes);
+        WriteFile(dir.File("new.txt"), "new");
+        auto container = CreateContainer(path);
+        std::vector<std::string> listed;
+        for (const TFileEntry& entry : container->Files())
+            listed.emplace_back(entry.Name);
+        EXPECT_EQ(listed, c.Listed) << c.FileName;
+        EXPECT_EQ(container->Damage(), c.Damage) << c.FileName;
+
+        const std::string refusal = path + " is damaged: " + c.Damage;
+        auto expectRefused = [&](const char* edit, const std::function<void()>& run) {
+            try {
+                run();
+                ADD_FAILURE() << c.FileName << ": " << edit << " went ahead";
+            } catch (const EQuiverError& error) {
+                EXPECT_EQ(error.what(), refusal) << c.FileName << ": " << edit;
+            }
+        };
+        expectRefused("add", [&] { container->AddFiles({dir.File("new.txt")}); });
+        expectRefused("add of the window", [&] {
+            RebuildContainer(*container,
+                             MakeAddRebuildList(*container, ExpandAddList({dir.File("new.txt")}, container->Kind())));
+        });
+        expectRefused("delete", [&] { RebuildContainer(*container, MakeDeleteRebuildList(*container, {})); });
+        if (container->CanRename())
+            expectRefused("rename", [&] { container->RenameFiles({}); });
+        EXPECT_EQ(ReadFile(path), c.Bytes) << c.FileName;
+        std::vector<std::string> files = {c.FileName, "new.txt"};
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(test::PathsBelow(dir.Path()), files) << c.FileName;
+    }
+}
+
+TEST(EditKeptNames, KeptEntriesKeepTheirStoredNamesByteForByte)
+{
+    test::TByteBuilder lfd;
+    lfd.Fixed("TX", 4).Fixed("a/b", 8).LE32(1).Str("1");
+    lfd.Str("TEXT").Fixed("VILE\\1", 8).LE32(1).Str("2");
+    lfd.Str("TEXT").Fixed("eightchr", 8).LE32(1).Str("3");
+    const std::string thirteen = "THIRTEENCHARS";
+    const std::string fullGob2 = "VILE\\" + std::string(123, 'X');
+    const std::string fullPak = "Maps/" + std::string(51, 'X');
+    struct Case {
+        const char* FileName;
+        std::string Bytes;
+        std::vector<std::string> Kept;  // as listed
+        const char* Added;              // the listed name of new.txt
+    };
+    const Case cases[] = {
+        {"dark.gob",
+         test::BuildGob({{"a/b.txt", "1"}, {"VILE\\1.BM", "2"}, {thirteen, "3"}}),
+         {"a/b.txt", "VILE\\1.BM", thirteen},
+         "new.txt"},
+        {"olwest.lab",
+         test::BuildLab({{"a/b.txt", "1"}, {"VILE\\1.BM", "2"}, {"Mixed.Case", "3"}}),
+         {"a/b.txt", "VILE\\1.BM", "Mixed.Case"},
+         "new.txt"},
+        {"res.lfd", lfd.Text(), {"a/b.TX", "VILE\\1.TEXT", "eightchr.TEXT"}, "new.TEXT"},
+        {"jk.goo", test::BuildGob2({{"VILE\\1.BM", "1"}, {fullGob2, "2"}}), {"VILE\\1.BM", fullGob2}, "new.txt"},
+        {"pak0.pak",
+         test::BuildPak({{"Maps/E1M1.bsp", "1"}, {fullPak, "2"}}),
+         {"Maps\\E1M1.bsp", "Maps\\" + std::string(51, 'X')},
+         "new.txt"},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        std::string path = dir.File(c.FileName);
+        WriteFile(path, c.Bytes);
+        WriteFile(dir.File("new.txt"), "new");
+        auto names = [&] {
+            std::vector<std::string> listed;
+            auto reread = CreateContainer(path);
+            for (const TFileEntry& entry : reread->Files())
+                listed.emplace_back(entry.Name);
+            return listed;
+        };
+        auto container = CreateContainer(path);
+        RebuildContainer(*container,
+                         MakeAddRebuildList(*container, ExpandAddList({dir.File("new.txt")}, container->Kind())));
+        std::vector<std::string> expected = c.Kept;
+        expected.emplace_back(c.Added);
+        EXPECT_EQ(names(), expected) << c.FileName;
+
+        container = CreateContainer(path);
+        RebuildContainer(*container, MakeDeleteRebuildList(*container, {container->Files().Info(expected.size() - 1)}));
+        EXPECT_EQ(names(), c.Kept) << c.FileName;
+    }
+}
+
+TEST(EditNewNames, NewFilesThatWouldBeStoredAlikeAreRefusedTogether)
+{
+    struct Case {
+        const char* FileName;
+        std::vector<std::string> Files;  // below the added folder "mod"
+        const char* First;
+        const char* Second;
+        const char* Stored;
+        ContainerKind Kind;
+        const char* KindName;
+    };
+    const Case cases[] = {
+        {"dark.gob", {"a.txt", "sub/a.txt", "b.txt"}, "a.txt", "sub/a.txt", "a.txt", ckGOB, "GOB"},
+        {"dark.gob",
+         {"longname1.txt", "longname2.txt"},
+         "longname1.txt",
+         "longname2.txt",
+         "longname.txt",
+         ckGOB,
+         "GOB"},
+        {"olwest.lab", {"a.txt", "sub/a.txt"}, "a.txt", "sub/a.txt", "a.txt", ckLAB, "LAB"},
+        {"res.lfd", {"a.txt", "sub/a.txt"}, "a.txt", "sub/a.txt", "a.TEXT", ckLFD, "LFD"},
+        {"res.lfd", {"a.txt", "a.text"}, "a.text", "a.txt", "a.TEXT", ckLFD, "LFD"},
+    };
+    for (const Case& c : cases) {
+        TTempDir dir;
+        std::string path = dir.File(c.FileName);
+        WriteFile(dir.File("kept.txt"), "kept");
+        std::filesystem::create_directories(dir.Path() / "mod/sub");
+        for (const std::string& file : c.Files)
+            WriteFile(dir.File("mod/" + file), file);
+        std::string first = dir.File(std::string("mod/") + c.First);
+        std::string second = dir.File(std::string("mod/") + c.Second);
+        auto empty = FindContainerKind(c.Kind)->Creator(path);
+        empty->PrepareHeader({});
+        empty->Finish();
+        auto container = CreateContainer(path);
+        container->AddFiles({dir.File("kept.txt")});
+        std::string before = ReadFile(path);
+        std::string backup = ReadFile(BackupName(path));
+        try {
+            RebuildContainer(*container,
+                             MakeAddRebuildList(*container, ExpandAddList({dir.File("mod")}, container->Kind())));
+            ADD_FAILURE() << c.FileName << ": " << c.First << " and " << c.Second << " were both added";
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), path + " was not changed: " + first + " and " + second +
+                                        " would both be stored as " + c.Stored + " in the " + c.KindName + " file")
+                << c.FileName;
+        }
+        EXPECT_EQ(ReadFile(path), before) << c.FileName;
+        EXPECT_EQ(ReadFile(BackupName(path)), backup) << c.FileName;
+    }
+}
 
 TEST(EditDirectoryKinds, AddedFilesGoToTheirKindsSubdirectory)
 {

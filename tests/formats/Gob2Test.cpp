@@ -73,27 +73,30 @@ TEST(Gob2Writer, ARebuildStoresEveryNameInLowerCase)
     EXPECT_EQ(ReadFile(dir.File("mixed.tmp")), BuildGob2({{"mat\\floor.mat", "floor"}, {"readme.txt", "me"}}));
 }
 
-TEST(Gob2Writer, ANameFillsAtMostTheWhole128ByteField)
+TEST(Gob2Writer, ANewNameLeavesTheZeroByteOfIts128ByteField)
 {
     TTempDir dir;
-    std::string full = "dir\\" + std::string(124, 'n');
+    std::string longest = "dir\\" + std::string(123, 'n');
     TGOB2Creator creator(dir.File("full.gob"));
-    WriteEntries(creator, {{full, "x"}});
+    WriteEntries(creator, {{longest, "x"}});
     std::string bytes = ReadFile(dir.File("full.gob"));
-    EXPECT_EQ(bytes.substr(24, 128), full);
-    EXPECT_EQ(bytes.substr(152), "x") << "no zero byte after a name that fills the field";
+    EXPECT_EQ(bytes.substr(24, 128), longest + std::string(1, '\0'));
+    EXPECT_EQ(bytes.substr(152), "x");
     auto gob = CreateContainer(dir.File("full.gob"));
-    EXPECT_EQ(EntryNames(*gob), Strings{full});
+    EXPECT_EQ(EntryNames(*gob), Strings{longest});
 
-    TGOB2Creator refused(dir.File("long.gob"));
-    try {
-        refused.PrepareHeader({"a.txt", full + "n"});
-        FAIL() << "a 129-character name was accepted";
-    } catch (const EQuiverError& error) {
-        EXPECT_EQ(error.what(),
-                  "The name " + full + "n is longer than the 128 characters a GOB 2.0 entry name can hold");
+    // The game's reader looks for the zero byte; others cut a full field to 127.
+    for (const std::string& name : {longest + "n", longest + "nn"}) {
+        TGOB2Creator refused(dir.File("long.gob"));
+        try {
+            refused.PrepareHeader({"a.txt", name});
+            FAIL() << "a " << name.size() << "-character name was accepted";
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(),
+                      "The name " + name + " is longer than the 127 characters a GOB 2.0 entry name can hold");
+        }
+        EXPECT_EQ(ReadFile(dir.File("long.gob")), "");
     }
-    EXPECT_EQ(ReadFile(dir.File("long.gob")), "");
 }
 
 class Gob2RenameTest : public test::TOpenedContainerTest {
@@ -136,18 +139,18 @@ TEST_F(Gob2RenameTest, MovingEntriesMakesAndDropsDirectories)
     EXPECT_EQ(ReadEntry(*Gob, "door.cog"), "door");
 }
 
-TEST_F(Gob2RenameTest, ANameLongerThanTheFieldIsRefusedAndOneThatFillsItIsWritten)
+TEST_F(Gob2RenameTest, ANameThatLeavesNoZeroByteIsRefusedAndTheLongestOtherIsWritten)
 {
-    std::string fills = "mat\\" + std::string(124, 'f');
+    std::string longest = "mat\\" + std::string(123, 'f');
     std::string before = ReadFile(Path);
-    EXPECT_FALSE(Gob->RenameFiles({{fills + "X", Info("mat\\floor.mat")}}));
+    EXPECT_FALSE(Gob->RenameFiles({{longest + "X", Info("mat\\floor.mat")}}));
     ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + fills + "x: the name is longer than 128 characters\r\n");
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + longest + "x: the name is longer than 127 characters\r\n");
     EXPECT_EQ(ReadFile(Path), before);
 
-    ASSERT_TRUE(Gob->RenameFiles({{fills, Info("mat\\floor.mat")}}));
-    EXPECT_EQ(ReadFile(Path).substr(24, 128), fills);
-    EXPECT_EQ(ReadEntry(*Gob, fills), "floor");
+    ASSERT_TRUE(Gob->RenameFiles({{longest, Info("mat\\floor.mat")}}));
+    EXPECT_EQ(ReadFile(Path).substr(24, 128), longest + std::string(1, '\0'));
+    EXPECT_EQ(ReadEntry(*Gob, longest), "floor");
 }
 
 TEST_F(Gob2RenameTest, ARecordAlteredByAnotherProgramIsNotWritten)

@@ -39,24 +39,27 @@ TEST(PakWriter, StoresLowerCaseNamesWithSlashesThroughout)
     EXPECT_EQ(ReadEntry(*pak, "sound\\doors\\open.wav"), "open");
 }
 
-TEST(PakWriter, ANameOf56CharactersFillsTheFieldAndALongerOneIsRefused)
+TEST(PakWriter, ANewNameLeavesTheZeroByteOfIts56ByteField)
 {
     TTempDir dir;
-    std::string fills = "maps/" + std::string(51, 'm');
+    std::string longest = "maps/" + std::string(50, 'm');
     TPAKCreator creator(dir.File("full.pak"));
-    WriteEntries(creator, {{fills, "x"}});
-    EXPECT_EQ(ReadFile(dir.File("full.pak")), BuildPak({{fills, "x"}}));
-    EXPECT_EQ(EntryNames(*CreateContainer(dir.File("full.pak"))), Strings{"maps\\" + std::string(51, 'm')});
+    WriteEntries(creator, {{longest, "x"}});
+    EXPECT_EQ(ReadFile(dir.File("full.pak")), BuildPak({{longest, "x"}}));
+    EXPECT_EQ(EntryNames(*CreateContainer(dir.File("full.pak"))), Strings{"maps\\" + std::string(50, 'm')});
 
-    TPAKCreator refused(dir.File("long.pak"));
-    try {
-        refused.PrepareHeader({"maps\\" + std::string(52, 'M')});
-        FAIL() << "a 57-character name was accepted";
-    } catch (const EQuiverError& error) {
-        EXPECT_EQ(error.what(), "The name maps/" + std::string(52, 'm') +
-                                    " is longer than the 56 characters a PAK entry name can hold");
+    // Quake engines cut a name that fills the field to 55 characters.
+    for (std::size_t length : {std::size_t{51}, std::size_t{52}}) {
+        TPAKCreator refused(dir.File("long.pak"));
+        try {
+            refused.PrepareHeader({"maps\\" + std::string(length, 'M')});
+            FAIL() << "a " << 5 + length << "-character name was accepted";
+        } catch (const EQuiverError& error) {
+            EXPECT_EQ(error.what(), "The name maps/" + std::string(length, 'm') +
+                                        " is longer than the 55 characters a PAK entry name can hold");
+        }
+        EXPECT_EQ(ReadFile(dir.File("long.pak")), "");
     }
-    EXPECT_EQ(ReadFile(dir.File("long.pak")), "");
 }
 
 TEST(PakReader, APartialLastRecordIsIgnored)
@@ -115,14 +118,14 @@ TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
 TEST_F(PakRenameTest, TheListsAfterARenameAreThoseOfAFreshRead)
 {
     // A directory emptied, new ones made, a name that uncovers a second entry of its
-    // name, and a name that fills the whole field.
+    // name, and the longest name the field takes.
     WriteFile(Path, BuildPak({{"maps/a.bsp", "aaa"},
                               {"progs/c.mdl", "c"},
                               {"MAPS/A.BSP", "dup"},
                               {"sound/x/y.wav", "y"},
                               {"maps/b.bsp", "bb"}}));
     Pak->Reload();
-    std::string fills = "maps\\" + std::string(51, 'Q');
+    std::string fills = "maps\\" + std::string(50, 'Q');
     ASSERT_TRUE(Pak->RenameFiles({{"new/deep\\c.mdl", Info("progs\\c.mdl")},
                                   {"maps\\z.bsp", Pak->Files().Info(0)},
                                   {fills, Info("maps\\b.bsp")}}));
@@ -166,21 +169,21 @@ TEST_F(PakRenameTest, ANameWithoutAFileNameOrWithADotDirectoryIsRefused)
     EXPECT_EQ(ReadFile(Path), before);
 }
 
-TEST_F(PakRenameTest, ANameOf56CharactersFillsTheFieldAndKeepsTheOffset)
+TEST_F(PakRenameTest, ANameOf55CharactersKeepsItsZeroByteAndTheOffset)
 {
-    std::string fills = "maps\\" + std::string(51, 'Q');
+    std::string longest = "maps\\" + std::string(50, 'Q');
     std::string before = ReadFile(Path);
-    EXPECT_FALSE(Pak->RenameFiles({{fills + "Q", Info("maps\\a.bsp")}}));
+    EXPECT_FALSE(Pak->RenameFiles({{longest + "Q", Info("maps\\a.bsp")}}));
     ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + fills + "Q: the name is longer than 56 characters\r\n");
+    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to " + longest + "Q: the name is longer than 55 characters\r\n");
     EXPECT_EQ(ReadFile(Path), before);
 
-    ASSERT_TRUE(Pak->RenameFiles({{fills, Info("maps\\a.bsp")}}));
+    ASSERT_TRUE(Pak->RenameFiles({{longest, Info("maps\\a.bsp")}}));
     std::string bytes = ReadFile(Path);
     std::size_t record = 12 + 6;
-    EXPECT_EQ(bytes.substr(record, 56), "maps/" + std::string(51, 'Q'));
+    EXPECT_EQ(bytes.substr(record, 56), "maps/" + std::string(50, 'Q') + std::string(1, '\0'));
     EXPECT_EQ(bytes.substr(record + 56), before.substr(record + 56));
-    EXPECT_EQ(ReadEntry(*Pak, fills), "aaa");
+    EXPECT_EQ(ReadEntry(*Pak, longest), "aaa");
 }
 
 TEST_F(PakRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)

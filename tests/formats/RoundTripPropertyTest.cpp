@@ -108,7 +108,8 @@ TEST_P(RoundTripPropertyTest, WrittenEntriesReadBackAndSurviveARenameAndARebuild
         }
         ASSERT_EQ(test::ListedEntries(*container), expected);
 
-        // A rebuild in a shuffled order without one entry keeps every other byte.
+        // A rebuild in a shuffled order without one entry keeps every other byte, the
+        // stored names included: no name rule applies to them again.
         std::vector<std::size_t> order(expected.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -118,7 +119,7 @@ TEST_P(RoundTripPropertyTest, WrittenEntriesReadBackAndSurviveARenameAndARebuild
         std::vector<TNamedData> rebuilt;
         for (std::size_t i : order) {
             rebuild.push_back({expected[i].Name, container->Files().Info(i), {}});
-            rebuilt.push_back({kind.WrittenName(expected[i].Name), expected[i].Data});
+            rebuilt.push_back(expected[i]);
         }
         const std::string beforeRebuild = test::ReadFile(Path());
         RebuildContainer(*container, rebuild);
