@@ -17,6 +17,7 @@ std::string EInOutError::TextForCode(int errorCode)
     case ioInvalidNumericInput: return "Invalid numeric input";
     case ioNameTooLong: return "File name too long";
     case ioIsDirectory: return "Is a directory";
+    case ioInUse: return "File in use by another program";
     default: break;
     }
     // The number alone tells the user nothing; the system's own words may.

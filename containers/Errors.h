@@ -41,6 +41,7 @@ enum : int {
     ioNegativeSeek = 131,
     ioNameTooLong = 206,  // ERROR_FILENAME_EXCED_RANGE
     ioIsDirectory = 336,  // ERROR_DIRECTORY_NOT_SUPPORTED
+    ioInUse = 32,         // ERROR_SHARING_VIOLATION: another program holds the file
 };
 
 }  // namespace quiver

@@ -26,7 +26,7 @@ int CodeFromLastError()
     case ERROR_HANDLE_EOF: return ioReadBeyondEnd;
     case ERROR_DISK_FULL: return ioDiskFull;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return ioAccessDenied;
+    case ERROR_LOCK_VIOLATION: return ioInUse;
     default: return static_cast<int>(error);
     }
 }

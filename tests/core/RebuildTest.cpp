@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -183,6 +187,22 @@ TEST_F(RebuildTest, TheNewFileKeepsTheOldPermissions)
     Container->AddFile(Input("new.txt", "n"));
     EXPECT_EQ(fs::status(Path).permissions(), mode);
 }
+
+#ifdef _WIN32
+// A game holds its containers open without sharing them: the exchange cannot take place,
+// says why, and leaves the container as it was.
+TEST_F(RebuildTest, AContainerAnotherProgramHoldsIsReportedAndLeftAlone)
+{
+    const std::wstring wide(Path.begin(), Path.end());
+    HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("NEW.TXT", "new"))); });
+    CloseHandle(held);
+    EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_EQ(FileNames(dir.Path()), (Strings{"DARK.GOB", "in"}));
+}
+#endif
 
 TEST_F(RebuildTest, ALinkedContainerStaysALinkAndTheFileItPointsToIsReplaced)
 {
