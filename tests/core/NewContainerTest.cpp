@@ -39,8 +39,8 @@ TEST(CreateEmptyContainer, AFailureLeavesNoFile)
     auto failing = [](const std::string& path) -> std::unique_ptr<TContainerCreator> {
         return std::make_unique<TTestCreator>(path, false, TCreatorFaults{-1, true});
     };
-    EXPECT_THROW(CreateEmptyContainer(failing, dir.File("half.tst")), EInOutError);
-    EXPECT_FALSE(fs::exists(dir.File("half.tst")));
+    EXPECT_THROW(CreateEmptyContainer(failing, dir.File("half.tst")), EQuiverError);
+    EXPECT_TRUE(fs::is_empty(dir.Path())) << "neither the container nor a temporary file";
     // Where no file can be made, the error names the path.
     try {
         CreateEmptyContainer(ckGOB, dir.File("no-such-dir/x.gob"));
