@@ -134,10 +134,12 @@ void TEditLock::Release() noexcept
     FHeld = false;
 }
 
-void TEditLock::RemoveLeftovers() const
+bool TEditLock::RemoveLeftovers() const
 {
     if (!FHeld)
-        return;
+        return false;
+    platform::TFileStamp container = platform::StatFile(FTarget);
+    bool secondName = false;
     std::string prefix = DirectoryPrefix(FTarget);
     std::error_code error;
     std::filesystem::directory_iterator entries(prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix),
@@ -145,9 +147,14 @@ void TEditLock::RemoveLeftovers() const
     // A directory that cannot be listed keeps its leftovers; that is no reason to fail.
     for (std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
         std::string name = entries->path().filename().string();
-        if (IsEditTemporaryName(FTarget, name))
-            platform::RemoveFile(prefix + name);
+        if (!IsEditTemporaryName(FTarget, name))
+            continue;
+        platform::TFileStamp leftover = platform::StatFile(prefix + name);
+        if (platform::RemoveFile(prefix + name) && container.Found && leftover.Found &&
+            leftover.Device == container.Device && leftover.Identity == container.Identity)
+            secondName = true;
     }
+    return secondName;
 }
 
 }  // namespace quiver

@@ -42,8 +42,9 @@ public:
 
     bool Held() const { return FHeld; }
     // Removes the temporary files of earlier edits of the container: while the lock is
-    // held, no living edit owns one, so each was left by an edit that was killed.
-    void RemoveLeftovers() const;
+    // held, no living edit owns one, so each was left by an edit that was killed. True
+    // when one of them was a second name of the container file itself.
+    bool RemoveLeftovers() const;
 
 private:
     void Release() noexcept;

@@ -227,7 +227,6 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
     // From here to the swap no other edit of this container runs, so the change checks
     // below see every change another program made.
     TEditLock lock(target, path, fileSystem.LockWait());
-    lock.RemoveLeftovers();
     TFileChangeControl replaced;
     if (container == nullptr) {
         existing = platform::FileExists(target);
@@ -242,6 +241,10 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
         else
             replaced.AcceptOwnChange();
     };
+    // A killed edit may have left a second name of the container itself, whose removal
+    // moves its change time; nothing else may.
+    if (lock.RemoveLeftovers() && existing)
+        acceptOwnChange();
     // The records of a stale listing may point anywhere in the new file.
     if (existing && changed())
         throw unchanged("File has be changed! reload.");
@@ -308,7 +311,9 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
             acceptOwnChange();
             throw unchanged("cannot replace the backup " + backup + " (" + error.what() + ")");
         }
-        previous.Release();
+        // A rename between two names of one file, as a backup left linked by a killed
+        // edit is, leaves both in place.
+        previous.Remove();
         acceptOwnChange();
         fileSystem.Reached(TExchangeStep::BackupMade);
     } else if (platform::FileExists(target)) {
