@@ -763,6 +763,29 @@ TEST_F(ChangeControlTest, AnotherFileRenamedIntoPlaceIsAChange)
     EXPECT_TRUE(Control.Changed());
 }
 
+TEST_F(ChangeControlTest, ASameSizeRewriteThatSetsTheWriteTimeBackIsAChange)
+{
+    // As "cp -p" or "touch -d" leave it, and a file system with coarse times does.
+    auto time = std::filesystem::last_write_time(Path);
+    WriteFile(Path, "GOB\n9999");
+    SetWriteTime(time);
+    EXPECT_TRUE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, AnOwnStepOnTheEntryIsAcceptedButNoOtherChange)
+{
+    // A second name moves the change time alone: accepted.
+    std::filesystem::create_hard_link(Path, dir.File("second"));
+    EXPECT_TRUE(Control.Changed());
+    Control.AcceptOwnChange();
+    EXPECT_FALSE(Control.Changed());
+
+    // Anything more is another program's change, and stays one.
+    WriteFile(Path, "GOB\n012345");
+    Control.AcceptOwnChange();
+    EXPECT_TRUE(Control.Changed());
+}
+
 TEST_F(ChangeControlTest, DeletedFileIsAChange)
 {
     std::filesystem::remove(Path);
