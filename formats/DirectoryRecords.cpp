@@ -349,6 +349,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
 {
     // No other edit of the container runs from the change check to the last write.
     TEditLock lock = container.LockForEdit();
+    lock.RemoveLeftovers();
     // Failing to open is reported before anything happens: no notice, no re-read.
     std::unique_ptr<TFile> file = container.OpenSourceForUpdate();
     const TRecordLayout& layout = kind.Layout;
