@@ -51,8 +51,8 @@ std::string EditTemporaryName(const std::string& target)
 bool IsEditTemporaryName(const std::string& target, std::string_view fileName)
 {
     std::string lead = Stem(target) + std::string(TemporaryTag);
-    if (fileName.size() != lead.size() + TemporaryDigits + TemporaryEnd.size() || fileName.substr(0, lead.size()) != lead ||
-        fileName.substr(lead.size() + TemporaryDigits) != TemporaryEnd)
+    if (fileName.size() != lead.size() + TemporaryDigits + TemporaryEnd.size() ||
+        fileName.substr(0, lead.size()) != lead || fileName.substr(lead.size() + TemporaryDigits) != TemporaryEnd)
         return false;
     for (char c : fileName.substr(lead.size(), TemporaryDigits))
         if (!IsHexDigit(c))
@@ -142,8 +142,8 @@ bool TEditLock::RemoveLeftovers() const
     bool secondName = false;
     std::string prefix = DirectoryPrefix(FTarget);
     std::error_code error;
-    std::filesystem::directory_iterator entries(prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix),
-                                                error);
+    std::filesystem::directory_iterator entries(
+        prefix.empty() ? std::filesystem::path(".") : std::filesystem::path(prefix), error);
     // A directory that cannot be listed keeps its leftovers; that is no reason to fail.
     for (std::filesystem::directory_iterator end; !error && entries != end; entries.increment(error)) {
         std::string name = entries->path().filename().string();

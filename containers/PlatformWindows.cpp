@@ -347,8 +347,8 @@ bool SameFile(HANDLE a, HANDLE b)
     BY_HANDLE_FILE_INFORMATION first;
     BY_HANDLE_FILE_INFORMATION second;
     return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 }  // namespace
@@ -441,7 +441,7 @@ int RemoveOnSignal(const std::string& path) noexcept
     } catch (...) {
         return -1;
     }
-    if (wide.size() >= std::size(TSignalSlot::Path))
+    if (wide.size() >= sizeof(TSignalSlot::Path) / sizeof(wchar_t))
         return -1;
     for (int i = 0; i < SignalSlots; ++i) {
         int expected = slotFree;

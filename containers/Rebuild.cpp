@@ -125,8 +125,8 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildI
 }
 
 // Takes the names out of list. Without a container every entry is new.
-void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> creator,
-                std::vector<TRebuildItem>& list, const TRebuildProgress& progress)
+void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> creator, std::vector<TRebuildItem>& list,
+                const TRebuildProgress& progress)
 {
     for (const TRebuildItem& item : list)
         if (item.Info == nullptr && item.SourcePath.empty())

@@ -225,8 +225,7 @@ TEST_F(EditSafetyTest, ALockHolderThatDiesLetsGoAtOnce)
 
     auto container = OpenTestContainer(Path);
     TSteppingFileSystem fileSystem;
-    EXPECT_EQ(ErrorOf([&] { Add(*container, fileSystem); }),
-              Path + " is being changed by another program; try again");
+    EXPECT_EQ(ErrorOf([&] { Add(*container, fileSystem); }), Path + " is being changed by another program; try again");
     EXPECT_EQ(ReadFile(Path), Original);
 
     kill(holder, SIGKILL);

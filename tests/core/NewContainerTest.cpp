@@ -81,7 +81,8 @@ TEST(CreateContainerFile, AReplacedFileIsKeptAsTheBackupAndANewOneLeavesNone)
 {
     TTempDir dir;
     WriteFile(dir.File("in.txt"), "data");
-    std::string made = CreateContainerFile(ckGOB, dir.File("new.gob"), {{"in.txt", nullptr, dir.File("in.txt")}}, false);
+    std::string made = CreateContainerFile(ckGOB, dir.File("new.gob"), {{"in.txt", nullptr, dir.File("in.txt")}},
+                                           false);
     EXPECT_EQ(made, "");
     EXPECT_EQ(ReadFile(dir.File("new.gob")), BuildGob({{"in.txt", "data"}}));
 

@@ -124,11 +124,11 @@ TEST_P(EditAllKindsTest, RenamesInPlaceGoToTheFileInOneWrite)
     }
     TMemoryFile bytes(path, ReadFile(path));
     int writes = 0;
-    auto container = FindContainerKind(GetParam().Kind)->Reader(
-        path, [&]() -> std::unique_ptr<TFile> { return std::make_unique<TCountingFile>(bytes.Reopen(), writes); });
+    auto container = FindContainerKind(GetParam().Kind)->Reader(path, [&]() -> std::unique_ptr<TFile> {
+        return std::make_unique<TCountingFile>(bytes.Reopen(), writes);
+    });
     const TFileList& files = container->Files();
-    ASSERT_TRUE(container->RenameFiles(
-        {{"x.txt", files.Info(0)}, {"y.txt", files.Info(1)}, {"z.txt", files.Info(3)}}));
+    ASSERT_TRUE(container->RenameFiles({{"x.txt", files.Info(0)}, {"y.txt", files.Info(1)}, {"z.txt", files.Info(3)}}));
     EXPECT_EQ(writes, 1);
     auto reread = CreateContainer(GetParam().FileName, bytes.Bytes());
     EXPECT_EQ(test::EntryNames(*reread),
