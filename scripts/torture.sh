@@ -128,8 +128,17 @@ races() {
     head -c 20000 /dev/urandom >"$src/y$r.txt"
     "$cli" add "$c" "$src/x$r.txt" >"$work/x.out" 2>&1 &
     local first=$!
-    pause 20
-    "$cli" add "$c" "$src/y$r.txt" >"$work/y.out" 2>&1 &
+    pause 8
+    # The second edit is an add, or where the kind renames in place every other time a
+    # rename, which takes the same lock.
+    local second_op=add first_entry
+    first_entry="$("$cli" list "$c" | sed -n 1p | cut -f2)"
+    case "$kind" in gob | jkgob | goo | pak) [ $((r % 2)) = 0 ] && second_op=rename ;; esac
+    if [ "$second_op" = add ]; then
+      "$cli" add "$c" "$src/y$r.txt" >"$work/y.out" 2>&1 &
+    else
+      "$cli" rename "$c" "$first_entry" "y$r.txt" >"$work/y.out" 2>&1 &
+    fi
     local second=$!
     wait "$first"
     local a=$?
@@ -138,10 +147,10 @@ races() {
     local listing
     listing="$("$cli" list "$c" | cut -f2)"
     [ "$a" = 0 ] && { grep -qi "^x$r\." <<<"$listing" || fail "$kind race $r: the first add exited 0 but its entry is gone"; }
-    [ "$b" = 0 ] && { grep -qi "^y$r\." <<<"$listing" || fail "$kind race $r: the second add exited 0 but its entry is gone"; }
+    [ "$b" = 0 ] && { grep -qi -e "^y$r\." <<<"$listing" || fail "$kind race $r: the second $second_op exited 0 but its change is gone"; }
     for out in x y; do
       if [ -s "$work/$out.out" ] && ! grep -q -e "is being changed by another program; try again" \
-        -e "File has be changed! reload." "$work/$out.out"; then
+        -e "File has be changed! reload." -e "appears to have been altered" "$work/$out.out"; then
         fail "$kind race $r: $(cat "$work/$out.out")"
       fi
     done
