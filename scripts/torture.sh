@@ -126,14 +126,14 @@ races() {
   for r in $(seq 1 $((rounds / 2 + 1))); do
     head -c 20000 /dev/urandom >"$src/x$r.txt"
     head -c 20000 /dev/urandom >"$src/y$r.txt"
-    "$cli" add "$c" "$src/x$r.txt" >"$work/x.out" 2>&1 &
-    local first=$!
-    pause 8
     # The second edit is an add, or where the kind renames in place every other time a
     # rename, which takes the same lock.
     local second_op=add first_entry
     first_entry="$("$cli" list "$c" | sed -n 1p | cut -f2)"
     case "$kind" in gob | jkgob | goo | pak) [ $((r % 2)) = 0 ] && second_op=rename ;; esac
+    "$cli" add "$c" "$src/x$r.txt" >"$work/x.out" 2>&1 &
+    local first=$!
+    pause 3
     if [ "$second_op" = add ]; then
       "$cli" add "$c" "$src/y$r.txt" >"$work/y.out" 2>&1 &
     else
