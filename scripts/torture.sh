@@ -193,8 +193,8 @@ full_disk() {
 }
 
 echo "kill -9 at random moments, $rounds rounds per kind:"
-for spec in "gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo jk.goo" "pak pak0.pak"; do
-  read -r kind file <<<"$spec"
+for row in "gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo jk.goo" "pak pak0.pak"; do
+  read -r kind file <<<"$row"
   mkdir -p "$work/$kind"
   c="$work/$kind/$file"
   "$cli" new "$kind" "$c" "$src/big.bin" "$src"/f*.txt >/dev/null || { fail "$kind: cannot create $c"; continue; }
@@ -202,8 +202,8 @@ for spec in "gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo j
 done
 
 echo "two edits racing for one container:"
-for spec in "gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo jk.goo" "pak pak0.pak"; do
-  read -r kind file <<<"$spec"
+for row in "gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo jk.goo" "pak pak0.pak"; do
+  read -r kind file <<<"$row"
   races "$kind" "$work/$kind/$file"
 done
 

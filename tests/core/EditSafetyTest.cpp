@@ -376,7 +376,7 @@ TEST_F(EditSafetyTest, AReadOnlyContainerIsRefusedByEveryEdit)
 
 TEST_F(EditSafetyTest, AFailedEditInAStickyDirectoryLeavesNothingItCannotRemove)
 {
-    // Another user's container in a directory like /tmp: a second name of it made there
+    // Another user's container in a shared sticky directory: a second name of it made there
     // would be that user's file, which this one could not remove again.
     if (geteuid() != 0)
         GTEST_SKIP() << "making a file another user's needs the superuser";
