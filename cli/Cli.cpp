@@ -227,9 +227,10 @@ standard error and the exit status is 1.
          "create an empty container",
          R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir] [--overwrite]
 
-Creates an empty container of KIND, then adds the PATHs, if any, as "add" does; when
-that fails, the new container is removed again. An existing file at CONTAINER is not
-replaced unless --overwrite is given. KIND is one of:
+Creates a container of KIND holding the PATHs, if any, named as "add" names them. It
+is written beside CONTAINER and swapped in whole: a failure leaves what was there as it
+was. An existing file at CONTAINER is not replaced unless --overwrite is given, and is
+then kept as the backup. KIND is one of:
 
 )" + NewKindLines(),
          {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}},

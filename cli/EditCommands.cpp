@@ -45,14 +45,19 @@ TRebuildProgress ProgressFor(TCommandContext& context)
     };
 }
 
-void AddPaths(TCommandContext& context, TContainerFile& container, const std::vector<std::string>& paths)
+// The files of an add into a container of kind; every path is checked before anything
+// is written.
+std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, const std::vector<std::string>& paths)
 {
-    // Every path is checked before anything is written.
     for (const std::string& path : paths)
         if (!platform::FileExists(path) && !DirectoryExists(path))
             throw EQuiverError(path + " not found");
-    ContainerKind kind = context.Args.Has("--no-auto-dir") ? ckNone : container.Kind();
-    std::vector<TAddItem> added = ExpandAddList(paths, kind);
+    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") ? ckNone : kind);
+}
+
+void AddPaths(TCommandContext& context, TContainerFile& container, const std::vector<std::string>& paths)
+{
+    std::vector<TAddItem> added = AddedFiles(context, container.Kind(), paths);
     RebuildContainer(container, MakeAddRebuildList(container, added), ProgressFor(context));
     context.Progress.End();
 }
@@ -155,27 +160,20 @@ int RunNew(TCommandContext& context)
     const std::string& path = context.Args.Operand(1);
     if (path.find('>') != std::string::npos)
         throw EQuiverError(path + ": a container is created as a file on disk, not inside another container");
-    if (platform::FileExists(path) && !context.Args.Has("--overwrite"))
+    bool replace = context.Args.Has("--overwrite");
+    if (platform::FileExists(path) && !replace)
         throw EQuiverError(path + " exists; not replaced (use --overwrite)");
 
-    CreateEmptyContainer(kind->Kind, path);
+    // The new container is written beside the path and swapped in whole, files and all:
+    // a failure leaves whatever was at the path as it was.
     std::vector<std::string> paths = OperandsFrom(context.Args, 2);
-    if (paths.empty())
-        return esSuccess;
-    // The add keeps the empty container as its backup; that file is ours to remove, an
-    // older backup of the same name was the user's and stays replaced as any add does.
-    std::string backup = BackupName(path);
-    bool backupExisted = platform::FileExists(backup);
-    try {
-        std::unique_ptr<TContainerFile> container = CreateContainer(path);
-        AddPaths(context, *container, paths);
-    } catch (const std::exception&) {
-        // A new container that did not get its files is not left behind half made.
-        platform::RemoveFile(path);
-        throw;
-    }
-    if (!backupExisted)
-        platform::RemoveFile(backup);
+    std::vector<TRebuildItem> list;
+    for (TAddItem& item : AddedFiles(context, kind->Kind, paths))
+        list.push_back({std::move(item.Name), nullptr, std::move(item.DiskPath)});
+    bool told = !list.empty();
+    CreateContainerFile(kind->Kind, path, std::move(list), replace, told ? ProgressFor(context) : TRebuildProgress());
+    if (told)
+        context.Progress.End();
     return esSuccess;
 }
 

@@ -212,7 +212,16 @@ std::unique_ptr<TFile> TContainerFile::OpenSource() const
 
 std::unique_ptr<TFile> TContainerFile::OpenSourceForUpdate() const
 {
+    if (!FSource && platform::IsReadOnly(FPath))
+        throw EQuiverError(FPath + " was not changed: the file is read only");
     return FSource ? FSource() : TDiskFile::OpenReadWrite(FPath);
+}
+
+TEditLock TContainerFile::LockForEdit() const
+{
+    if (FSource)
+        return {};
+    return TEditLock(platform::ResolveLinks(FPath), FPath);
 }
 
 std::unique_ptr<TFile> TContainerFile::OpenFile(const std::string& name, bool forWriting)

@@ -2,6 +2,7 @@
 
 #include "containers/Arena.h"
 #include "containers/ContainerKinds.h"
+#include "containers/EditLock.h"
 #include "containers/FileChangeControl.h"
 #include "containers/PositionIndex.h"
 #include "containers/Streams.h"
@@ -201,7 +202,8 @@ public:
 
     // A new read stream on the container's bytes, positioned at 0.
     std::unique_ptr<TFile> OpenSource() const;
-    // A stream that also writes into them in place, for a rename.
+    // A stream that also writes into them in place, for a rename; a read-only file is
+    // refused as a rebuild refuses it.
     std::unique_ptr<TFile> OpenSourceForUpdate() const;
 
     // Puts the disk files into the container (an entry of the same file name takes the
@@ -240,6 +242,16 @@ public:
     // Fails with "<path> is damaged: ..." when the last read found damage: every edit
     // asks first, so a rebuild never drops what the lists could not show.
     void RefuseIfDamaged() const;
+    // For the rebuild, after a step of its own on the container file's entry: the change
+    // snapshot takes the new change time (TFileChangeControl::AcceptOwnChange).
+    void AcceptOwnChange()
+    {
+        if (!FSource)
+            fc.AcceptOwnChange();
+    }
+    // The edit lock of the container file, for a change made in place; a lock of
+    // nothing for bytes that are no file of their own.
+    TEditLock LockForEdit() const;
 
 protected:
     // A container of a kind that is not in the table sets its flags itself.

@@ -13,4 +13,13 @@ bool TFileChangeControl::Changed() const
     return !(platform::StatFile(FFileName) == FStamp);
 }
 
+void TFileChangeControl::AcceptOwnChange()
+{
+    platform::TFileStamp now = platform::StatFile(FFileName);
+    platform::TFileStamp expected = FStamp;
+    expected.ChangeTimeNs = now.ChangeTimeNs;
+    if (now == expected)
+        FStamp = now;
+}
+
 }  // namespace quiver

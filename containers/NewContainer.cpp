@@ -2,34 +2,39 @@
 
 #include "containers/Container.h"
 #include "containers/Errors.h"
-#include "containers/Platform.h"
-
-#include <memory>
 
 namespace quiver {
 
-void CreateEmptyContainer(ContainerKind kind, const std::string& path)
+namespace {
+
+TCreatorFactory WritableKind(ContainerKind kind)
 {
     const TContainerKindInfo* info = FindContainerKind(kind);
     if (info == nullptr || info->Creator == nullptr)
         throw EQuiverError("This version cannot write " +
                            (info != nullptr ? std::string(info->Name) : "kind " + std::to_string(kind)) +
                            " containers");
-    CreateEmptyContainer(info->Creator, path);
+    return info->Creator;
+}
+
+}  // namespace
+
+std::string CreateContainerFile(ContainerKind kind, const std::string& path, std::vector<TRebuildItem> list,
+                                bool replace, const TRebuildProgress& progress)
+{
+    TRebuildFileSystem fileSystem;
+    return WriteNewContainer(WritableKind(kind), path, std::move(list), replace, progress, fileSystem);
+}
+
+void CreateEmptyContainer(ContainerKind kind, const std::string& path)
+{
+    CreateEmptyContainer(WritableKind(kind), path);
 }
 
 void CreateEmptyContainer(TCreatorFactory creator, const std::string& path)
 {
-    std::unique_ptr<TContainerCreator> writer = creator(path);
-    try {
-        writer->PrepareHeader({});
-        writer->Finish();
-    } catch (...) {
-        // Half a header is no container; nothing is better than a file that fails to open.
-        writer.reset();
-        platform::RemoveFile(path);
-        throw;
-    }
+    TRebuildFileSystem fileSystem;
+    WriteNewContainer(creator, path, {}, true, {}, fileSystem);
 }
 
 }  // namespace quiver

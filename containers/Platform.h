@@ -67,6 +67,9 @@ struct TFileStamp {
     bool Found = false;
     std::int64_t Size = 0;
     std::int64_t WriteTimeNs = 0;  // last-write time at the file system's full resolution
+    // The time the file's data or its entry last changed (ctime), which no program can
+    // set back: a rewrite that restores the last-write time still moves it.
+    std::int64_t ChangeTimeNs = 0;
     std::uint64_t Device = 0;
     std::uint64_t Identity = 0;  // inode, or the file index on Windows
     bool operator==(const TFileStamp&) const = default;
@@ -107,6 +110,36 @@ std::string ResolveLinks(const std::string& path);
 
 // Maps an errno value to the code the error texts are keyed by.
 int CodeFromErrno(int error) noexcept;
+
+// The safety of edits: a lock between the programs that change one container, and the
+// removal of temporary files when the process is ended from outside.
+
+// Opens the file at path, creating it when create is set, and takes an exclusive
+// advisory lock on it without waiting; false when another handle holds the lock. The
+// lock goes with the handle: Close lets go of it, and so does the end of the process,
+// however it ends, so a holder that crashed never blocks the next.
+bool TryLockFile(const std::string& path, bool create, THandle& handle);
+// Whether handle is still the file at path, and not one removed and made anew since.
+bool IsFileAt(THandle handle, const std::string& path) noexcept;
+
+// True for a file that is not to be changed: nobody may write it (0444, the read-only
+// attribute), or this process may not.
+bool IsReadOnly(const std::string& path) noexcept;
+// Whether a second name given to the file at path, beside it, could be removed again by
+// this process: in a sticky directory only one's own files can lose a name.
+bool MayLinkBeside(const std::string& path) noexcept;
+
+// Creates an empty file under a name nobody holds yet, with access for its owner alone,
+// so what is written into it is nobody else's to read; false when the name is taken.
+bool CreatePrivateFile(const std::string& path);
+// Gives a file the permissions a new file of this process gets (the umask's).
+void GiveDefaultPermissions(const std::string& path);
+
+// Removes path when a signal that can be caught (interrupt, terminate, hang-up, quit;
+// a closed console on Windows) ends the process. Returns a ticket for KeepOnSignal, -1
+// when every place is taken. Safe to call while such a signal may arrive.
+int RemoveOnSignal(const std::string& path) noexcept;
+void KeepOnSignal(int ticket) noexcept;
 
 }  // namespace quiver::platform
 

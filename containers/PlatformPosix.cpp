@@ -4,11 +4,15 @@
 #include "containers/SafePath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <csignal>
+#include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,6 +296,7 @@ TFileStamp StatFile(const std::string& path) noexcept
     stamp.Found = true;
     stamp.Size = info.st_size;
     stamp.WriteTimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.ChangeTimeNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.Device = info.st_dev;
     stamp.Identity = info.st_ino;
     return stamp;
@@ -382,6 +387,157 @@ void SyncDirectory(const std::string& directory)
     ::close(fd);
     if (result != 0 && error != EINVAL && error != ENOTSUP && error != EROFS)
         throw EInOutError(CodeFromErrno(error), directory);
+}
+
+// The safety of edits.
+
+bool TryLockFile(const std::string& path, bool create, THandle& handle)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    // Another user's lock file may be closed to writing; a lock needs no more than reading.
+    if (fd < 0 && create && errno == EACCES)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(path);
+    int result;
+    do {
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return false;
+        throw EInOutError(CodeFromErrno(error), path);
+    }
+    handle = fd;
+    return true;
+}
+
+bool IsFileAt(THandle handle, const std::string& path) noexcept
+{
+    struct stat open;
+    struct stat named;
+    return ::fstat(handle, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+bool IsReadOnly(const std::string& path) noexcept
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    // The bits are asked first: they bind the superuser too, who may write anything.
+    if ((info.st_mode & 0222) == 0)
+        return true;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+bool MayLinkBeside(const std::string& path) noexcept
+{
+    struct stat file;
+    struct stat directory;
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (::stat(path.c_str(), &file) != 0 || ::stat(parent.empty() ? "." : parent.c_str(), &directory) != 0)
+        return true;
+    uid_t self = ::geteuid();
+    return !(directory.st_mode & S_ISVTX) || self == 0 || file.st_uid == self || directory.st_uid == self;
+}
+
+bool CreatePrivateFile(const std::string& path)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(path);
+    }
+    ::close(fd);
+    return true;
+}
+
+void GiveDefaultPermissions(const std::string& path)
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::chmod(path.c_str(), 0666 & ~mask) != 0)
+        Fail(path);
+}
+
+namespace {
+
+// The files a signal removes. A handler may only read what it finds complete, so a
+// place is claimed, filled and only then armed; the handler reads armed places alone.
+enum : int { slotFree, slotFilling, slotArmed };
+struct TSignalSlot {
+    std::atomic<int> State{slotFree};
+    char Path[4096];
+};
+constexpr int SignalSlots = 16;
+TSignalSlot signalSlots[SignalSlots];
+
+constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction previousActions[std::size(CaughtSignals)];
+
+extern "C" void RemoveFilesOnSignal(int number)
+{
+    for (TSignalSlot& slot : signalSlots)
+        if (slot.State.load() == slotArmed)
+            ::unlink(slot.Path);
+    // The signal then takes its course: the handler that was there before, or the default.
+    for (std::size_t i = 0; i < std::size(CaughtSignals); ++i)
+        if (CaughtSignals[i] == number)
+            ::sigaction(number, &previousActions[i], nullptr);
+    ::raise(number);
+}
+
+void CatchSignals() noexcept
+{
+    for (std::size_t i = 0; i < std::size(CaughtSignals); ++i) {
+        struct sigaction current;
+        if (::sigaction(CaughtSignals[i], nullptr, &current) != 0)
+            continue;
+        // An ignored signal ends nothing (nohup), and ours is in place already.
+        if (!(current.sa_flags & SA_SIGINFO) &&
+            (current.sa_handler == SIG_IGN || current.sa_handler == RemoveFilesOnSignal))
+            continue;
+        struct sigaction ours {};
+        ours.sa_handler = RemoveFilesOnSignal;
+        sigemptyset(&ours.sa_mask);
+        ours.sa_flags = SA_RESTART;
+        previousActions[i] = current;
+        ::sigaction(CaughtSignals[i], &ours, nullptr);
+    }
+}
+
+}  // namespace
+
+int RemoveOnSignal(const std::string& path) noexcept
+{
+    if (path.size() >= sizeof(TSignalSlot::Path))
+        return -1;
+    for (int i = 0; i < SignalSlots; ++i) {
+        int expected = slotFree;
+        if (!signalSlots[i].State.compare_exchange_strong(expected, slotFilling))
+            continue;
+        std::memcpy(signalSlots[i].Path, path.c_str(), path.size() + 1);
+        signalSlots[i].State.store(slotArmed);
+        CatchSignals();
+        return i;
+    }
+    return -1;
+}
+
+void KeepOnSignal(int ticket) noexcept
+{
+    if (ticket >= 0 && ticket < SignalSlots)
+        signalSlots[ticket].State.store(slotFree);
 }
 
 }  // namespace quiver::platform

@@ -4,6 +4,8 @@
 #include "containers/SafePath.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -255,6 +257,9 @@ TFileStamp StatFile(const std::string& path) noexcept
         stamp.Found = true;
         stamp.Size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
         stamp.WriteTimeNs = FileTimeToNs(info.ftLastWriteTime);
+        FILE_BASIC_INFO basic;
+        if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+            stamp.ChangeTimeNs = basic.ChangeTime.QuadPart * 100;
         stamp.Device = info.dwVolumeSerialNumber;
         stamp.Identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     }
@@ -328,6 +333,134 @@ void CopyPermissions(const std::string& from, const std::string& to)
 void SyncDirectory(const std::string&)
 {
     // MoveFileExW with MOVEFILE_WRITE_THROUGH returns only once the rename is on disk.
+}
+
+// The safety of edits.
+
+namespace {
+
+// Locks on Windows bind reads and writes of the bytes they cover: the lock takes a byte
+// far past any container's end, so locking a container itself keeps it readable.
+constexpr DWORD LockOffsetHigh = 0x7fffffff;
+
+bool SameFile(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    return GetFileInformationByHandle(a, &first) && GetFileInformationByHandle(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+}  // namespace
+
+bool TryLockFile(const std::string& path, bool create, THandle& handle)
+{
+    HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        Fail(path);
+    OVERLAPPED at{};
+    at.OffsetHigh = LockOffsetHigh;
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        DWORD error = GetLastError();
+        CloseHandle(file);
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+            return false;
+        SetLastError(error);
+        Fail(path);
+    }
+    handle = file;
+    return true;
+}
+
+bool IsFileAt(THandle handle, const std::string& path) noexcept
+{
+    HANDLE named = CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = SameFile(handle, named);
+    CloseHandle(named);
+    return same;
+}
+
+bool IsReadOnly(const std::string& path) noexcept
+{
+    DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool MayLinkBeside(const std::string&) noexcept
+{
+    // Who may delete a name is decided by the file's access rights, which a link shares.
+    return true;
+}
+
+bool CreatePrivateFile(const std::string& path)
+{
+    // Access rights come from the directory: a file there is no more open than the
+    // directory that holds it.
+    return CreateNewFile(path);
+}
+
+void GiveDefaultPermissions(const std::string& path)
+{
+    if (!SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL))
+        Fail(path);
+}
+
+namespace {
+
+enum : int { slotFree, slotFilling, slotArmed };
+struct TSignalSlot {
+    std::atomic<int> State{slotFree};
+    wchar_t Path[32768];
+};
+constexpr int SignalSlots = 16;
+TSignalSlot signalSlots[SignalSlots];
+std::atomic<bool> handlerInstalled{false};
+
+// Runs on a thread of its own when the console is interrupted or closed; the default
+// handling that follows ends the process.
+BOOL WINAPI RemoveFilesOnSignal(DWORD)
+{
+    for (TSignalSlot& slot : signalSlots)
+        if (slot.State.load() == slotArmed)
+            DeleteFileW(slot.Path);
+    return FALSE;
+}
+
+}  // namespace
+
+int RemoveOnSignal(const std::string& path) noexcept
+{
+    std::wstring wide;
+    try {
+        wide = Wide(path);
+    } catch (...) {
+        return -1;
+    }
+    if (wide.size() >= sizeof(TSignalSlot::Path) / sizeof(wchar_t))
+        return -1;
+    for (int i = 0; i < SignalSlots; ++i) {
+        int expected = slotFree;
+        if (!signalSlots[i].State.compare_exchange_strong(expected, slotFilling))
+            continue;
+        std::memcpy(signalSlots[i].Path, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        signalSlots[i].State.store(slotArmed);
+        if (!handlerInstalled.exchange(true))
+            SetConsoleCtrlHandler(RemoveFilesOnSignal, TRUE);
+        return i;
+    }
+    return -1;
+}
+
+void KeepOnSignal(int ticket) noexcept
+{
+    if (ticket >= 0 && ticket < SignalSlots)
+        signalSlots[ticket].State.store(slotFree);
 }
 
 }  // namespace quiver::platform

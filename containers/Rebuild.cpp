@@ -1,12 +1,14 @@
 #include "containers/Rebuild.h"
 
 #include "containers/ContainerKinds.h"
+#include "containers/EditLock.h"
 #include "containers/Errors.h"
+#include "containers/FileChangeControl.h"
 #include "containers/Opener.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
-#include <random>
 
 namespace quiver {
 
@@ -38,41 +40,55 @@ std::string MakeBackup(const std::string& path)
 
 namespace {
 
-std::string UniqueName()
-{
-    static std::mt19937_64 generator{std::random_device{}()};
-    static const char digits[] = "0123456789abcdef";
-    std::uint64_t value = generator();
-    std::string name = "quiver-";
-    for (int i = 0; i < 12; ++i, value >>= 4)
-        name += digits[value & 15];
-    return name + ".tmp";
-}
-
 constexpr int NameAttempts = 100;
 
-// Deletes the temporary image when the rebuild does not get to move it into place.
+// Deletes a temporary file of the exchange when the rebuild does not get to move it
+// into place, also when a signal ends the program meanwhile.
 class TTemporaryFile {
 public:
-    TTemporaryFile(TRebuildFileSystem& fileSystem, std::string path) : FFileSystem(fileSystem), FPath(std::move(path))
-    {
-    }
-    ~TTemporaryFile()
-    {
-        if (!FPath.empty())
-            FFileSystem.Remove(FPath);
-    }
+    explicit TTemporaryFile(TRebuildFileSystem& fileSystem) : FFileSystem(fileSystem) {}
+    ~TTemporaryFile() { Remove(); }
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
+    void Take(std::string path)
+    {
+        FPath = std::move(path);
+        FSignalTicket = platform::RemoveOnSignal(FPath);
+    }
     const std::string& Path() const { return FPath; }
-    // The file is no longer ours to delete: it was moved, or it is all that is left.
-    void Release() { FPath.clear(); }
+    // The file is no longer ours to delete: it was moved into place.
+    void Release() noexcept
+    {
+        platform::KeepOnSignal(FSignalTicket);
+        FSignalTicket = -1;
+        FPath.clear();
+    }
+    void Remove() noexcept
+    {
+        if (!FPath.empty())
+            FFileSystem.Remove(FPath);
+        Release();
+    }
 
 private:
     TRebuildFileSystem& FFileSystem;
     std::string FPath;
+    int FSignalTicket = -1;
 };
+
+// Creates an empty file under a fresh temporary name of target's and hands it to file.
+void CreateTemporary(TRebuildFileSystem& fileSystem, const std::string& target, TTemporaryFile& file)
+{
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        std::string candidate = EditTemporaryName(target);
+        if (fileSystem.CreateNewFile(candidate)) {
+            file.Take(candidate);
+            return;
+        }
+    }
+    throw EQuiverError("every name tried was taken");
+}
 
 // Kept entries whose data lie back to back in the container, as they mostly do, go to
 // the writer as one run, and their bytes in one copy. A run ends at this many bytes,
@@ -108,31 +124,30 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildI
     return std::max<std::size_t>(i - first, 1);
 }
 
-// Takes the names out of list.
-void WriteImage(TContainerFile& container, std::vector<TRebuildItem>& list, const TRebuildProgress& progress,
-                const std::string& imagePath)
+// Takes the names out of list. Without a container every entry is new.
+void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> creator, std::vector<TRebuildItem>& list,
+                const TRebuildProgress& progress)
 {
     for (const TRebuildItem& item : list)
         if (item.Info == nullptr && item.SourcePath.empty())
             throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
-    std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(imagePath);
     {
         // An entry kept under its own name keeps its stored name byte for byte; new
         // entries and renamed ones go through the kind's name rule.
-        const TFileList& files = container.Files();
         std::vector<std::string> names;
         std::vector<TContainerCreator::TNewEntry> added;
         names.reserve(list.size());
         std::size_t guess = 0;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const TRebuildItem& item = list[i];
-            if (item.Info == nullptr) {
+            if (item.Info == nullptr || container == nullptr) {
                 added.push_back({i, item.SourcePath});
             } else {
+                const TFileList& files = container->Files();
                 std::size_t index = files.IndexOfInfo(item.Info, guess);
                 guess = index + 1;
                 if (index == TFileList::npos || files.Name(index) != item.Name)
-                    added.push_back({i, container.Path() + ">" + item.Name});
+                    added.push_back({i, container->Path() + ">" + item.Name});
             }
             names.push_back(std::move(list[i].Name));
         }
@@ -150,16 +165,16 @@ void WriteImage(TContainerFile& container, std::vector<TRebuildItem>& list, cons
     for (std::size_t i = 0; i < list.size();) {
         const TRebuildItem& item = list[i];
         std::size_t count = 1;
-        if (item.Info != nullptr) {
+        if (item.Info != nullptr && container != nullptr) {
             if (!containerFile) {
-                containerFile = TDiskFile::Create(container.Path());
+                containerFile = TDiskFile::Create(container->Path());
                 containerFile->SetBuffered();
             }
-            count = KeptRun(container, list, i, run, next);
+            count = KeptRun(*container, list, i, run, next);
             if (count > 1)
                 creator->AddRun(*containerFile, item.Info->Offset, run);
             else
-                creator->AddFile(*container.OpenFilebyFIOn(item.Info, *containerFile));
+                creator->AddFile(*container->OpenFilebyFIOn(item.Info, *containerFile));
         } else {
             creator->AddFile(*OpenFileByPath(item.SourcePath));
         }
@@ -172,11 +187,184 @@ void WriteImage(TContainerFile& container, std::vector<TRebuildItem>& list, cons
     creator->Finish();
     // Checked once the copy is done rather than per entry: any change while it ran,
     // even to an entry already copied, leaves the file as it is.
-    if (container.FileChanged())
+    if (container != nullptr && container->FileChanged())
         throw EQuiverError("File has be changed! reload.");
 }
 
+// An image written beside the file at Shown and swapped in.
+struct TExchange {
+    std::string Shown;                    // the path as the caller named it
+    TContainerFile* Container = nullptr;  // the container rebuilt; none for a new one
+    bool Replace = true;                  // a new container may take the place of a file
+    std::function<std::unique_ptr<TContainerCreator>(const std::string&)> Creator;
+};
+
+std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, const TRebuildProgress& progress,
+                     TRebuildFileSystem& fileSystem)
+{
+    const std::string& path = request.Shown;
+    TContainerFile* container = request.Container;
+
+    // A link stays a link: the file it points to is the one replaced.
+    std::string target;
+    try {
+        target = platform::ResolveLinks(path);
+    } catch (const EQuiverError& error) {
+        if (container == nullptr)
+            throw EQuiverError(path + " is a symbolic link to nothing; no container was created");
+        throw EQuiverError(path + " was not changed: " + DescribeError(error));
+    }
+    bool existing = platform::FileExists(target);
+    auto unchanged = [&](const std::string& why) {
+        return EQuiverError(path + (existing ? " was not changed: " : " was not created: ") + why);
+    };
+    auto refuseExisting = [&] {
+        if (container == nullptr && existing && !request.Replace)
+            throw EQuiverError(path + " exists; not replaced");
+    };
+    if (container != nullptr && !existing)
+        throw unchanged(DescribeError(EInOutError(ioFileNotFound, target)));
+    if (platform::IsDirectory(target))
+        throw unchanged("a directory has that name");
+    refuseExisting();
+    if (existing && platform::IsReadOnly(target))
+        throw unchanged("the file is read only");
+    // The image is made beside the file, so the exchange is a rename within one directory.
+    std::string prefix = DirectoryPrefix(target);
+    std::string directory = prefix.empty() ? std::string(".") : prefix;
+    if (!platform::IsDirectory(directory))
+        throw EInOutError(ioFileNotFound, path);
+    std::string backup = BackupName(target);
+    if (existing && backup == target)
+        throw unchanged("its backup name is its own name");
+    if (existing && platform::IsDirectory(backup))
+        throw unchanged("the backup name " + backup + " is taken by a directory");
+
+    // From here to the swap no other edit of this container runs, so the change checks
+    // below see every change another program made.
+    TEditLock lock(target, path, fileSystem.LockWait());
+    TFileChangeControl replaced;
+    if (container == nullptr) {
+        existing = platform::FileExists(target);
+        refuseExisting();
+        replaced.SetFile(target);
+    }
+    auto changed = [&] { return container != nullptr ? container->FileChanged() : replaced.Changed(); };
+    // A second name or a rename of it moves the file's change time, not its bytes.
+    auto acceptOwnChange = [&] {
+        if (container != nullptr)
+            container->AcceptOwnChange();
+        else
+            replaced.AcceptOwnChange();
+    };
+    // A killed edit may have left a second name of the container itself, whose removal
+    // moves its change time; nothing else may.
+    if (lock.RemoveLeftovers() && existing)
+        acceptOwnChange();
+    // The records of a stale listing may point anywhere in the new file.
+    if (existing && changed())
+        throw unchanged("File has be changed! reload.");
+    fileSystem.Reached(TExchangeStep::Locked);
+
+    TTemporaryFile image(fileSystem);
+    try {
+        CreateTemporary(fileSystem, target, image);
+    } catch (const EQuiverError& error) {
+        throw unchanged("cannot create a temporary file in " + directory + " (" + error.what() + ")");
+    }
+    try {
+        WriteImage(container, request.Creator(image.Path()), list, progress);
+        if (existing)
+            fileSystem.CopyPermissions(target, image.Path());
+        else
+            fileSystem.GiveDefaultPermissions(image.Path());
+    } catch (const EQuiverError& error) {
+        // A kept entry read after a change may come up short or hold anything: the
+        // change is what went wrong.
+        if (existing && changed())
+            throw unchanged("File has be changed! reload.");
+        throw unchanged(DescribeError(error));
+    }
+    fileSystem.Reached(TExchangeStep::ImageWritten);
+
+    // The backup takes the previous file before the path takes the new one, and the path
+    // is only ever renamed over: killed at any moment, the path holds a complete
+    // container, and once it holds the new one the backup holds the previous.
+    if (existing) {
+        TTemporaryFile previous(fileSystem);
+        try {
+            for (int attempt = 0; previous.Path().empty() && fileSystem.MayLink(target); ++attempt) {
+                if (attempt == NameAttempts)
+                    throw EQuiverError("every name tried was taken");
+                std::string candidate = EditTemporaryName(target);
+                platform::TLinkResult result = fileSystem.HardLink(target, candidate);
+                if (result == platform::TLinkResult::NotSupported)
+                    break;
+                if (result == platform::TLinkResult::Linked)
+                    previous.Take(candidate);
+            }
+            if (previous.Path().empty()) {
+                // No second name to be had: a copy, which the path keeps the file meanwhile.
+                CreateTemporary(fileSystem, target, previous);
+                fileSystem.CopyFile(target, previous.Path());
+                fileSystem.CopyPermissions(target, previous.Path());
+            }
+        } catch (const EQuiverError& error) {
+            previous.Remove();
+            acceptOwnChange();
+            throw unchanged("cannot make the backup " + backup + " (" + error.what() + ")");
+        }
+        acceptOwnChange();
+        fileSystem.Reached(TExchangeStep::PreviousKept);
+        if (changed()) {
+            previous.Remove();
+            throw unchanged("File has be changed! reload.");
+        }
+        try {
+            fileSystem.Rename(previous.Path(), backup);
+        } catch (const EQuiverError& error) {
+            previous.Remove();
+            acceptOwnChange();
+            throw unchanged("cannot replace the backup " + backup + " (" + error.what() + ")");
+        }
+        // A rename between two names of one file, as a backup left linked by a killed
+        // edit is, leaves both in place.
+        previous.Remove();
+        acceptOwnChange();
+        fileSystem.Reached(TExchangeStep::BackupMade);
+    } else if (platform::FileExists(target)) {
+        throw EQuiverError(path + " exists; not replaced");
+    }
+
+    try {
+        fileSystem.Rename(image.Path(), target);
+    } catch (const EQuiverError& error) {
+        acceptOwnChange();
+        throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
+    }
+    image.Release();
+    fileSystem.Reached(TExchangeStep::Swapped);
+
+    try {
+        fileSystem.SyncDirectory(directory);
+    } catch (const EQuiverError& error) {
+        throw EQuiverError(path + " holds its new content, but the change could not be flushed to disk (" +
+                           error.what() + ")" + (existing ? "; the previous content is in " + backup : ""));
+    }
+    return existing ? backup : std::string();
+}
+
 }  // namespace
+
+void TRebuildFileSystem::CopyFile(const std::string& from, const std::string& to)
+{
+    std::unique_ptr<TDiskFile> source = TDiskFile::Create(from);
+    std::unique_ptr<TDiskFile> copy = TDiskFile::OpenReadWrite(to);
+    std::int64_t size = source->Fsize();
+    if (copy->CopyFrom(*source, 0, size) != size)
+        throw EInOutError(ioReadBeyondEnd, from);
+    copy->Sync();
+}
 
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress)
@@ -188,133 +376,29 @@ std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress, TRebuildFileSystem& fileSystem)
 {
-    const std::string& path = container.Path();
-    auto unchanged = [&](const std::string& why) { return EQuiverError(path + " was not changed: " + why); };
-
     // Before any file is made: a read-only container may lie where nothing can be
     // written, and that is not what the user needs to hear.
     if (const TContainerKindInfo* kind = FindContainerKind(container.Kind()); kind && kind->Creator == nullptr)
-        throw unchanged(std::string(kind->Name) + " containers are read only");
+        throw EQuiverError(container.Path() + " was not changed: " + kind->Name + " containers are read only");
     // The lists hold only what lies before the damage: the image would drop the rest.
     container.RefuseIfDamaged();
+    TExchange request;
+    request.Shown = container.Path();
+    request.Container = &container;
+    request.Creator = [&container](const std::string& imagePath) { return container.GetContainerCreator(imagePath); };
+    return Exchange(request, list, progress, fileSystem);
+}
 
-    // A link stays a link: the file it points to is the one replaced.
-    std::string target;
-    try {
-        target = platform::ResolveLinks(path);
-    } catch (const EQuiverError& error) {
-        throw unchanged(DescribeError(error));
-    }
-    if (!platform::FileExists(target))
-        throw unchanged(DescribeError(EInOutError(ioFileNotFound, target)));
-    // The records of a stale listing may point anywhere in the new file.
-    if (container.FileChanged())
-        throw unchanged("File has be changed! reload.");
-    std::string backup = BackupName(target);
-    if (backup == target)
-        throw unchanged("its backup name is its own name");
-    if (platform::IsDirectory(backup))
-        throw unchanged("the backup name " + backup + " is taken by a directory");
-
-    // The image is made beside the file, so the exchange is a rename within one directory.
-    std::string prefix = DirectoryPrefix(target);
-    std::string directory = prefix.empty() ? std::string(".") : prefix;
-    std::string imagePath;
-    try {
-        for (int attempt = 0; imagePath.empty(); ++attempt) {
-            if (attempt == NameAttempts)
-                throw EQuiverError("every name tried was taken");
-            std::string candidate = prefix + UniqueName();
-            if (fileSystem.CreateNewFile(candidate))
-                imagePath = candidate;
-        }
-    } catch (const EQuiverError& error) {
-        throw unchanged("cannot create a temporary file in " + directory + " (" + error.what() + ")");
-    }
-    TTemporaryFile image(fileSystem, imagePath);
-
-    try {
-        WriteImage(container, list, progress, imagePath);
-        fileSystem.CopyPermissions(target, imagePath);
-    } catch (const EQuiverError& error) {
-        // A kept entry read after a change may come up short or hold anything: the
-        // change is what went wrong.
-        if (container.FileChanged())
-            throw unchanged("File has be changed! reload.");
-        throw unchanged(DescribeError(error));
-    }
-
-    // The old file gets a second name first, so the path never lacks a complete
-    // container: the rename of the image over the path is atomic, and only then does
-    // the second name replace the older backup.
-    std::string oldFile;
-    try {
-        for (int attempt = 0; oldFile.empty(); ++attempt) {
-            if (attempt == NameAttempts)
-                throw EQuiverError("every name tried was taken");
-            std::string candidate = prefix + UniqueName();
-            platform::TLinkResult result = fileSystem.HardLink(target, candidate);
-            if (result == platform::TLinkResult::NotSupported)
-                break;
-            if (result == platform::TLinkResult::Linked)
-                oldFile = candidate;
-        }
-    } catch (const EQuiverError& error) {
-        throw unchanged("cannot make the backup " + backup + " (" + error.what() + ")");
-    }
-
-    if (!oldFile.empty()) {
-        try {
-            fileSystem.Rename(imagePath, target);
-        } catch (const EQuiverError& error) {
-            fileSystem.Remove(oldFile);
-            throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
-        }
-        image.Release();
-        try {
-            fileSystem.Rename(oldFile, backup);
-        } catch (const EQuiverError& error) {
-            try {
-                fileSystem.Rename(oldFile, target);
-            } catch (const EQuiverError&) {
-                throw EQuiverError(path + " holds its new content, but the backup " + backup +
-                                   " could not be replaced (" + error.what() + "): the previous content is in " +
-                                   oldFile);
-            }
-            throw unchanged("cannot replace the backup " + backup + " (" + error.what() + ")");
-        }
-        // A rename between two names of one file leaves both in place.
-        fileSystem.Remove(oldFile);
-    } else {
-        // Without links the path is empty for a moment, and refilled if the image fails.
-        try {
-            fileSystem.Rename(target, backup);
-        } catch (const EQuiverError& error) {
-            throw unchanged("cannot move it to its backup name " + backup + " (" + error.what() + ")");
-        }
-        try {
-            fileSystem.Rename(imagePath, target);
-        } catch (const EQuiverError& error) {
-            try {
-                fileSystem.Rename(backup, target);
-            } catch (const EQuiverError&) {
-                image.Release();
-                throw EQuiverError("Cannot move the new image of " + path + " into place (" + error.what() +
-                                   ") nor put the previous file back: the previous content is in " + backup +
-                                   " and the new image in " + imagePath);
-            }
-            throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
-        }
-        image.Release();
-    }
-
-    try {
-        fileSystem.SyncDirectory(directory);
-    } catch (const EQuiverError& error) {
-        throw EQuiverError(path + " holds its new content, but the change could not be flushed to disk (" +
-                           error.what() + "); the previous content is in " + backup);
-    }
-    return backup;
+std::string WriteNewContainer(TCreatorFactory creator, const std::string& path, std::vector<TRebuildItem> list,
+                              bool replace, const TRebuildProgress& progress, TRebuildFileSystem& fileSystem)
+{
+    for (TRebuildItem& item : list)
+        item.Info = nullptr;
+    TExchange request;
+    request.Shown = path;
+    request.Replace = replace;
+    request.Creator = [creator](const std::string& imagePath) { return creator(imagePath); };
+    return Exchange(request, list, progress, fileSystem);
 }
 
 }  // namespace quiver

@@ -5,8 +5,11 @@
 // container at every moment and a failure leaves the previous bytes where they were.
 
 #include "containers/Container.h"
+#include "containers/ContainerKinds.h"
+#include "containers/EditLock.h"
 #include "containers/Platform.h"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,23 +32,44 @@ struct TRebuildItem {
     std::string SourcePath;
 };
 
+// The steps of an exchange in their order, each told to TRebuildFileSystem::Reached
+// once it is done, so a test can stop or kill the program between any two.
+enum class TExchangeStep {
+    Locked,        // the edit lock is held, leftovers of killed edits removed, no change seen
+    ImageWritten,  // the new image lies complete and synced beside the container
+    PreviousKept,  // the previous file has a second name, or a copy, beside it
+    BackupMade,    // the backup holds the previous file, which the path still holds too
+    Swapped,       // the path holds the new image
+};
+
 // The file operations of the exchange. The rebuild goes through this interface so that
 // each step can be made to fail where the operating system would not fail on request.
 class TRebuildFileSystem {
 public:
     virtual ~TRebuildFileSystem() = default;
-    virtual bool CreateNewFile(const std::string& path) { return platform::CreateNewFile(path); }
+    // With access for the owner alone until the image is done: a private container's
+    // entries are never readable by others, not even in a file a kill leaves behind.
+    virtual bool CreateNewFile(const std::string& path) { return platform::CreatePrivateFile(path); }
     virtual platform::TLinkResult HardLink(const std::string& existing, const std::string& newPath)
     {
         return platform::HardLink(existing, newPath);
     }
+    // Whether a second name of the container could be removed again (MayLinkBeside);
+    // where not, the previous file is copied instead.
+    virtual bool MayLink(const std::string& path) { return platform::MayLinkBeside(path); }
+    // Copies the bytes of from into the empty file to and syncs them.
+    virtual void CopyFile(const std::string& from, const std::string& to);
     virtual void Rename(const std::string& from, const std::string& to) { platform::RenameReplacing(from, to); }
     virtual bool Remove(const std::string& path) noexcept { return platform::RemoveFile(path); }
     virtual void CopyPermissions(const std::string& from, const std::string& to)
     {
         platform::CopyPermissions(from, to);
     }
+    virtual void GiveDefaultPermissions(const std::string& path) { platform::GiveDefaultPermissions(path); }
     virtual void SyncDirectory(const std::string& directory) { platform::SyncDirectory(directory); }
+    // How long to wait for the edit lock while another edit holds it.
+    virtual std::chrono::milliseconds LockWait() { return TEditLock::DefaultWait; }
+    virtual void Reached(TExchangeStep) {}
 };
 
 // Writes list through the container's creator into a temporary file in the container
@@ -54,16 +78,32 @@ public:
 // by BackupName, an older one replaced) the previous bytes. A container path that is a
 // symbolic link stays one; the file it points to is replaced, its backup beside it.
 //
+// The whole rebuild holds the container's edit lock (EditLock.h), and the file is
+// checked for changes under it, before the image is written and again before the swap:
+// of two overlapping edits one fails and changes nothing. A read-only container file is
+// refused. The steps are ordered so that, killed at any moment, the path holds the old
+// or the new container, complete, and once it holds the new one the backup holds the
+// previous; where the file system has no hard links the previous file is copied to the
+// backup instead of linked. What a killed rebuild leaves beside the container is named
+// after it and removed by the next edit; a signal that can be caught removes it at once.
+//
 // Kept entries are read by their record, so every Info must come from this container's
 // Files; the progress callback must not re-read the container, and may throw to stop.
-// On failure the container file holds its previous bytes, the temporary file is gone
-// and the error says what failed; only when a step of the exchange and its undoing both
-// fail does the error instead say where the previous and the new content are. The
-// container object is not re-read: callers Reload it or open the path anew. Returns the
-// backup's path.
+// On failure the container file holds its previous bytes, the temporary files are gone
+// and the error says what failed (once the backup was made, it holds the same bytes as
+// the container). The container object is not re-read: callers Reload it or open the
+// path anew. Returns the backup's path.
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress = {});
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress, TRebuildFileSystem& fileSystem);
+
+// Writes a new container of creator's kind from list, whose entries are all new, beside
+// path and swaps it in as RebuildContainer does. A file at path is replaced only when
+// replace is set, and then kept as the backup; a symbolic link is followed as edits
+// follow it, and one that leads nowhere is refused. Returns the backup's path, or ""
+// when there was no file to keep.
+std::string WriteNewContainer(TCreatorFactory creator, const std::string& path, std::vector<TRebuildItem> list,
+                              bool replace, const TRebuildProgress& progress, TRebuildFileSystem& fileSystem);
 
 }  // namespace quiver

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -337,9 +338,56 @@ void TDirectoryCreator::FailTooLarge(const std::string& what) const
                        std::to_string(MaxContainerBytes) + " bytes, the most its 32-bit offsets can address");
 }
 
+namespace {
+
+// Records closer than this go to the disk in one write with the bytes between them.
+constexpr std::int64_t MostBytesBetweenPatches = 64 * 1024;
+
+// Writes the changed records, keyed by their place, in as few writes as their places
+// allow, so that a kill leaves as few renames half made as it can, and syncs them, so a
+// rename reported done is on the disk.
+void WritePatches(TFile& file, const std::map<std::int64_t, std::vector<unsigned char>>& patches)
+{
+    std::vector<unsigned char> run;
+    std::int64_t runStart = 0;
+    auto flush = [&] {
+        if (run.empty())
+            return;
+        file.Fseek(runStart);
+        file.Fwrite(run.data(), static_cast<std::int64_t>(run.size()));
+        run.clear();
+    };
+    for (const auto& [at, bytes] : patches) {
+        std::int64_t runEnd = runStart + static_cast<std::int64_t>(run.size());
+        if (run.empty() || at < runStart || at - runEnd > MostBytesBetweenPatches) {
+            flush();
+            runStart = at;
+            runEnd = at;
+        }
+        if (at > runEnd) {
+            std::size_t kept = run.size();
+            run.resize(kept + static_cast<std::size_t>(at - runEnd));
+            file.Fseek(runEnd);
+            ReadExact(file, run.data() + kept, at - runEnd, "a directory record");
+        }
+        auto offset = static_cast<std::size_t>(at - runStart);
+        run.resize(std::max(run.size(), offset + bytes.size()));
+        std::copy(bytes.begin(), bytes.end(), run.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    flush();
+    std::int64_t diskPosition = 0;
+    if (TDiskFile* disk = file.DiskFileAt(0, diskPosition))
+        disk->Sync();
+}
+
+}  // namespace
+
 bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list, const TInPlaceRename& kind)
 {
     container.RefuseIfDamaged();
+    // No other edit of the container runs from the change check to the last write.
+    TEditLock lock = container.LockForEdit();
+    lock.RemoveLeftovers();
     // Failing to open is reported before anything happens: no notice, no re-read.
     std::unique_ptr<TFile> file = container.OpenSourceForUpdate();
     const TRecordLayout& layout = kind.Layout;
@@ -363,6 +411,8 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
         // this call are remembered here: two items must not end up with one name.
         std::unordered_set<std::string> given;
         std::vector<unsigned char> record(static_cast<std::size_t>(layout.RecordSize));
+        // Written once every item is checked, all together.
+        std::map<std::int64_t, std::vector<unsigned char>> patches;
         for (const TRenameItem& item : list) {
             std::string name = kind.ListedName(item.NewName);
             // An emptied label or a name no extraction could write is no name to give.
@@ -416,12 +466,12 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                 continue;
             }
             PutNameField(record.data() + layout.NameAt, layout.NameLength, stored);
-            file->Fseek(at);
-            file->Fwrite(record.data(), recordSize);
+            patches[at] = record;
             given.insert(LowerCaseAscii(name));
             std::string field = GetNameField(record.data() + layout.NameAt, layout.NameLength);
             renamed.push_back({position, kind.NameOfField(field)});
         }
+        WritePatches(*file, patches);
     } catch (...) {
         // The lines collected so far are still shown and the container re-read; the
         // original error is the one worth reporting.

@@ -239,5 +239,49 @@ TEST_F(CliWriteTest, NewKeepsExistingFilesAndCleansUpAfterFailure)
     EXPECT_EQ(nowhere.Err, "no-such-dir/x.gob: File not found\n");
 }
 
+TEST_F(CliWriteTest, AReadOnlyContainerIsRefusedByEveryEdit)
+{
+    std::string original = BuildPak({{"maps/e1m1.bsp", "map"}, {"readme.txt", "r"}});
+    Write("pak0.pak", original);
+    Write("in/x.txt", "x");
+    fs::permissions(dir.Path() / "pak0.pak", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<std::string> edits[] = {
+        {"add", "pak0.pak", "in/x.txt"},
+        {"delete", "pak0.pak", "readme.txt"},
+        {"rename", "pak0.pak", "readme.txt", "info.txt"},
+        {"move", "pak0.pak", "docs", "readme.txt"},
+    };
+    for (const std::vector<std::string>& args : edits) {
+        TRunResult result = Run(args);
+        EXPECT_EQ(result.Status, 1) << args[0];
+        EXPECT_EQ(result.Err, "pak0.pak was not changed: the file is read only\n") << args[0];
+    }
+    EXPECT_EQ(Read("pak0.pak"), original);
+    EXPECT_FALSE(Exists("pak0.~pa"));
+}
+
+TEST_F(CliWriteTest, NewReplacesOnlyWhenItSucceedsAndNeverThroughALinkToNothing)
+{
+    Write("mine.gob", "precious");
+    TRunResult failed = Run({"new", "gob", "mine.gob", "--overwrite", "missing.txt"});
+    EXPECT_EQ(failed.Status, 1);
+    EXPECT_EQ(failed.Err, "missing.txt not found\n");
+    EXPECT_EQ(Read("mine.gob"), "precious");
+
+    Write("in/a.txt", "a");
+    TRunResult replaced = Run({"new", "gob", "mine.gob", "--overwrite", "in/a.txt"});
+    EXPECT_EQ(replaced.Status, 0) << replaced.Err;
+    EXPECT_EQ(List("mine.gob"), "1\ta.txt\n");
+    EXPECT_EQ(Read("mine.~go"), "precious") << "the replaced file is the backup, as after any edit";
+
+    fs::create_symlink("nowhere.gob", dir.Path() / "link.gob");
+    TRunResult dangling = Run({"new", "gob", "link.gob", "in/a.txt"});
+    EXPECT_EQ(dangling.Status, 1);
+    EXPECT_EQ(dangling.Err, "link.gob is a symbolic link to nothing; no container was created\n");
+    EXPECT_FALSE(Exists("nowhere.gob"));
+    EXPECT_FALSE(Exists("link.~go"));
+    EXPECT_FALSE(Exists("nowhere.~go"));
+}
+
 }  // namespace
 }  // namespace quiver::test

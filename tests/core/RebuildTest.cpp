@@ -42,11 +42,12 @@ Strings FileNames(const fs::path& dir)
     return names;
 }
 
+// Temporary images, second names of the previous file and the edit lock alike.
 bool HasTemporaryFiles(const fs::path& dir)
 {
     Strings names = FileNames(dir);
     return std::any_of(names.begin(), names.end(),
-                       [](const std::string& name) { return name.rfind("quiver-", 0) == 0; });
+                       [](const std::string& name) { return name.find(".quiver-") != std::string::npos; });
 }
 
 std::string ErrorOf(const std::function<void()>& action)
@@ -184,6 +185,7 @@ TEST_F(RebuildTest, TheNewFileKeepsTheOldPermissions)
     QUIVER_SKIP_ON_WINDOWS("files have no POSIX permission bits");
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(Path, mode);
+    Container->Reload();  // a change of permissions is a change of the file
     Container->AddFile(Input("new.txt", "n"));
     EXPECT_EQ(fs::status(Path).permissions(), mode);
 }
@@ -241,6 +243,12 @@ public:
             return platform::TLinkResult::NotSupported;
         return TRebuildFileSystem::HardLink(existing, newPath);
     }
+    void CopyFile(const std::string& from, const std::string& to) override
+    {
+        if (FailCopy)
+            throw EInOutError(ioDiskFull, to);
+        TRebuildFileSystem::CopyFile(from, to);
+    }
     void Rename(const std::string& from, const std::string& to) override
     {
         if (FailingRenames.count(++Renames) != 0)
@@ -263,13 +271,16 @@ public:
     bool FailCreate = false;
     bool FailLink = false;
     bool NoLinks = false;
+    bool FailCopy = false;
     bool FailPermissions = false;
     bool FailSync = false;
     std::set<int> FailingRenames;  // by the count of Rename calls, from 1
     int Renames = 0;
 };
 
-enum class TOlderBackup { Kept, Gone };
+// What the backup holds after a failed exchange: the older backup, or the container's
+// own content, once the step that makes the backup is done.
+enum class TOlderBackup { Kept, Replaced };
 
 struct TExchangeFault {
     const char* Name;
@@ -280,6 +291,7 @@ struct TExchangeFault {
 
 TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
 {
+    // Renames are counted: the previous file to the backup first, then the image.
     const TExchangeFault faults[] = {
         {"a directory that takes no new file", [](TFaultyFileSystem& f) { f.FailCreate = true; },
          "cannot create a temporary file in " + dir.Path().string(), TOlderBackup::Kept},
@@ -287,28 +299,38 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
          TOlderBackup::Kept},
         {"a link that cannot be made", [](TFaultyFileSystem& f) { f.FailLink = true; }, "cannot make the backup",
          TOlderBackup::Kept},
-        {"an image that cannot be moved", [](TFaultyFileSystem& f) { f.FailingRenames = {1}; },
-         "cannot move the new image over it", TOlderBackup::Kept},
-        {"a backup that cannot be replaced", [](TFaultyFileSystem& f) { f.FailingRenames = {2}; },
+        {"a backup that cannot be replaced", [](TFaultyFileSystem& f) { f.FailingRenames = {1}; },
          "cannot replace the backup", TOlderBackup::Kept},
-        {"no links, a file that cannot be moved aside",
+        {"an image that cannot be moved", [](TFaultyFileSystem& f) { f.FailingRenames = {2}; },
+         "cannot move the new image over it", TOlderBackup::Replaced},
+        {"no links, a copy that cannot be made",
+         [](TFaultyFileSystem& f) {
+             f.NoLinks = true;
+             f.FailCopy = true;
+         },
+         "cannot make the backup", TOlderBackup::Kept},
+        {"no links, a backup that cannot be replaced",
          [](TFaultyFileSystem& f) {
              f.NoLinks = true;
              f.FailingRenames = {1};
          },
-         "cannot move it to its backup name", TOlderBackup::Kept},
+         "cannot replace the backup", TOlderBackup::Kept},
         {"no links, an image that cannot be moved",
          [](TFaultyFileSystem& f) {
              f.NoLinks = true;
              f.FailingRenames = {2};
          },
-         "cannot move the new image over it", TOlderBackup::Gone},
+         "cannot move the new image over it", TOlderBackup::Replaced},
     };
     std::string newFile = Input("new.txt", Pattern(40000, 9));
     for (const TExchangeFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
-        fs::remove(dir.File("DARK.~GO"));  // never write through a name that may share the container's file
+        // A backup made by a case before may be a second name of the container's file.
+        fs::remove(dir.File("DARK.~GO"));
+        fs::remove(Path);
         WriteFile(dir.File("DARK.~GO"), "older");
+        WriteFile(Path, Original);
+        Container = OpenTestContainer(Path);
         TFaultyFileSystem fileSystem;
         fault.Arrange(fileSystem);
         std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(newFile), {}, fileSystem); });
@@ -318,14 +340,14 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
         EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
         switch (fault.Backup) {
         case TOlderBackup::Kept: EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older"); break;
-        case TOlderBackup::Gone: EXPECT_FALSE(fs::exists(dir.File("DARK.~GO"))); break;
+        case TOlderBackup::Replaced: EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original); break;
         }
         EXPECT_EQ(ReadTestContainer(Path), Entries);
         EXPECT_NO_THROW(Container->OpenFilebyFI(Container->Files().Info(1))) << "the listing is still current";
     }
 }
 
-TEST_F(RebuildTest, WithoutLinksTheFileIsMovedAsideAndReplaced)
+TEST_F(RebuildTest, WithoutLinksThePreviousFileIsCopiedToTheBackup)
 {
     TFaultyFileSystem fileSystem;
     fileSystem.NoLinks = true;
@@ -337,31 +359,54 @@ TEST_F(RebuildTest, WithoutLinksTheFileIsMovedAsideAndReplaced)
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
-TEST_F(RebuildTest, WhenTheOldFileCannotBePutBackTheErrorSaysWhereBothAre)
-{
-    TFaultyFileSystem fileSystem;
-    fileSystem.NoLinks = true;
-    fileSystem.FailingRenames = {2, 3};
-    std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
-    EXPECT_NE(error.find("the previous content is in " + dir.File("DARK.~GO")), std::string::npos) << error;
-    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
-    ASSERT_TRUE(HasTemporaryFiles(dir.Path())) << "the new image is all that holds the new content";
-    std::string image = error.substr(error.find("the new image in ") + 17);
-    EXPECT_EQ(ReadTestContainer(image).back(), (TTestEntry{"new.txt", "n"}));
-}
+// Reads the path and the backup at every step of the exchange.
+class TWatchingFileSystem : public TFaultyFileSystem {
+public:
+    TWatchingFileSystem(std::string path, std::string backup) : FPath(std::move(path)), FBackup(std::move(backup)) {}
+    void Reached(TExchangeStep step) override { Seen.push_back({step, ReadFile(FPath), ReadFile(FBackup)}); }
 
-TEST_F(RebuildTest, WhenTheBackupCanNeitherBeMadeNorUndoneTheErrorSaysWhereTheOldFileIs)
+    struct TSeen {
+        TExchangeStep Step;
+        std::string Path;
+        std::string Backup;
+    };
+    std::vector<TSeen> Seen;
+
+private:
+    std::string FPath;
+    std::string FBackup;
+};
+
+TEST_F(RebuildTest, TheBackupHoldsThePreviousFileBeforeThePathTakesTheNewOne)
 {
-    WriteFile(dir.File("DARK.~GO"), "older");
-    TFaultyFileSystem fileSystem;
-    fileSystem.FailingRenames = {2, 3};
-    std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
-    std::string lead = Path + " holds its new content, but the backup " + dir.File("DARK.~GO") +
-                       " could not be replaced (File access denied): the previous content is in ";
-    ASSERT_EQ(error.rfind(lead, 0), 0u) << error;
-    EXPECT_EQ(ReadFile(error.substr(lead.size())), Original);
-    EXPECT_EQ(ReadTestContainer(Path).back(), (TTestEntry{"new.txt", "n"}));
-    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older");
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        fs::remove(dir.File("DARK.~GO"));
+        fs::remove(Path);
+        WriteFile(Path, Original);
+        WriteFile(dir.File("DARK.~GO"), "older");
+        Container = OpenTestContainer(Path);
+        TWatchingFileSystem fileSystem(Path, dir.File("DARK.~GO"));
+        fileSystem.NoLinks = !links;
+        RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
+        std::string updated = ReadFile(Path);
+        ASSERT_NE(updated, Original);
+
+        std::vector<TExchangeStep> steps;
+        for (const TWatchingFileSystem::TSeen& seen : fileSystem.Seen) {
+            steps.push_back(seen.Step);
+            EXPECT_TRUE(seen.Path == Original || seen.Path == updated) << static_cast<int>(seen.Step);
+            EXPECT_TRUE(seen.Backup == "older" || seen.Backup == Original) << static_cast<int>(seen.Step);
+            if (seen.Path == updated) {
+                EXPECT_EQ(seen.Backup, Original) << static_cast<int>(seen.Step);
+            }
+        }
+        EXPECT_EQ(steps, (std::vector<TExchangeStep>{TExchangeStep::Locked, TExchangeStep::ImageWritten,
+                                                     TExchangeStep::PreviousKept, TExchangeStep::BackupMade,
+                                                     TExchangeStep::Swapped}));
+        EXPECT_EQ(fileSystem.Seen.back().Path, updated);
+        EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+    }
 }
 
 TEST_F(RebuildTest, AFailedFlushIsNotReportedAsSuccess)

@@ -212,10 +212,12 @@ TEST(InOutError, TextsFollowTheCode)
         {100, "Read beyond end of file"},
         {101, "Disk full"},
         {106, "Invalid numeric input"},
-        {32, "I/O error 32"},
+        {32, "File in use by another program"},
     };
     for (auto [code, text] : cases)
         EXPECT_EQ(EInOutError(code).what(), std::string(text)) << code;
+    // Any other code by its number, with the system's words where it has some.
+    EXPECT_EQ(std::string(EInOutError(87).what()).rfind("I/O error 87", 0), 0u) << EInOutError(87).what();
 }
 
 TEST(InOutError, ErrnoMapsToTheFixedTexts)
@@ -777,6 +779,29 @@ TEST_F(ChangeControlTest, AnotherFileRenamedIntoPlaceIsAChange)
     WriteFile(other, "GOB\n0123");
     std::filesystem::last_write_time(other, time);
     std::filesystem::rename(other, Path);
+    EXPECT_TRUE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, ASameSizeRewriteThatSetsTheWriteTimeBackIsAChange)
+{
+    // As "cp -p" or "touch -d" leave it, and a file system with coarse times does.
+    auto time = std::filesystem::last_write_time(Path);
+    WriteFile(Path, "GOB\n9999");
+    SetWriteTime(time);
+    EXPECT_TRUE(Control.Changed());
+}
+
+TEST_F(ChangeControlTest, AnOwnStepOnTheEntryIsAcceptedButNoOtherChange)
+{
+    // A second name moves the change time alone: accepted.
+    std::filesystem::create_hard_link(Path, dir.File("second"));
+    EXPECT_TRUE(Control.Changed());
+    Control.AcceptOwnChange();
+    EXPECT_FALSE(Control.Changed());
+
+    // Anything more is another program's change, and stays one.
+    WriteFile(Path, "GOB\n012345");
+    Control.AcceptOwnChange();
     EXPECT_TRUE(Control.Changed());
 }
 

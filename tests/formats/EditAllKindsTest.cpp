@@ -93,6 +93,51 @@ TEST_P(EditAllKindsTest, AFailedAddLeavesTheContainerAsItWas)
     EXPECT_EQ(Contents(*CreateContainer(path)), std::vector<std::string>{"keep"});
 }
 
+// A stream over shared bytes in memory that counts the writes made through it.
+class TCountingFile final : public TFile {
+public:
+    TCountingFile(std::unique_ptr<TMemoryFile> file, int& writes) : FFile(std::move(file)), FWrites(writes) {}
+    std::string GetFullName() const override { return FFile->GetFullName(); }
+    std::string GetShortName() const override { return FFile->GetShortName(); }
+    std::int64_t Fread(void* buffer, std::int64_t count) override { return FFile->Fread(buffer, count); }
+    std::int64_t Fwrite(const void* buffer, std::int64_t count) override
+    {
+        ++FWrites;
+        return FFile->Fwrite(buffer, count);
+    }
+    std::int64_t Fsize() override { return FFile->Fsize(); }
+    std::int64_t Fpos() override { return FFile->Fpos(); }
+    void Fseek(std::int64_t position) override { FFile->Fseek(position); }
+
+private:
+    std::unique_ptr<TMemoryFile> FFile;
+    int& FWrites;
+};
+
+TEST_P(EditAllKindsTest, RenamesInPlaceGoToTheFileInOneWrite)
+{
+    // A kill between two writes would leave some of the names given and not others.
+    if (!GetParam().CanRename)
+        GTEST_SKIP() << GetParam().Name << " containers are not renamed in place";
+    std::string path = dir.File(GetParam().FileName);
+    {
+        auto creator = FindContainerKind(GetParam().Kind)->Creator(path);
+        test::WriteEntries(*creator, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}, {"d.txt", "d"}});
+    }
+    TMemoryFile bytes(path, ReadFile(path));
+    int writes = 0;
+    auto container = FindContainerKind(GetParam().Kind)->Reader(path, [&]() -> std::unique_ptr<TFile> {
+        return std::make_unique<TCountingFile>(bytes.Reopen(), writes);
+    });
+    const TFileList& files = container->Files();
+    ASSERT_TRUE(container->RenameFiles({{"x.txt", files.Info(0)}, {"y.txt", files.Info(1)}, {"z.txt", files.Info(3)}}));
+    EXPECT_EQ(writes, 1);
+    auto reread = CreateContainer(GetParam().FileName, bytes.Bytes());
+    EXPECT_EQ(test::EntryNames(*reread),
+              (std::vector<std::string>{GetParam().RenamedName("x.txt"), GetParam().RenamedName("y.txt"),
+                                        GetParam().WrittenName("c.txt"), GetParam().RenamedName("z.txt")}));
+}
+
 INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(test::WritableKinds()), test::KindLabel);
 
 // A damaged directory that still opens lists only what lies before the damage; a
