@@ -146,6 +146,9 @@ TEST_F(ExpandAddListTest, ADirectoryLinkBackToItsParentIsNotFollowedForever)
 
 TEST_F(ExpandAddListTest, WhatIsNeitherAFileNorADirectoryIsSkippedWithAWarning)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Not on Windows: it has no FIFOs";
+#else
     test::TNoticeRecorder notices;
     std::string kept = File("mods/a.txt");
     std::string inside = (dir.Path() / "mods" / "pipe").string();
@@ -160,6 +163,7 @@ TEST_F(ExpandAddListTest, WhatIsNeitherAFileNorADirectoryIsSkippedWithAWarning)
                                            " is neither a file nor a directory; it was skipped\r\n");
     // Should one be read after all, it fails at once rather than wait for a writer.
     EXPECT_THROW(OpenFileByPath(given), EQuiverError);
+#endif
 }
 
 TEST_F(ExpandAddListTest, AnUnreadableDirectoryFailsWithItsName)

@@ -277,6 +277,9 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkOrOverADirectory)
 
 TEST_F(Extraction, AFileInTheWayIsReplacedNotWrittenIntoAndAFifoIsLeftAlone)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Not on Windows: it has no FIFOs";
+#else
     std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "new a"}, {"B.TXT", "new b"}, {"C.TXT", "c"}});
     // A second name of a file outside the target, and a FIFO nobody writes to.
     WriteFile(dir.File("outside.txt"), "keep");
@@ -292,6 +295,7 @@ TEST_F(Extraction, AFileInTheWayIsReplacedNotWrittenIntoAndAFifoIsLeftAlone)
     EXPECT_EQ(handler.Events, (Strings{"start 0", "exists A.TXT", "written A.TXT", "done 0", "start 1", "failed B.TXT",
                                        "done 1", "start 2", "written C.TXT", "done 2"}));
     EXPECT_EQ(PathsBelow(Out()), (Strings{"A.TXT", "B.TXT", "C.TXT"})) << "no temporary file is left";
+#endif
 }
 
 // One entry in a directory, whose data fail halfway after Meanwhile has run: what
@@ -343,6 +347,7 @@ private:
 
 TEST_F(Extraction, APartialFileIsRemovedFromTheDirectoryThatHoldsItNotByItsPath)
 {
+    QUIVER_SKIP_ON_WINDOWS("a directory holding an open file cannot be renamed there, nor a link made");
     auto container = TContainerFile::Create<TFailingEntryContainer>(
         dir.File("x.tst"), [] { return std::make_unique<TMemoryFile>("x.tst"); });
     fs::create_directory(dir.Path() / "outside");

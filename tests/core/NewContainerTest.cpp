@@ -60,12 +60,7 @@ TEST(CreateEmptyContainer, AFailureLeavesNoFile)
         CreateEmptyContainer(ckGOB, dir.File("no-such-dir/x.gob"));
         ADD_FAILURE() << "no error";
     } catch (const EInOutError& error) {
-#ifdef _WIN32
-        // Windows says the path, not the file, is missing: its code 3.
-        EXPECT_EQ(DescribeError(error), dir.File("no-such-dir/x.gob") + ": Invalid filename");
-#else
         EXPECT_EQ(DescribeError(error), dir.File("no-such-dir/x.gob") + ": File not found");
-#endif
     }
 }
 
@@ -101,6 +96,7 @@ TEST(CreateContainerFile, AReplacedFileIsKeptAsTheBackupAndANewOneLeavesNone)
 
 TEST(CreateContainerFile, ALinkIsFollowedAndALinkToNothingRefused)
 {
+    QUIVER_SKIP_ON_WINDOWS("making a symbolic link needs a privilege there");
     TTempDir dir;
     fs::create_directory(dir.Path() / "data");
     WriteFile(dir.File("data/real.gob"), "the user's file");

@@ -167,6 +167,7 @@ TEST_F(NestedPathTest, PlainPathsAreDiskFiles)
 
 TEST_F(NestedPathTest, APathThatNamesAFileIsThatFileWhateverItsGreaterThanSigns)
 {
+    QUIVER_SKIP_ON_WINDOWS("a \">\" cannot be part of a file name there");
     std::filesystem::create_directory(dir.Path() / "mods>old");
     std::string pak = dir.File("mods>old/x.pak");
     WriteFile(pak, BuildTestContainer({{"a.txt", "AAA"}}, false));
@@ -191,11 +192,14 @@ TEST_F(NestedPathTest, AContainerIsOpenedOnceForManyEntriesAndPathsCompareAsTheF
     EXPECT_EQ(Opened, 1);
     EXPECT_EQ(OpenContainersCount(), 1u);
 
-    // Here names differing in case are two files, and each is read as itself.
+    // Here names differing in case are two files, and each is read as itself; on Windows
+    // they are one file.
+#ifndef _WIN32
     WriteFile(dir.File("X.PAK"), BuildTestContainer({{"a.txt", "other"}}, false));
     EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("X.PAK") + ">a.txt")), "other");
     EXPECT_EQ(ReadAll(*OpenFileByPath(dir.File("x.pak") + ">a.txt")), "AAA");
     EXPECT_EQ(Opened, 2);
+#endif
 }
 
 TEST_F(NestedPathTest, TheCacheKeepsElevenAndDropsTheOldest)

@@ -9,9 +9,12 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// Not the system's CopyFile: the rebuild's own step of that name.
+#undef CopyFile
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -414,10 +417,8 @@ TEST_F(RebuildTest, AFailedFlushIsNotReportedAsSuccess)
     TFaultyFileSystem fileSystem;
     fileSystem.FailSync = true;
     std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
-    EXPECT_EQ(error, Path +
-                         " holds its new content, but the change could not be flushed to disk (I/O error 1005 "
-                         "(Input/output error)); "
-                         "the previous content is in " +
+    EXPECT_EQ(error, Path + " holds its new content, but the change could not be flushed to disk (" +
+                         EInOutError(platform::CodeFromErrno(EIO)).what() + "); the previous content is in " +
                          dir.File("DARK.~GO"));
     EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));

@@ -229,10 +229,12 @@ TEST(InOutError, ErrnoMapsToTheFixedTexts)
     };
     for (auto [error, text] : cases)
         EXPECT_EQ(EInOutError(platform::CodeFromErrno(error)).what(), std::string(text)) << error;
-    // An unmapped error must not borrow the text of an unrelated Windows code, and says
-    // in the system's words what it is.
+        // An unmapped error must not borrow the text of an unrelated Windows code, and says
+        // in the system's words what it is. (Windows' own codes are its words there.)
+#ifndef _WIN32
     EXPECT_EQ(EInOutError(platform::CodeFromErrno(EIO)).what(),
               "I/O error " + std::to_string(1000 + EIO) + " (" + std::strerror(EIO) + ")");
+#endif
 }
 
 TEST(InOutError, TheDescriptionShortensANameTooLongAndEscapesControlBytes)

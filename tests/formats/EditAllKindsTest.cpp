@@ -310,8 +310,8 @@ TEST(EditNewNames, NewFilesThatWouldBeStoredAlikeAreRefusedTogether)
         std::filesystem::create_directories(dir.Path() / "mod/sub");
         for (const std::string& file : c.Files)
             WriteFile(dir.File("mod/" + file), file);
-        std::string first = dir.File(std::string("mod/") + c.First);
-        std::string second = dir.File(std::string("mod/") + c.Second);
+        std::string first = std::filesystem::path(dir.File(std::string("mod/") + c.First)).make_preferred().string();
+        std::string second = std::filesystem::path(dir.File(std::string("mod/") + c.Second)).make_preferred().string();
         auto empty = FindContainerKind(c.Kind)->Creator(path);
         empty->PrepareHeader({});
         empty->Finish();
