@@ -339,7 +339,9 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                             std::to_string(layout.NameLength) + " characters\r\n";
                 continue;
             }
-            if (container.GetFileInfo(name) != nullptr || given.count(LowerCaseAscii(name)) != 0) {
+            // The entry's own name in other letters is no clash: a case-only rename.
+            const TFileInfo* holder = container.GetFileInfo(name);
+            if ((holder != nullptr && holder != item.Info) || given.count(LowerCaseAscii(name)) != 0) {
                 messages += name + " already exists in the " + kind.KindName + ".\r\n";
                 continue;
             }
