@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -377,7 +378,8 @@ private slots:
         QVERIFY(QFileInfo::exists(TGiveFiles::Directory() + QStringLiteral("/A.TXT")));
         for (const QString name : {QStringLiteral("given"), QStringLiteral("opened")}) {
             PastDoubleClick();
-            QTest::mouseDClick(ShownView(form)->viewport(), Qt::LeftButton, Qt::NoModifier, RowPoint(form, name));
+            Click(form, name);
+            QTest::keyClick(ShownView(form), Qt::Key_Return);
             QTRY_VERIFY(dialogs.Opened.contains(QDir(OpenedDir()).filePath(name)));
             QCOMPARE(ReadFile(QDir(OpenedDir()).filePath(name).toStdString()), name.left(1).toStdString());
         }
