@@ -9,9 +9,9 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QListView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedLayout>
@@ -307,7 +307,8 @@ bool TListView::eventFilter(QObject* watched, QEvent* event)
         auto* view = static_cast<QAbstractItemView*>(watched);
         auto* key = static_cast<QKeyEvent*>(event);
         // Keys the label editor leaves come up through the view; they are the editor's.
-        if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus != view && view->isAncestorOf(focus))
+        if (QWidget* focus = QApplication::focusWidget();
+            focus != nullptr && focus != view && view->isAncestorOf(focus))
             return false;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
             // As the double click: the selected entries.
@@ -324,8 +325,7 @@ bool TListView::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::MouseButtonPress)
         return false;
-    for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)})
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)})
         if (watched == view->viewport())
             PressedOnItem(view, static_cast<QMouseEvent*>(event)->position().toPoint());
     return false;
@@ -337,8 +337,8 @@ void TListView::PressedOnItem(QAbstractItemView* view, const QPoint& position)
     // looks at then is already the one the release made.
     const QModelIndex index = view->indexAt(position);
     const QItemSelection selection = Selection()->selection();
-    const bool onlySelected = index.isValid() && selection.size() == 1 &&
-                              selection.first().top() == index.row() && selection.first().bottom() == index.row();
+    const bool onlySelected = index.isValid() && selection.size() == 1 && selection.first().top() == index.row() &&
+                              selection.first().bottom() == index.row();
     SetEditTriggers(onlySelected);
 }
 

@@ -240,8 +240,9 @@ private slots:
         QCOMPARE(ReadFile(Path("out/caf\xC3\xA9.TXT")), std::string("first"));
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Warning"));
-        QVERIFY2(dialogs.Boxes[0].Text.contains(QStringLiteral("an earlier entry of this extraction has its file name")),
-                 qPrintable(dialogs.Boxes[0].Text));
+        QVERIFY2(
+            dialogs.Boxes[0].Text.contains(QStringLiteral("an earlier entry of this extraction has its file name")),
+            qPrintable(dialogs.Boxes[0].Text));
     }
 
     void ExtractCopiesWholeEntriesUnderTheNamesShown()

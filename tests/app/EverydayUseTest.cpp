@@ -18,8 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -282,10 +282,9 @@ private slots:
         QTest::newRow("yes/no, close box") << int(mbYesNo) << close << int(idCancel);
         QTest::newRow("yes/no, no") << int(mbYesNo) << int(QMessageBox::No) << int(idNo);
         QTest::newRow("series, escape") << int(mbYesAllNoAllCancel) << escape << int(idCancel);
-        QTest::newRow("series, yes to all") << int(mbYesAllNoAllCancel) << int(QMessageBox::YesToAll)
-                                            << int(idYesToAll);
-        QTest::newRow("series, no to all") << int(mbYesAllNoAllCancel) << int(QMessageBox::NoToAll)
-                                           << int(idNoToAll);
+        QTest::newRow("series, yes to all")
+            << int(mbYesAllNoAllCancel) << int(QMessageBox::YesToAll) << int(idYesToAll);
+        QTest::newRow("series, no to all") << int(mbYesAllNoAllCancel) << int(QMessageBox::NoToAll) << int(idNoToAll);
         QTest::newRow("series, yes") << int(mbYesAllNoAllCancel) << int(QMessageBox::Yes) << int(idYes);
     }
 
@@ -317,9 +316,9 @@ private slots:
         if (flags == mbYesNo)
             QCOMPARE(shown, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
         else
-            QCOMPARE(shown, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::YesToAll,
-                                                                QMessageBox::No, QMessageBox::NoToAll,
-                                                                QMessageBox::Cancel}));
+            QCOMPARE(shown,
+                     (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No,
+                                                         QMessageBox::NoToAll, QMessageBox::Cancel}));
     }
 
     void ADroppedContainerQuestionClosedUnansweredDoesNothing()
@@ -351,7 +350,8 @@ private slots:
         Show(form);
         std::string path = Make(ckPAK, "l.pak", {{"loose\\red.png", "r"}, {"top.txt", "t"}});
         form.OpenContainer(Q(path));
-        QTreeWidgetItem* node = form.TVDirs->findItems(QStringLiteral("loose"), Qt::MatchExactly | Qt::MatchRecursive).first();
+        QTreeWidgetItem* node =
+            form.TVDirs->findItems(QStringLiteral("loose"), Qt::MatchExactly | Qt::MatchRecursive).first();
         QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
                           form.TVDirs->visualItemRect(node).center());
         QCOMPARE(Captions(*form.LVDir), QStringList{"red.png"});
@@ -492,15 +492,11 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         Show(form);
-        form.OpenContainer(Q(Make(ckPAK, "k.pak",
-                                  {{"maps\\deep\\d.bsp", "d"},
-                                   {"alpha.txt", "a"},
-                                   {"beta.txt", "b"},
-                                   {"bravo.txt", "v"}})));
+        form.OpenContainer(Q(Make(
+            ckPAK, "k.pak", {{"maps\\deep\\d.bsp", "d"}, {"alpha.txt", "a"}, {"beta.txt", "b"}, {"bravo.txt", "v"}})));
         SetStyle(form, style);
         auto into = [&](const QString& dir) {
-            QTreeWidgetItem* node =
-                form.TVDirs->findItems(dir, Qt::MatchExactly | Qt::MatchRecursive).first();
+            QTreeWidgetItem* node = form.TVDirs->findItems(dir, Qt::MatchExactly | Qt::MatchRecursive).first();
             QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
                               form.TVDirs->visualItemRect(node).center());
             ShownView(form)->setFocus();
