@@ -38,9 +38,27 @@ public:
         case mbIconInformation: box.setIcon(QMessageBox::Information); break;
         default: break;
         }
-        if ((flags & 0x0F) == mbYesNo) {
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            return box.exec() == QMessageBox::Yes ? idYes : idNo;
+        if ((flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel) {
+            QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+            if ((flags & 0x0F) == mbYesAllNoAllCancel)
+                buttons |= QMessageBox::YesToAll | QMessageBox::NoToAll | QMessageBox::Cancel;
+            box.setStandardButtons(buttons);
+            // Qt would take No for Escape and the close box; leaving a question
+            // unanswered must not answer it.
+            QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+            if (cancel == nullptr) {
+                cancel = box.addButton(QMessageBox::Cancel);
+                cancel->hide();
+            }
+            box.setEscapeButton(cancel);
+            box.exec();
+            switch (box.standardButton(box.clickedButton())) {
+            case QMessageBox::Yes: return idYes;
+            case QMessageBox::YesToAll: return idYesToAll;
+            case QMessageBox::No: return idNo;
+            case QMessageBox::NoToAll: return idNoToAll;
+            default: return idCancel;
+            }
         }
         box.setStandardButtons(QMessageBox::Ok);
         box.exec();

@@ -15,6 +15,8 @@ namespace quiver {
 enum : int {
     mbOK = 0,
     mbYesNo = 4,
+    // Yes, Yes to all, No, No to all and Cancel: for one question of a series.
+    mbYesAllNoAllCancel = 0x0F,
     mbIconStop = 0x10,
     mbIconQuestion = 0x20,
     mbIconWarning = 0x30,
@@ -25,6 +27,8 @@ enum : int {
     idCancel = 2,
     idYes = 6,
     idNo = 7,
+    idYesToAll = 0x100,
+    idNoToAll = 0x101,
 };
 
 struct TFileDialogRequest {
@@ -46,6 +50,7 @@ struct TFileDialogRequest {
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
+    // A question closed without an answer (Escape, the close box) gives idCancel.
     virtual int MsgBox(const QString& text, const QString& caption, int flags) = 0;
     // The simple message dialog: the text, one OK button, the application's title.
     virtual void ShowMessage(const QString& text) = 0;

@@ -306,6 +306,21 @@ void TGiveFiles::Clear()
     FFiles.clear();
 }
 
+QStringList TGiveFiles::TakeCopiesOnClipboard()
+{
+    const QStringList listed = FileListPaths(QGuiApplication::clipboard()->mimeData());
+    QStringList taken;
+    for (qsizetype i = 0; i < FCopies.size();) {
+        if (listed.contains(FCopies[i])) {
+            taken << FCopies[i];
+            FCopies.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    return taken;
+}
+
 TGiveFiles::TDragRunner TGiveFiles::SetDragRunner(TDragRunner runner)
 {
     TDragRunner previous = DragRunner();

@@ -95,6 +95,9 @@ public:
     void DragIt(QObject* source);
     // Deletes the copies and empties the clipboard if its file list names them.
     void Clear();
+    // The copies the clipboard's file list names, no longer the set's to delete: they
+    // outlive the container they came from for as long as the clipboard offers them.
+    QStringList TakeCopiesOnClipboard();
 
     // Where the copies go: a directory of its own inside the private temporary directory,
     // so they never meet the copies the Open command hands out.

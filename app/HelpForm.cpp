@@ -1,6 +1,7 @@
 #include "HelpForm.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -44,6 +45,10 @@ THelpForm* ShowHelp(QWidget* owner, const QString& topic)
     if (form == nullptr)
         form = new THelpForm(owner);
     form->ShowTopic(topic);
+    if (QScreen* screen = owner->screen()) {
+        const QRect available = screen->availableGeometry();
+        form->resize(form->size().boundedTo(available.size()));
+    }
     form->show();
     form->raise();
     form->activateWindow();

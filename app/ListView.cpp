@@ -5,13 +5,18 @@
 #include "containers/NameCompare.h"
 #include "containers/Paths.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
@@ -21,15 +26,35 @@ namespace quiver {
 
 namespace {
 
-// Every item of the icon and list styles takes one cell of the grid; measuring each
-// name would cost a text layout per entry.
-class TCellDelegate final : public QStyledItemDelegate {
+// A label edit starts with the base name selected, so typing keeps the extension.
+class TNameDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // The view selects all of the text once the editor is set up; this comes after.
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            QTimer::singleShot(0, line, [line] {
+                const QString text = line->text();
+                const qsizetype dot = text.lastIndexOf(QLatin1Char('.'));
+                if (dot > 0 && dot > text.lastIndexOf(QLatin1Char('\\')) + 1)
+                    line->setSelection(0, static_cast<int>(dot));
+            });
+        return editor;
+    }
+};
+
+// Every item of the icon and list styles takes one cell of the grid; measuring each
+// name would cost a text layout per entry.
+class TCellDelegate final : public TNameDelegate {
+public:
+    using TNameDelegate::TNameDelegate;
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return FCell.isValid() ? FCell : QStyledItemDelegate::sizeHint(option, index);
+        return FCell.isValid() ? FCell : TNameDelegate::sizeHint(option, index);
     }
 
     QSize FCell;
@@ -185,6 +210,7 @@ TListView::TListView(QWidget* parent) : QWidget(parent), FModel(new TDirListMode
     FReport->setAllColumnsShowFocus(true);
     FReport->setSortingEnabled(false);
     FReport->setModel(FModel);
+    FReport->setItemDelegate(new TNameDelegate(FReport));
     FReport->header()->setSectionsClickable(true);
     FReport->header()->setSortIndicatorShown(false);
     FReport->header()->setStretchLastSection(false);
@@ -213,6 +239,8 @@ TListView::TListView(QWidget* parent) : QWidget(parent), FModel(new TDirListMode
         connect(view, &QAbstractItemView::doubleClicked, this, [this] { emit DblClick(); });
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view](const QPoint& position) { ShowPopup(view->viewport()->mapToGlobal(position)); });
+        view->viewport()->installEventFilter(this);
+        view->installEventFilter(this);
         FStack->addWidget(view);
     }
     setFocusProxy(FReport);
@@ -258,12 +286,60 @@ void TListView::SetViewStyle(TViewStyle style)
 void TListView::SetReadOnly(bool readOnly)
 {
     FModel->SetEditable(!readOnly);
-    QAbstractItemView::EditTriggers triggers =
-        readOnly
-            ? QAbstractItemView::NoEditTriggers
-            : QAbstractItemView::EditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    SetEditTriggers(true);
+}
+
+void TListView::SetEditTriggers(bool slowClick)
+{
+    QAbstractItemView::EditTriggers triggers = QAbstractItemView::NoEditTriggers;
+    if (FModel->Editable()) {
+        triggers = QAbstractItemView::EditKeyPressed;
+        if (slowClick)
+            triggers |= QAbstractItemView::SelectedClicked;
+    }
     FReport->setEditTriggers(triggers);
     FIcons->setEditTriggers(triggers);
+}
+
+bool TListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == FReport || watched == FIcons)) {
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Keys the label editor leaves come up through the view; they are the editor's.
+        if (QWidget* focus = QApplication::focusWidget();
+            focus != nullptr && focus != view && view->isAncestorOf(focus))
+            return false;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            // As the double click: the selected entries.
+            if (Selection()->hasSelection())
+                emit DblClick();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) ||
+            (key->key() == Qt::Key_Up && key->modifiers() == Qt::AltModifier)) {
+            emit ParentDir();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress)
+        return false;
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FReport), static_cast<QAbstractItemView*>(FIcons)})
+        if (watched == view->viewport())
+            PressedOnItem(view, static_cast<QMouseEvent*>(event)->position().toPoint());
+    return false;
+}
+
+void TListView::PressedOnItem(QAbstractItemView* view, const QPoint& position)
+{
+    // The view decides at the release whether the click renames; the selection it
+    // looks at then is already the one the release made.
+    const QModelIndex index = view->indexAt(position);
+    const QItemSelection selection = Selection()->selection();
+    const bool onlySelected = index.isValid() && selection.size() == 1 && selection.first().top() == index.row() &&
+                              selection.first().bottom() == index.row();
+    SetEditTriggers(onlySelected);
 }
 
 void TListView::SetColumns(std::vector<TListColumn> columns)

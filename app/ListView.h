@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QItemSelectionModel;
 class QListView;
 class QMenu;
@@ -123,11 +124,21 @@ public:
     void CustomSort(int (*compare)(const TListItem&, const TListItem&));
 
 signals:
+    // A double click, or Enter on the selection.
     void DblClick();
     void ColumnClick(int column);
+    // Backspace or Alt+Up: the directory above the listed one.
+    void ParentDir();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<bool> SelectedRowMap() const;
+    // A slow click renames only the one entry selected; with more, a click on one of
+    // them narrows the selection to it instead.
+    void PressedOnItem(QAbstractItemView* view, const QPoint& position);
+    void SetEditTriggers(bool slowClick);
     void ShowPopup(const QPoint& position);
 
     TDirListModel* FModel;

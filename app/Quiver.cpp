@@ -53,6 +53,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 
 // The icons live in this library; a static library's resources are registered by hand.
 static void InitQuiverResources()
@@ -146,24 +148,43 @@ private:
     QStringList FRefused;
 };
 
-// Extract: each file in the way is asked about, and the count advances past every entry.
+// Extract: a file that was there before is asked about, once for each or once for all,
+// and the count advances past every entry.
 class TExtractToDirectory final : public TWindowExtraction {
 public:
     explicit TExtractToDirectory(std::size_t count) : FProgress(count, QStringLiteral("Extracting files...")) {}
 
     void EntryDone(std::size_t) override { FProgress.Advance(); }
+    void Written(const TExtractTarget& target) override { FWritten.insert(target.Path); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
     {
         // Only a file is asked about; anything else in the way fails as the file is made.
         if (!platform::FileExists(target.Path))
             return efOverwrite;
+        // The names of one extraction are numbered apart; two that still meet on disk
+        // came apart only in letters the file system does not keep.
+        if (FWritten.count(target.Path) != 0) {
+            Refused(target.Position, EQuiverError("Refused to extract \"" + PrintableName(target.Path) +
+                                                  "\": an earlier entry of this extraction has its file name"));
+            return efSkip;
+        }
+        if (FForAll)
+            return *FForAll;
         QString question = QStringLiteral("File ") + ShownPath(target.Path) +
                            QStringLiteral(" already exists. Overwrite?");
-        return MsgBox(question, QStringLiteral("Warning"), mbYesNo) == idYes ? efOverwrite : efSkip;
+        switch (MsgBox(question, QStringLiteral("Warning"), mbYesAllNoAllCancel)) {
+        case idYes: return efOverwrite;
+        case idNo: return efSkip;
+        case idYesToAll: FForAll = efOverwrite; return efOverwrite;
+        case idNoToAll: FForAll = efSkip; return efSkip;
+        default: return efStop;
+        }
     }
 
 private:
     TProgressRun FProgress;
+    std::unordered_set<std::string> FWritten;
+    std::optional<TExistingFileAnswer> FForAll;
 };
 
 // Open: each copy is handed to the desktop as soon as it is written. The directory is
@@ -254,6 +275,20 @@ QRect DefaultWindowPlacement()
     return placement;
 }
 
+QRect FitInto(QRect wanted, const QRect& available)
+{
+    wanted.setSize(wanted.size().boundedTo(available.size()));
+    if (wanted.right() > available.right())
+        wanted.moveRight(available.right());
+    if (wanted.bottom() > available.bottom())
+        wanted.moveBottom(available.bottom());
+    if (wanted.left() < available.left())
+        wanted.moveLeft(available.left());
+    if (wanted.top() < available.top())
+        wanted.moveTop(available.top());
+    return wanted;
+}
+
 TQuiverForm::TQuiverForm(QStringList arguments, QWidget* parent) : QMainWindow(parent), FArguments(std::move(arguments))
 {
     InitQuiverResources();
@@ -310,6 +345,15 @@ void TQuiverForm::CreateComponents()
     connect(LVDir, &TListView::DblClick, this,
             [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); }); });
     LVDir->Model()->OnEdited = [this](std::size_t row, const QString& text) { return LVDirEdited(row, text); };
+    connect(LVDir, &TListView::ParentDir, this, [this] {
+        RunCommand([this] {
+            if (!Container || Container->CurDir().empty())
+                return;
+            const std::string& dir = Container->CurDir();
+            const std::size_t last = dir.rfind('\\');
+            ShowDir(last == std::string::npos ? std::string() : dir.substr(0, last));
+        });
+    });
 
     PNResizePreview = new TSizeBar(client);
     PNResizePreview->setObjectName(QStringLiteral("PNResizePreview"));
@@ -403,8 +447,8 @@ void TQuiverForm::CreateMenus()
     menuBar()->addMenu(Edit1);
     Copy1 = Command(entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
                     &TQuiverForm::Copy1Click);
-    Paste1 = Command(entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V)),
-                     &TQuiverForm::Paste1Click);
+    Paste1 = entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
+    connect(Paste1, &QAction::triggered, this, [this] { RunWhenFree([this] { Paste1Click(); }); });
     SelectAll1 = Command(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
                          &TQuiverForm::SelectAll1Click);
     InvertSelection1 = Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
@@ -487,8 +531,12 @@ void TQuiverForm::FormCreate()
         placed = true;
     }
     if (placed) {
-        move(left, top);
-        resize(client);
+        // A size stored at another scale factor, or on a larger screen, must not leave
+        // the window beyond reach.
+        QRect fitted = FitInto(QRect(QPoint(left, top), client),
+                               screen ? screen->availableGeometry() : QRect(QPoint(0, 0), screenSize));
+        move(fitted.topLeft());
+        resize(fitted.size());
     }
     if (Settings.WinPosMaxed == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -501,6 +549,7 @@ void TQuiverForm::FormCreate()
     PNResizePreview->setVisible(Settings.PreviewShown != 0);
     DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
     TempFiles.clear();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TQuiverForm::DropStaleClipboardCopies);
     setAcceptDrops(true);
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(LVDir->ReportView()), static_cast<QAbstractItemView*>(LVDir->IconView())})
@@ -523,6 +572,17 @@ void TQuiverForm::FormHide()
 void TQuiverForm::FormDestroy()
 {
     GiveFiles.reset();
+    if (!ClipboardCopies.isEmpty()) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QSignalBlocker blocker(clipboard);
+        const QStringList listed = FileListPaths(clipboard->mimeData());
+        if (std::any_of(ClipboardCopies.begin(), ClipboardCopies.end(),
+                        [&](const QString& copy) { return listed.contains(copy); }))
+            clipboard->clear();
+        for (const QString& copy : std::as_const(ClipboardCopies))
+            QFile::remove(copy);
+        ClipboardCopies.clear();
+    }
     DirControl.reset();
     // The list's items and the preview point into the container; they go first.
     LVDir->Clear();
@@ -564,6 +624,19 @@ void TQuiverForm::RunCommand(const std::function<void()>& handler)
         ShowException(QStringLiteral("Unknown error"));
     }
     FInCommand = false;
+    if (!FWaitingWork.empty()) {
+        std::function<void()> next = std::move(FWaitingWork.front());
+        FWaitingWork.pop_front();
+        RunCommand(next);
+    }
+}
+
+void TQuiverForm::RunWhenFree(std::function<void()> handler)
+{
+    if (FInCommand)
+        FWaitingWork.push_back(std::move(handler));
+    else
+        RunCommand(handler);
 }
 
 void TQuiverForm::FormShow()
@@ -572,9 +645,37 @@ void TQuiverForm::FormShow()
         OpenContainer(FArguments.first());
 }
 
+void TQuiverForm::KeepClipboardCopies()
+{
+    if (!GiveFiles)
+        return;
+    for (const QString& copy : GiveFiles->TakeCopiesOnClipboard())
+        if (!ClipboardCopies.contains(copy))
+            ClipboardCopies << copy;
+}
+
+void TQuiverForm::DropStaleClipboardCopies()
+{
+    if (ClipboardCopies.isEmpty())
+        return;
+    const QStringList listed = FileListPaths(QGuiApplication::clipboard()->mimeData());
+    // A later copy of the same name belongs to the set that made it.
+    const QList<QUrl> current = GiveFiles ? GiveFiles->Urls() : QList<QUrl>();
+    QStringList kept;
+    for (const QString& copy : std::as_const(ClipboardCopies)) {
+        if (listed.contains(copy))
+            kept << copy;
+        else if (!current.contains(QUrl::fromLocalFile(copy)))
+            QFile::remove(copy);
+    }
+    ClipboardCopies = kept;
+}
+
 void TQuiverForm::OpenContainer(const QString& path)
 {
-    // The copies of the last drag or copy came from the container that goes now.
+    // The copies of the last drag or copy came from the container that goes now; what
+    // the clipboard offers stays there to be pasted into the next one.
+    KeepClipboardCopies();
     GiveFiles.reset();
     // The list's items and the preview point into the old container, so they go before
     // it does.
@@ -586,6 +687,8 @@ void TQuiverForm::OpenContainer(const QString& path)
     }
     DirControl->SetDir(nullptr);
     Container.reset();
+    // The counts went with the list they counted.
+    StatusPanel->clear();
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
@@ -602,7 +705,8 @@ void TQuiverForm::OpenContainer(const QString& path)
         MoveFiles->setEnabled(canMove);
         MoveFiles1->setEnabled(canMove);
         LVDir->SetReadOnly(!Container->CanRename());
-        AddToRecent(path);
+        // As typed, a relative path would name another file from any other folder.
+        AddToRecent(QFileInfo(path).absoluteFilePath());
     } catch (const std::exception& error) {
         ShowMessage(ErrorText(error));
     }
@@ -880,7 +984,7 @@ void TQuiverForm::LVDirDblClick()
     if (positions.empty())
         return;
     TOpenCopies extraction(positions.size(), TempFiles);
-    extraction.Run(*Container, positions, DiskPath(TempDir()));
+    extraction.Run(*Container, positions, DiskPath(OpenedDir()));
 }
 
 std::vector<std::size_t> TQuiverForm::SelectedPositions() const
@@ -911,22 +1015,37 @@ void TQuiverForm::AddFilesClick()
 
 void TQuiverForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!(event->possibleActions() & Qt::CopyAction) || LocalPaths(event->mimeData()).isEmpty())
+    // While a command runs a drop is refused where the user sees it, at the cursor.
+    if (FInCommand || !(event->possibleActions() & Qt::CopyAction) || LocalPaths(event->mimeData()).isEmpty()) {
+        event->ignore();
         return;
+    }
     // Always a copy: a source offering a move must not delete what it gave.
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }
 
+void TQuiverForm::dragMoveEvent(QDragMoveEvent* event)
+{
+    // A command may have started since the drag came in.
+    if (FInCommand) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::dragMoveEvent(event);
+}
+
 void TQuiverForm::dropEvent(QDropEvent* event)
 {
     QStringList paths = LocalPaths(event->mimeData());
-    if (paths.isEmpty() || !(event->possibleActions() & Qt::CopyAction))
+    if (FInCommand || paths.isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
         return;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
     // The source waits for the drop to end; questions and the rebuild come after it.
-    QTimer::singleShot(0, this, [this, paths] { RunCommand([this, paths] { AddDroppedFiles(paths); }); });
+    QTimer::singleShot(0, this, [this, paths] { RunWhenFree([this, paths] { AddDroppedFiles(paths); }); });
 }
 
 void TQuiverForm::AddDroppedFiles(const QStringList& paths)
@@ -939,12 +1058,17 @@ void TQuiverForm::AddDroppedFiles(const QStringList& paths)
                 OpenContainer(paths.first());
                 return;
             }
-            if (MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(paths.first()) +
+            const int answer =
+                MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(paths.first()) +
                            QStringLiteral(" is a container. Would you like to open it rather then add it?"),
-                       QStringLiteral("Question"), mbYesNo) == idYes) {
+                       QStringLiteral("Question"), mbYesNo);
+            if (answer == idYes) {
                 OpenContainer(paths.first());
                 return;
             }
+            // Only No adds: a question closed unanswered leaves everything as it was.
+            if (answer != idNo)
+                return;
         }
     }
     AddFileList(paths);
@@ -981,6 +1105,11 @@ void TQuiverForm::DeleteFilesClick()
 void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)
 {
     QString path = FileSystemName(Container->Path());
+    const std::string dir = Container->CurDir();
+    std::vector<std::string> added;
+    for (const TRebuildItem& item : list)
+        if (!item.SourcePath.empty())
+            added.push_back(item.Name);
     try {
         TProgressRun progress(list.size());
         RebuildContainer(*Container, std::move(list), [&progress](std::size_t done, std::size_t) {
@@ -991,10 +1120,72 @@ void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)
         // Most failures leave the file as it was and the view with it; one that comes
         // after the exchange leaves new content, which the view must not pretend to show.
         if (Container && Container->FileChanged())
-            OpenContainer(path);
+            ReopenAt(path, dir, {});
         throw;
     }
+    ReopenAt(path, dir, added);
+}
+
+void TQuiverForm::ReopenAt(const QString& path, const std::string& dir, const std::vector<std::string>& selected)
+{
     OpenContainer(path);
+    if (!Container)
+        return;
+    if (!dir.empty() && Container->Dirs().IndexOf(dir) != TDirList::npos)
+        ShowDir(dir);
+    if (selected.empty())
+        return;
+    std::unordered_set<std::string> wanted(selected.begin(), selected.end());
+    const std::string& current = Container->CurDir();
+    QItemSelection selection;
+    int first = -1;
+    for (int row = 0; row < LVDir->Count(); ++row)
+        if (wanted.count(PathJoin(current, LVDir->Model()->Item(static_cast<std::size_t>(row)).Name)) != 0) {
+            const QModelIndex index = LVDir->Model()->index(row, 0);
+            selection.select(index, index);
+            if (first < 0)
+                first = row;
+        }
+    if (first < 0)
+        return;
+    LVDir->Selection()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    LVDir->Selection()->setCurrentIndex(LVDir->Model()->index(first, 0), QItemSelectionModel::NoUpdate);
+}
+
+void TQuiverForm::ShowDir(const std::string& dir)
+{
+    QTreeWidgetItem* node = TVDirs->topLevelItem(0);
+    std::size_t start = 0;
+    while (node != nullptr && start < dir.size()) {
+        std::size_t end = dir.find('\\', start);
+        if (end == std::string::npos)
+            end = dir.size();
+        const QByteArray name = QByteArray::fromStdString(dir.substr(start, end - start));
+        QTreeWidgetItem* child = nullptr;
+        for (int i = 0; i < node->childCount() && child == nullptr; ++i)
+            if (node->child(i)->data(0, NodeNameRole).toByteArray() == name)
+                child = node->child(i);
+        node = child;
+        start = end + 1;
+    }
+    if (node != nullptr) {
+        QSignalBlocker blocker(TVDirs);
+        TVDirs->setCurrentItem(node);
+    }
+    Container->ChDir(dir);
+    DirControl->SetMask("*");
+    UpdateStatusBar();
+}
+
+void TQuiverForm::RebuildTree()
+{
+    const std::string dir = Container->CurDir();
+    {
+        QSignalBlocker blocker(TVDirs);
+        TVDirs->clear();
+    }
+    BuildDirTree();
+    ShowDir(Container->Dirs().IndexOf(dir) != TDirList::npos ? dir : std::string());
 }
 
 void TQuiverForm::NewContainerClick(QAction* sender)
@@ -1045,13 +1236,18 @@ void TQuiverForm::MoveFilesClick()
         selected.push_back({item.Name, item.Info});
     }
     QString path = FileSystemName(Container->Path());
+    const std::string dir = Container->CurDir();
+    std::vector<TRenameItem> renames = MakeMoveRenameList(directory, selected);
+    std::vector<std::string> moved;
+    for (const TRenameItem& item : renames)
+        moved.push_back(item.NewName);
     try {
-        Container->RenameFiles(MakeMoveRenameList(directory, selected));
+        Container->RenameFiles(renames);
     } catch (...) {
-        OpenContainer(path);
+        ReopenAt(path, dir, {});
         throw;
     }
-    OpenContainer(path);
+    ReopenAt(path, dir, moved);
 }
 
 bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
@@ -1065,15 +1261,19 @@ bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
         return false;
     TFileInfo* info = item.Info;
     std::string newName = PathJoin(Container->CurDir(), name);
-    QTimer::singleShot(0, this, [this, info, newName] { RunCommand([&] { RenameEntry(info, newName); }); });
+    QTimer::singleShot(0, this,
+                       [this, info, newName] { RunWhenFree([this, info, newName] { RenameEntry(info, newName); }); });
     return false;
 }
 
 void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
 {
     // Something may have re-read the container since the edit; its records are then gone.
-    if (!Container || Container->Files().IndexOfInfo(info) == TFileList::npos)
+    if (!Container || Container->Files().IndexOfInfo(info) == TFileList::npos) {
+        ShowMessage(QStringLiteral("Not renamed to ") + DecodeName(newName) +
+                    QStringLiteral(": the container was read again before the rename could be made"));
         return;
+    }
     // The rename re-reads the listing, so no item may outlive it, also when it fails.
     try {
         Container->RenameFiles({{newName, info}});
@@ -1092,8 +1292,8 @@ void TQuiverForm::RebuildList()
 {
     LVDir->Clear();
     Preview->ContainerChanged();
-    DirControl->SetMask("*");
-    UpdateStatusBar();
+    // A rename may have made a directory, or emptied one.
+    RebuildTree();
 }
 
 void TQuiverForm::GiveSelectedFiles()

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ public:
     QStringList TempFiles;
     // The entries of the last drag or copy, until the next one or the next opening.
     std::unique_ptr<TGiveFiles> GiveFiles;
+    // Copies from a container opened before, kept while the clipboard offers them.
+    QStringList ClipboardCopies;
 
     QMenu* PopupMenu1;
     QLabel* StatusPanel;
@@ -148,8 +151,13 @@ public:
     void AboutQuiver1Click();
 
     // Runs a command handler: one at a time, and an error that leaves it is shown in a
-    // message box, after which the program goes on.
+    // message box, after which the program goes on. A command asked for while another
+    // runs is not started.
     void RunCommand(const std::function<void()>& handler);
+    // Work the user has already done (a paste, an edited label): run now, or after the
+    // command that runs, never dropped.
+    void RunWhenFree(std::function<void()> handler);
+    bool InCommand() const { return FInCommand; }
 
     int TreeWidth() const;
     void SetTreeWidth(int width);
@@ -167,6 +175,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -175,21 +184,37 @@ private:
     void RenameEntry(TFileInfo* info, const std::string& newName);
     // Lists the current directory afresh from the container.
     void RebuildList();
+    // Rebuilds the container from list and shows it again in the same directory, with the
+    // entries that came from disk selected.
     void RebuildAndReopen(std::vector<TRebuildItem> list);
+    // Re-opens the container after an edit: in directory dir when it is still there,
+    // else at the root, with the entries of the full names selected selected.
+    void ReopenAt(const QString& path, const std::string& dir, const std::vector<std::string>& selected);
+    // Lists dir, marking its node in the tree without running the tree's command.
+    void ShowDir(const std::string& dir);
+    // The tree built again from the container, the list staying in its directory.
+    void RebuildTree();
     void CreateComponents();
     void CreateMenus();
     void FormCreate();
     void FormHide();
     void FormDestroy();
+    // Hands the copies the clipboard offers from GiveFiles to ClipboardCopies.
+    void KeepClipboardCopies();
+    // Deletes the kept copies the clipboard no longer offers.
+    void DropStaleClipboardCopies();
     QAction* Command(QAction* action, void (TQuiverForm::*handler)());
 
     QStringList FArguments;
     QTimer* FPreviewTimer = nullptr;
     bool FShownOnce = false;
     bool FInCommand = false;
+    std::deque<std::function<void()>> FWaitingWork;
 };
 
 // Where the window sits when no stored placement applies.
 QRect DefaultWindowPlacement();
+// wanted moved and shrunk as little as it takes to lie within available.
+QRect FitInto(QRect wanted, const QRect& available);
 
 }  // namespace quiver

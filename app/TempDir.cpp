@@ -21,4 +21,11 @@ QString TempDir()
     return directory->path();
 }
 
+QString OpenedDir()
+{
+    QString path = TempDir() + QStringLiteral("/opened");
+    QDir().mkpath(path);
+    return path;
+}
+
 }  // namespace quiver

@@ -372,7 +372,8 @@ void TContainerFile::BuildListingIndex()
     FFilesByDir.assign(FDirs.Count() + 1, {});
     FDirsByDir.assign(FDirs.Count() + 1, {});
     auto slotOf = [&](std::string_view name) -> std::size_t {
-        std::size_t last = name.rfind('\\');
+        // A kind without directories lists every entry at its root, "\\" or not.
+        std::size_t last = FHasDirs ? name.rfind('\\') : std::string_view::npos;
         if (last == std::string_view::npos)
             return 0;
         std::size_t dir = FDirs.IndexOf(name.substr(0, last));

@@ -435,7 +435,11 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                             std::to_string(layout.NameLength - 1) + " characters\r\n";
                 continue;
             }
-            if (container.GetFileInfo(name) != nullptr || given.count(LowerCaseAscii(name)) != 0) {
+            // The entry's own name in other letters is no clash: a case-only rename.
+            const TFileInfo* holder = container.GetFileInfo(name);
+            const bool caseOnly = holder == item.Info &&
+                                  container.Files().Name(container.Files().IndexOfInfo(item.Info)) != name;
+            if ((holder != nullptr && !caseOnly) || given.count(LowerCaseAscii(name)) != 0) {
                 messages += name + " already exists in the " + kind.KindName + ".\r\n";
                 continue;
             }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,8 +39,10 @@ public:
     int MsgBox(const QString& text, const QString& caption, int flags) override
     {
         Boxes.push_back({text, caption, flags});
+        if (WhileShown)
+            WhileShown();
         if (BoxAnswers.empty())
-            return (flags & 0x0F) == mbYesNo ? idNo : idOK;
+            return (flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel ? idNo : idOK;
         int answer = BoxAnswers.front();
         BoxAnswers.pop_front();
         return answer;
@@ -50,6 +53,8 @@ public:
     QStringList RunFileDialog(const TFileDialogRequest& request) override
     {
         FileDialogs.push_back(request);
+        if (WhileShown)
+            WhileShown();
         if (FileAnswers.empty())
             return {};
         QStringList answer = FileAnswers.front();
@@ -91,6 +96,9 @@ public:
     std::deque<std::optional<QString>> MoveAnswers;
     QStringList Opened;
     bool ShellStarts = true;
+    // Runs while a message box or file dialog is up, inside the command that showed it,
+    // as the user would act while a real one waits.
+    std::function<void()> WhileShown;
 
 private:
     TDialogs* FPrevious;

@@ -35,6 +35,7 @@ using namespace quiver;
 using namespace quiver::test;
 
 Q_DECLARE_METATYPE(quiver::ContainerKind)
+Q_DECLARE_METATYPE(std::deque<int>)
 
 namespace {
 
@@ -159,21 +160,45 @@ private slots:
         QVERIFY(!std::filesystem::exists(BackupName(path)));
     }
 
-    void ExtractAsksBeforeEachFileItWouldReplace()
+    void ExtractAsksAboutTheFilesThatWereThere_data()
     {
+        QTest::addColumn<std::deque<int>>("answers");
+        QTest::addColumn<int>("asked");
+        // What ONE.TXT to FIVE.TXT hold after; TWO, THREE and FOUR were there, "" is no file.
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("each answered") << std::deque<int>{idNo, idYes, idNo} << 3
+                                       << QStringList{"1", "old two", "3", "old four", "5"};
+        QTest::newRow("yes to all") << std::deque<int>{idYesToAll} << 1 << QStringList{"1", "2", "3", "4", "5"};
+        QTest::newRow("no, then no to all")
+            << std::deque<int>{idYes, idNoToAll} << 2 << QStringList{"1", "2", "old three", "old four", "5"};
+        QTest::newRow("cancel stops") << std::deque<int>{idYes, idCancel} << 2
+                                      << QStringList{"1", "2", "old three", "old four", ""};
+    }
+
+    void ExtractAsksAboutTheFilesThatWereThere()
+    {
+        QFETCH(std::deque<int>, answers);
+        QFETCH(int, asked);
+        QFETCH(QStringList, files);
         TScriptedDialogs dialogs;
         TQuiverForm form;
+        form.resize(600, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
         form.OpenContainer(
             Q(Make(ckGOB, "five.gob",
                    {{"ONE.TXT", "1"}, {"TWO.TXT", "2"}, {"THREE.TXT", "3"}, {"FOUR.TXT", "4"}, {"FIVE.TXT", "5"}})));
         std::filesystem::create_directory(FDir->Path() / "out");
         Disk("out/TWO.TXT", "old two");
+        Disk("out/THREE.TXT", "old three");
         Disk("out/FOUR.TXT", "old four");
-        form.SelectAll1Click();
+        form.LVDir->ReportView()->setFocus();
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_A, Qt::ControlModifier);
         // Whatever file name is typed, only its directory counts.
         dialogs.FileAnswers.push_back({Q(Path("out/typed.name"))});
-        dialogs.BoxAnswers = {idNo, idYes};
-        form.Extractfiles->trigger();
+        dialogs.BoxAnswers = answers;
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_E, Qt::ControlModifier);
 
         QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
         const TFileDialogRequest& request = dialogs.FileDialogs[0];
@@ -183,17 +208,41 @@ private slots:
         QCOMPARE(request.FileName, QStringLiteral("ONE.TXT"));
         QVERIFY(!request.OverwritePrompt);
 
-        QCOMPARE(dialogs.Boxes.size(), std::size_t(2));
-        QCOMPARE(dialogs.Boxes[0].Text, "File " + Q(Path("out/TWO.TXT")) + " already exists. Overwrite?");
-        QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Warning"));
-        QCOMPARE(dialogs.Boxes[0].Flags, int(mbYesNo));
-        QCOMPARE(dialogs.Boxes[1].Text, "File " + Q(Path("out/FOUR.TXT")) + " already exists. Overwrite?");
-        QCOMPARE(ReadFile(Path("out/ONE.TXT")), std::string("1"));
-        QCOMPARE(ReadFile(Path("out/TWO.TXT")), std::string("old two"));
-        QCOMPARE(ReadFile(Path("out/THREE.TXT")), std::string("3"));
-        QCOMPARE(ReadFile(Path("out/FOUR.TXT")), std::string("4"));
-        QCOMPARE(ReadFile(Path("out/FIVE.TXT")), std::string("5"));
+        QCOMPARE(int(dialogs.Boxes.size()), asked);
+        const QStringList existing{"TWO.TXT", "THREE.TXT", "FOUR.TXT"};
+        for (int i = 0; i < asked; ++i) {
+            QCOMPARE(dialogs.Boxes[std::size_t(i)].Text,
+                     "File " + Q(Path("out/" + existing[i].toStdString())) + " already exists. Overwrite?");
+            QCOMPARE(dialogs.Boxes[std::size_t(i)].Caption, QStringLiteral("Warning"));
+            QCOMPARE(dialogs.Boxes[std::size_t(i)].Flags, int(mbYesAllNoAllCancel));
+        }
+        const QStringList names{"ONE.TXT", "TWO.TXT", "THREE.TXT", "FOUR.TXT", "FIVE.TXT"};
+        for (int i = 0; i < names.size(); ++i) {
+            std::string file = Path("out/" + names[i].toStdString());
+            if (files[i].isEmpty())
+                QVERIFY(!std::filesystem::exists(file));
+            else
+                QCOMPARE(Q(ReadFile(file)), files[i]);
+        }
         QVERIFY(!std::filesystem::exists(Path("out/typed.name")));
+    }
+
+    void EntriesMeetingOnOneFileAreNotAskedAbout()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        // The old code page's "caf\xE9" and UTF-8's "caf\xC3\xA9" both show as "café".
+        form.OpenContainer(Q(Make(ckGOB, "cafe.gob", {{"caf\xE9.TXT", "first"}, {"caf\xC3\xA9.TXT", "second"}})));
+        std::filesystem::create_directory(FDir->Path() / "out");
+        form.SelectAll1Click();
+        dialogs.FileAnswers.push_back({Q(Path("out/x"))});
+        form.Extractfiles->trigger();
+        QCOMPARE(ReadFile(Path("out/caf\xC3\xA9.TXT")), std::string("first"));
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Warning"));
+        QVERIFY2(
+            dialogs.Boxes[0].Text.contains(QStringLiteral("an earlier entry of this extraction has its file name")),
+            qPrintable(dialogs.Boxes[0].Text));
     }
 
     void ExtractCopiesWholeEntriesUnderTheNamesShown()
@@ -238,7 +287,7 @@ private slots:
 
         // Open numbers them alike, so the second copy does not replace the first.
         form.OpenFiles->trigger();
-        QDir temp(TempDir());
+        QDir temp(OpenedDir());
         QStringList opened = dialogs.Opened;
         opened.sort();
         QCOMPARE(opened,
@@ -278,7 +327,7 @@ private slots:
 
         dialogs.Boxes.clear();
         form.OpenFiles->trigger();
-        QCOMPARE(dialogs.Opened, QStringList{QDir(TempDir()).filePath(QStringLiteral("GOOD.TXT"))});
+        QCOMPARE(dialogs.Opened, QStringList{QDir(OpenedDir()).filePath(QStringLiteral("GOOD.TXT"))});
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.Boxes[0].Text.split(QLatin1Char('\n')).size(), 3);
     }
@@ -311,10 +360,11 @@ private slots:
         QVERIFY(dialogs.Opened.isEmpty());
         QTRY_COMPARE(dialogs.Opened.size(), 2);
 
-        QString dir = TempDir();
-        QCOMPARE(QFileInfo(dir).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QString dir = OpenedDir();
+        QCOMPARE(QFileInfo(TempDir()).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QCOMPARE(QFileInfo(dir).absolutePath(), TempDir());
         struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(dir).constData(), &info), 0);
+        QCOMPARE(::stat(QFile::encodeName(TempDir()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0700));
         QStringList copies{QDir(dir).filePath(QStringLiteral("A.TXT")), QDir(dir).filePath(QStringLiteral("B.BM"))};
         QCOMPARE(dialogs.Opened, copies);
@@ -348,7 +398,7 @@ private slots:
         TQuiverForm form;
         form.OpenContainer(Q(Make(ckGOB, "o.gob", {{"LINK.TXT", "payload"}})));
         std::string outside = Disk("outside.txt", "keep");
-        std::filesystem::create_symlink(outside, QDir(TempDir()).filePath(QStringLiteral("LINK.TXT")).toStdString());
+        std::filesystem::create_symlink(outside, QDir(OpenedDir()).filePath(QStringLiteral("LINK.TXT")).toStdString());
         form.SelectAll1Click();
         form.OpenFiles->trigger();
         QCOMPARE(ReadFile(outside), std::string("keep"));
@@ -356,7 +406,7 @@ private slots:
         QVERIFY(dialogs.Opened.isEmpty());
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QVERIFY2(dialogs.Boxes[0].Text.contains(QStringLiteral("symbolic link")), qPrintable(dialogs.Boxes[0].Text));
-        QFile::remove(QDir(TempDir()).filePath(QStringLiteral("LINK.TXT")));
+        QFile::remove(QDir(OpenedDir()).filePath(QStringLiteral("LINK.TXT")));
     }
 
     void ShellErrorTexts_data()

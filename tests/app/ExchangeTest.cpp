@@ -351,14 +351,47 @@ private slots:
         QCOMPARE(ReadFile(paths[1].toStdString()), std::string("map 2"));
     }
 
-    void OpeningAnotherContainerDeletesTheCopiesAndTheirClipboardList()
+    void CopiesOnTheClipboardOutliveTheirContainerUntilAnotherProgramTakesIt()
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
+        form.resize(600, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
         OpenTwo(form);
-        form.Copy1->trigger();
+        QTreeView* view = form.LVDir->ReportView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
         QVERIFY(QFileInfo::exists(Given(QStringLiteral("A.TXT"))));
-        form.OpenContainer(Q(Make(ckGOB, "other.gob", {{"C.TXT", "c"}})));
+
+        // Copied in one container, pasted into the next.
+        std::string other = Make(ckGOB, "other.gob", {{"C.TXT", "c"}});
+        dialogs.FileAnswers.push_back({Q(other)});
+        QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(form.windowTitle(), "Quiver - " + Q(other));
+        QVERIFY(QFileInfo::exists(Given(QStringLiteral("A.TXT"))));
+        QCOMPARE(FileListPaths(QGuiApplication::clipboard()->mimeData()),
+                 (QStringList{Given(QStringLiteral("A.TXT")), Given(QStringLiteral("B.TXT"))}));
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(EntryNames(*CreateContainer(other)), (std::vector<std::string>{"C.TXT", "A.TXT", "B.TXT"}));
+        QVERIFY(dialogs.Boxes.empty());
+
+        // Another program takes the clipboard: the copies have no more use.
+        QGuiApplication::clipboard()->setText(QStringLiteral("someone else's"));
+        QTRY_VERIFY(!QFileInfo::exists(Given(QStringLiteral("A.TXT"))));
+        QVERIFY(!QFileInfo::exists(Given(QStringLiteral("B.TXT"))));
+    }
+
+    void ClosingTheWindowDeletesKeptCopiesAndTheirClipboardList()
+    {
+        TScriptedDialogs dialogs;
+        auto form = std::make_unique<TQuiverForm>();
+        OpenTwo(*form);
+        form->Copy1->trigger();
+        form->OpenContainer(Q(Make(ckGOB, "other.gob", {{"C.TXT", "c"}})));
+        QVERIFY(QFileInfo::exists(Given(QStringLiteral("A.TXT"))));
+        form.reset();
         QVERIFY(!QFileInfo::exists(Given(QStringLiteral("A.TXT"))));
         QVERIFY(!QFileInfo::exists(Given(QStringLiteral("B.TXT"))));
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -342,7 +342,7 @@ private slots:
             QCOMPARE(form.LVDir->Count(), 0);
             QCOMPARE(form.TVDirs->topLevelItemCount(), 0);
             QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + good);
-            QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s)"));
+            QCOMPARE(form.StatusPanel->text(), QString());
             QCOMPARE(Settings.RecentList, recent);
             QVERIFY(form.OpenFiles->isEnabled());
         }
@@ -513,36 +513,48 @@ private slots:
     {
         QTest::addColumn<int>("x");
         QTest::addColumn<int>("y");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
         QTest::addColumn<bool>("xApplied");
         QTest::addColumn<bool>("yApplied");
         QRect screen = QGuiApplication::primaryScreen()->geometry();
-        QTest::newRow("both on screen") << 10 << 20 << true << true;
-        QTest::newRow("x at the limit") << screen.width() - 40 << 20 << false << true;
-        QTest::newRow("x one below the limit") << screen.width() - 41 << 20 << true << true;
-        QTest::newRow("y at the limit") << 10 << screen.height() - 40 << true << false;
-        QTest::newRow("negative edges, as a maximised window leaves them") << -4 << -4 << false << false;
-        QTest::newRow("zero") << 0 << 0 << true << true;
+        QTest::newRow("both on screen") << 10 << 20 << 500 << 300 << true << true;
+        QTest::newRow("x at the limit") << screen.width() - 40 << 20 << 500 << 300 << false << true;
+        QTest::newRow("x one below the limit") << screen.width() - 41 << 20 << 500 << 300 << true << true;
+        QTest::newRow("y at the limit") << 10 << screen.height() - 40 << 500 << 300 << true << false;
+        QTest::newRow("negative edges, as a maximised window leaves them") << -4 << -4 << 500 << 300 << false << false;
+        QTest::newRow("zero") << 0 << 0 << 500 << 300 << true << true;
+        QTest::newRow("larger than the screen, as saved at another scale")
+            << 100 << 50 << screen.width() * 2 << screen.height() * 3 << true << true;
     }
 
     void PlacementChecks()
     {
         QFETCH(int, x);
         QFETCH(int, y);
+        QFETCH(int, w);
+        QFETCH(int, h);
         QFETCH(bool, xApplied);
         QFETCH(bool, yApplied);
         Settings.WinPosX = x;
         Settings.WinPosY = y;
-        Settings.WinPosW = 500;
-        Settings.WinPosH = 300;
+        Settings.WinPosW = w;
+        Settings.WinPosH = h;
         TQuiverForm form;
         QRect placement = DefaultWindowPlacement();
-        QCOMPARE(form.width(), xApplied ? 500 : placement.width());
-        QCOMPARE(form.height(), yApplied ? 300 : placement.height());
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        // A stored placement is brought wholly onto the screen.
+        QRect wanted(xApplied ? x : placement.x(), yApplied ? y : placement.y(), xApplied ? w : placement.width(),
+                     yApplied ? h : placement.height());
+        QRect fitted = FitInto(wanted, available);
+        QVERIFY(available.contains(fitted));
+        QCOMPARE(form.width(), fitted.width());
+        QCOMPARE(form.height(), fitted.height());
         // An axis that fails keeps the default placement; with neither, the window
         // manager places the window.
         if (xApplied || yApplied) {
-            QCOMPARE(form.pos().x(), xApplied ? x : placement.x());
-            QCOMPARE(form.pos().y(), yApplied ? y : placement.y());
+            QCOMPARE(form.pos().x(), fitted.x());
+            QCOMPARE(form.pos().y(), fitted.y());
         }
     }
 

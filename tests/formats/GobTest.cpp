@@ -144,7 +144,8 @@ TEST_F(GobRenameTest, AShorterNameKeepsTheFieldsOtherBytes)
 TEST_F(GobRenameTest, ANameThatExistsIgnoringCaseIsReportedAndNothingIsWritten)
 {
     std::string before = ReadFile(Path);
-    for (const char* name : {"A.TXT", "a.txt", "text.msg"}) {
+    // The entry's own name unchanged, and another entry's name in other letters.
+    for (const char* name : {"a.txt", "text.msg"}) {
         notices.Notices.clear();
         EXPECT_FALSE(Gob->RenameFiles({{name, Info("a.txt")}})) << name;
         ASSERT_EQ(notices.Notices.size(), 1u);
@@ -152,6 +153,13 @@ TEST_F(GobRenameTest, ANameThatExistsIgnoringCaseIsReportedAndNothingIsWritten)
         EXPECT_EQ(notices.Notices[0].Text, std::string(name) + " already exists in the GOB.\r\n");
         EXPECT_EQ(ReadFile(Path), before);
     }
+}
+
+TEST_F(GobRenameTest, TheEntrysOwnNameInOtherLettersIsARename)
+{
+    EXPECT_TRUE(Gob->RenameFiles({{"A.TXT", Info("a.txt")}}));
+    EXPECT_TRUE(notices.Notices.empty());
+    EXPECT_EQ(EntryNames(*CreateContainer(Path)), (Strings{"A.TXT", "TEXT.MSG", "b.txt"}));
 }
 
 TEST_F(GobRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)

@@ -1,0 +1,552 @@
+// The window in everyday use, driven through real mouse and key events: clicks on the
+// selection, work arriving while a command runs, and what the window shows after each
+// command.
+
+#include "AppTestSupport.h"
+#include "GiveFiles.h"
+#include "Quiver.h"
+#include "Settings.h"
+#include "TempDir.h"
+#include "containers/ContainerKinds.h"
+#include "containers/Opener.h"
+#include "formats/FormatTestSupport.h"
+#include "support/ContainerBytes.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace quiver;
+using namespace quiver::test;
+
+Q_DECLARE_METATYPE(quiver::TListView::TViewStyle)
+
+namespace {
+
+using TEntries = std::vector<TNamedData>;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QStringList Names(const std::string& path)
+{
+    QStringList names;
+    for (const std::string& name : EntryNames(*CreateContainer(path)))
+        names << Q(name);
+    return names;
+}
+
+// The view the list shows in its present style.
+QAbstractItemView* ShownView(const TQuiverForm& form)
+{
+    if (form.LVDir->ViewStyle() == TListView::vsReport)
+        return form.LVDir->ReportView();
+    return form.LVDir->IconView();
+}
+
+QPoint RowPoint(const TQuiverForm& form, const QString& caption)
+{
+    QAbstractItemView* view = ShownView(form);
+    const int row = static_cast<int>(Captions(*form.LVDir).indexOf(caption));
+    return view->visualRect(form.LVDir->Model()->index(row, 0)).center();
+}
+
+void Click(const TQuiverForm& form, const QString& caption, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::mouseClick(ShownView(form)->viewport(), Qt::LeftButton, modifiers, RowPoint(form, caption));
+}
+
+QStringList SelectedCaptions(const TQuiverForm& form)
+{
+    QStringList captions;
+    for (std::size_t row : form.LVDir->SelectedRows())
+        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
+    return captions;
+}
+
+bool Editing(const TQuiverForm& form)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) != nullptr && ShownView(form)->isAncestorOf(focus);
+}
+
+}  // namespace
+
+class EverydayUseTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTempDir> FDir;
+
+    std::string Path(const std::string& name) const { return FDir->File(name); }
+
+    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
+    {
+        std::string path = Path(name);
+        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
+        WriteEntries(*creator, entries);
+        return path;
+    }
+
+    std::string Disk(const std::string& name, const std::string& bytes)
+    {
+        std::string path = Path(name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    static void Show(TQuiverForm& form)
+    {
+        form.resize(700, 450);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+    }
+
+    static void SetStyle(TQuiverForm& form, TListView::TViewStyle style)
+    {
+        QAction* actions[] = {form.LargeIcons, form.SmallIcons, form.List, form.Details};
+        actions[style]->trigger();
+        ShownView(form)->setFocus();
+    }
+
+    // Longer than the view waits to tell a slow click from a double click.
+    static void PastDoubleClick() { QTest::qWait(QApplication::doubleClickInterval() + 100); }
+
+private slots:
+    void init()
+    {
+        Settings = TSettings();
+        FDir = std::make_unique<TTempDir>();
+    }
+    void cleanup() { FDir.reset(); }
+
+    void ViewStyles_data()
+    {
+        QTest::addColumn<TListView::TViewStyle>("style");
+        QTest::newRow("details") << TListView::vsReport;
+        QTest::newRow("large icons") << TListView::vsIcon;
+        QTest::newRow("list") << TListView::vsList;
+    }
+
+    void AClickOnOneOfSeveralSelectedSelectsJustIt_data() { ViewStyles_data(); }
+
+    void AClickOnOneOfSeveralSelectedSelectsJustIt()
+    {
+        QFETCH(TListView::TViewStyle, style);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "c.pak", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+        form.OpenContainer(Q(path));
+        SetStyle(form, style);
+        Click(form, "a.txt");
+        Click(form, "c.txt", Qt::ControlModifier);
+        QCOMPARE(SelectedCaptions(form), (QStringList{"a.txt", "c.txt"}));
+
+        // A click without a drag takes the selection down to the item, and no rename
+        // starts: two were selected when it came.
+        PastDoubleClick();
+        Click(form, "c.txt");
+        QCOMPARE(SelectedCaptions(form), QStringList{"c.txt"});
+        PastDoubleClick();
+        QVERIFY(!Editing(form));
+        QTest::keyClick(ShownView(form), Qt::Key_Delete);
+        QCOMPARE(Names(path), (QStringList{"a.txt", "b.txt"}));
+
+        // A slow second click on the one selected entry edits its label.
+        Click(form, "b.txt");
+        PastDoubleClick();
+        QVERIFY(!Editing(form));
+        Click(form, "b.txt");
+        QTRY_VERIFY(Editing(form));
+        QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void ADropWhileACommandRunsIsRefusedAtTheDoor()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "d.pak", {{"keep.txt", "k"}});
+        form.OpenContainer(Q(path));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Q(Disk("in/new.txt", "new")))});
+        QWidget* target = ShownView(form)->viewport();
+        const QPoint at = target->rect().center();
+        bool entered = true;
+        bool dropped = true;
+        dialogs.WhileShown = [&] {
+            QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&form, &enter);
+            entered = enter.isAccepted();
+            QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&form, &drop);
+            dropped = drop.isAccepted();
+            QCoreApplication::processEvents();
+        };
+        // Delete with nothing selected says so in a box: the command is running.
+        QTest::keyClick(ShownView(form), Qt::Key_Delete);
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QVERIFY(!entered);
+        QVERIFY(!dropped);
+        QTest::qWait(50);
+        QCOMPARE(Names(path), QStringList{"keep.txt"});
+
+        // Once the command is over the same drop is taken.
+        dialogs.WhileShown = nullptr;
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
+    }
+
+    void APasteWhileACommandRunsIsDoneAfterIt()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "p.pak", {{"keep.txt", "k"}});
+        form.OpenContainer(Q(path));
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(Q(Disk("in/new.txt", "new")))});
+        QGuiApplication::clipboard()->setMimeData(mime);
+        dialogs.WhileShown = [&] {
+            QTest::keyClick(ShownView(form), Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            QCOMPARE(Names(path), QStringList{"keep.txt"});
+        };
+        QTest::keyClick(ShownView(form), Qt::Key_Delete);
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void ALabelEditEndedByACommandsDialogStillRenames()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "r.pak", {{"old.txt", "o"}, {"other.txt", "x"}});
+        form.OpenContainer(Q(path));
+        Click(form, "old.txt");
+        QTest::keyClick(ShownView(form), Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("new.txt"));
+        // A real dialog takes the focus, which ends the edit, and runs its own loop.
+        dialogs.WhileShown = [&] {
+            if (QApplication::focusWidget())
+                QApplication::focusWidget()->clearFocus();
+            QTest::qWait(20);
+        };
+        QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
+        QTRY_COMPARE(Names(path), (QStringList{"new.txt", "other.txt"}));
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void TheRealQuestionsAnswerCancelWhenClosedUnanswered_data()
+    {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("act");  // the button clicked; Escape or the close box without one
+        QTest::addColumn<int>("answer");
+        const int escape = 0;
+        const int close = -1;
+        QTest::newRow("yes/no, escape") << int(mbYesNo) << escape << int(idCancel);
+        QTest::newRow("yes/no, close box") << int(mbYesNo) << close << int(idCancel);
+        QTest::newRow("yes/no, no") << int(mbYesNo) << int(QMessageBox::No) << int(idNo);
+        QTest::newRow("series, escape") << int(mbYesAllNoAllCancel) << escape << int(idCancel);
+        QTest::newRow("series, yes to all")
+            << int(mbYesAllNoAllCancel) << int(QMessageBox::YesToAll) << int(idYesToAll);
+        QTest::newRow("series, no to all") << int(mbYesAllNoAllCancel) << int(QMessageBox::NoToAll) << int(idNoToAll);
+        QTest::newRow("series, yes") << int(mbYesAllNoAllCancel) << int(QMessageBox::Yes) << int(idYes);
+    }
+
+    void TheRealQuestionsAnswerCancelWhenClosedUnanswered()
+    {
+        QFETCH(int, flags);
+        QFETCH(int, act);
+        QFETCH(int, answer);
+        QList<QMessageBox::StandardButton> shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            poll.stop();
+            for (QAbstractButton* button : box->buttons())
+                if (!button->isHidden())
+                    shown << box->standardButton(button);
+            if (act == 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (act < 0)
+                box->close();
+            else
+                box->button(QMessageBox::StandardButton(act))->click();
+        });
+        poll.start(10);
+        QCOMPARE(MsgBox(QStringLiteral("Replace it?"), QStringLiteral("Question"), flags), answer);
+        std::sort(shown.begin(), shown.end());
+        if (flags == mbYesNo)
+            QCOMPARE(shown, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
+        else
+            QCOMPARE(shown,
+                     (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No,
+                                                         QMessageBox::NoToAll, QMessageBox::Cancel}));
+    }
+
+    void ADroppedContainerQuestionClosedUnansweredDoesNothing()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "main.pak", {{"keep.txt", "k"}});
+        std::string other = Make(ckGOB, "other.gob", {{"X", "x"}});
+        form.OpenContainer(Q(path));
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Q(other))});
+        const QPoint at = ShownView(form)->viewport()->rect().center();
+        dialogs.BoxAnswers = {idCancel};
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        QTRY_COMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QTest::qWait(50);
+        QCOMPARE(Names(path), QStringList{"keep.txt"});
+        QCOMPARE(form.windowTitle(), "Quiver - " + Q(path));
+    }
+
+    void ARenameMayChangeJustTheLetterCase()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "l.pak", {{"loose\\red.png", "r"}, {"top.txt", "t"}});
+        form.OpenContainer(Q(path));
+        QTreeWidgetItem* node =
+            form.TVDirs->findItems(QStringLiteral("loose"), Qt::MatchExactly | Qt::MatchRecursive).first();
+        QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          form.TVDirs->visualItemRect(node).center());
+        QCOMPARE(Captions(*form.LVDir), QStringList{"red.png"});
+        Click(form, "red.png");
+        QTest::keyClick(ShownView(form), Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("RED.png"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(Names(path), (QStringList{"loose\\RED.png", "top.txt"}));
+        QTRY_COMPARE(Captions(*form.LVDir), QStringList{"RED.png"});
+        QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void EntriesNamedLikeThePrivateDirectoriesOpenAfterACopy()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        form.OpenContainer(Q(Make(ckGOB, "g.gob", {{"A.TXT", "a"}, {"given", "g"}, {"opened", "o"}})));
+        Click(form, "A.TXT");
+        QTest::keyClick(ShownView(form), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QFileInfo::exists(TGiveFiles::Directory() + QStringLiteral("/A.TXT")));
+        for (const QString name : {QStringLiteral("given"), QStringLiteral("opened")}) {
+            PastDoubleClick();
+            Click(form, name);
+            QTest::keyClick(ShownView(form), Qt::Key_Return);
+            QTRY_VERIFY(dialogs.Opened.contains(QDir(OpenedDir()).filePath(name)));
+            QCOMPARE(ReadFile(QDir(OpenedDir()).filePath(name).toStdString()), name.left(1).toStdString());
+        }
+        QVERIFY2(dialogs.Boxes.empty(), dialogs.Boxes.empty() ? "" : qPrintable(dialogs.Boxes[0].Text));
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void TheStatusBarEmptiesWithTheList()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckGOB, "s.gob", {{"A.TXT", "a"}, {"B.TXT", "b"}});
+        form.OpenContainer(Q(path));
+        QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s)"));
+        // A failed open, through the Open dialog.
+        dialogs.FileAnswers.push_back({Q(Disk("notes.txt", "just text"))});
+        QTest::keyClick(ShownView(form), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QCOMPARE(form.LVDir->Count(), 0);
+        QCOMPARE(form.StatusPanel->text(), QString());
+
+        // The open container made unreadable, then refreshed.
+        form.OpenContainer(Q(path));
+        QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s)"));
+        WriteFile(path, "no longer a container");
+        QTest::keyClick(ShownView(form), Qt::Key_F5);
+        QCOMPARE(dialogs.Messages.size(), 2);
+        QCOMPARE(form.StatusPanel->text(), QString());
+    }
+
+    void TheRecentListHoldsAbsolutePaths()
+    {
+        TScriptedDialogs dialogs;
+        std::string path = Make(ckGOB, "jk.gob", {{"A.TXT", "a"}});
+        const QString started = QDir::currentPath();
+        QDir::setCurrent(Q(FDir->Path().string()));
+        {
+            TQuiverForm form(QStringList{QStringLiteral("jk.gob")});
+            Show(form);
+            QTRY_VERIFY(form.Container);
+            QCOMPARE(Settings.RecentList, QStringList{Q(path)});
+        }
+        QDir::setCurrent(started);
+        TQuiverForm form;
+        Show(form);
+        QCOMPARE(form.ReopenContainer->actions().size(), 1);
+        form.ReopenContainer->actions().first()->trigger();
+        QVERIFY(form.Container);
+        QCOMPARE(Settings.RecentList, QStringList{Q(path)});
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void ARenameIntoANewDirectoryShowsItInTheTree()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "n.pak", {{"loose\\red.png", "r"}, {"top.txt", "t"}});
+        form.OpenContainer(Q(path));
+        Click(form, "top.txt");
+        QTest::keyClick(ShownView(form), Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("newdir\\top.txt"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(Names(path), (QStringList{"loose\\red.png", "newdir\\top.txt"}));
+        QTRY_VERIFY(!form.TVDirs->findItems(QStringLiteral("newdir"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+        QVERIFY(Captions(*form.LVDir).isEmpty());
+        QCOMPARE(form.Container->CurDir(), std::string());
+    }
+
+    void EditsStayInTheDirectoryAndSelectWhatTheyBrought()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "e.pak", {{"maps\\e1m1.bsp", "1"}, {"maps\\old.bsp", "o"}, {"top.txt", "t"}});
+        form.OpenContainer(Q(path));
+        QTreeWidgetItem* node =
+            form.TVDirs->findItems(QStringLiteral("maps"), Qt::MatchExactly | Qt::MatchRecursive).first();
+        QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          form.TVDirs->visualItemRect(node).center());
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "old.bsp"}));
+
+        // Insert: the new map lands here, and is what is selected.
+        dialogs.FileAnswers.push_back({Q(Disk("in/e1m2.bsp", "2"))});
+        ShownView(form)->setFocus();
+        QTest::keyClick(ShownView(form), Qt::Key_Insert);
+        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "old.bsp", "e1m2.bsp"}));
+        QCOMPARE(SelectedCaptions(form), QStringList{"e1m2.bsp"});
+        QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
+
+        // Delete stays here too.
+        Click(form, "old.bsp");
+        QTest::keyClick(ShownView(form), Qt::Key_Delete);
+        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "e1m2.bsp"}));
+        QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s) in directory (3 in file)"));
+        QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void TheKeyboardOpensClimbsAndFindsInEveryStyle_data() { ViewStyles_data(); }
+
+    void TheKeyboardOpensClimbsAndFindsInEveryStyle()
+    {
+        QFETCH(TListView::TViewStyle, style);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        form.OpenContainer(Q(Make(
+            ckPAK, "k.pak", {{"maps\\deep\\d.bsp", "d"}, {"alpha.txt", "a"}, {"beta.txt", "b"}, {"bravo.txt", "v"}})));
+        SetStyle(form, style);
+        auto into = [&](const QString& dir) {
+            QTreeWidgetItem* node = form.TVDirs->findItems(dir, Qt::MatchExactly | Qt::MatchRecursive).first();
+            QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              form.TVDirs->visualItemRect(node).center());
+            ShownView(form)->setFocus();
+        };
+        into(QStringLiteral("deep"));
+        QCOMPARE(form.Container->CurDir(), std::string("maps\\deep"));
+        QTest::keyClick(ShownView(form), Qt::Key_Backspace);
+        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
+        QTest::keyClick(ShownView(form), Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"alpha.txt", "beta.txt", "bravo.txt"}));
+
+        // Type-ahead: "b" finds beta, "br" typed on finds bravo.
+        QTest::keyClicks(ShownView(form), QStringLiteral("b"));
+        QCOMPARE(SelectedCaptions(form), QStringList{"beta.txt"});
+        QTest::keyClicks(ShownView(form), QStringLiteral("r"));
+        QCOMPARE(SelectedCaptions(form), QStringList{"bravo.txt"});
+        // Enter opens as the double click does.
+        QTest::keyClick(ShownView(form), Qt::Key_Return);
+        QTRY_COMPARE(dialogs.Opened, QStringList{QDir(OpenedDir()).filePath(QStringLiteral("bravo.txt"))});
+
+        // F2 offers the base name for typing over.
+        PastDoubleClick();
+        Click(form, "alpha.txt");
+        QTest::keyClick(ShownView(form), Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QTRY_COMPARE(editor->selectedText(), QStringLiteral("alpha"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void FlatKindsListAndExtractNamesWithBackslashes()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Disk("sprites.wad", BuildWad({{"S_START", ""}, {"VILE\\1", "v1"}, {"VILEA1", "a"}}));
+        form.OpenContainer(Q(path));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"S_START", "VILE\\1", "VILEA1"}));
+        QCOMPARE(form.StatusPanel->text(), QStringLiteral("3 File(s)"));
+        std::filesystem::create_directory(FDir->Path() / "out");
+        Click(form, "VILE\\1");
+        dialogs.FileAnswers.push_back({Q(Path("out/x"))});
+        QTest::keyClick(ShownView(form), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(ReadFile(Path("out/VILE\\1")), std::string("v1"));
+        QVERIFY(dialogs.Boxes.empty());
+    }
+};
+
+QTEST_MAIN(EverydayUseTest)
+#include "EverydayUseTest.moc"
