@@ -437,7 +437,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
             }
             // The entry's own name in other letters is no clash: a case-only rename.
             const TFileInfo* holder = container.GetFileInfo(name);
-            const bool caseOnly = holder == item.Info &&
+            const bool caseOnly = holder != nullptr && holder == item.Info &&
                                   container.Files().Name(container.Files().IndexOfInfo(item.Info)) != name;
             if ((holder != nullptr && !caseOnly) || given.count(LowerCaseAscii(name)) != 0) {
                 messages += name + " already exists in the " + kind.KindName + ".\r\n";

@@ -151,7 +151,8 @@ TEST_F(CliExportTest, MasksFormatPaletteAndExistingFiles)
     EXPECT_TRUE(Contains(
         json.Out, R"("name": "FLAT1", "type": "Doom flat", "format": "png", "file": "out/FLAT1.png", "error": null})"))
         << json.Out;
-    const std::uint8_t* pixel = ReadPng(Out("FLAT1.png")).At(8, 0);
+    const TPng blue = ReadPng(Out("FLAT1.png"));
+    const std::uint8_t* pixel = blue.At(8, 0);
     EXPECT_EQ(pixel[0], 8) << "index 8 is level 2 of 63";
     EXPECT_EQ(pixel[1], 0);
     EXPECT_EQ(pixel[2], 255);
