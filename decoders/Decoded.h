@@ -32,6 +32,10 @@ inline constexpr int MaxPictureSide = 4096;
 // The most PCM bytes one sound may decode to: VOC silence blocks expand a few bytes into
 // many samples.
 inline constexpr std::size_t MaxSoundBytes = 64u * 1024 * 1024;
+// The most channels and the highest rate a sound may have: what a WAV file written from
+// it can say, and far beyond what the games play.
+inline constexpr int MaxSoundChannels = 16;
+inline constexpr int MaxSoundRate = 1000000;
 
 struct TRgb {
     std::uint8_t R = 0;

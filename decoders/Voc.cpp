@@ -40,6 +40,10 @@ public:
     // Starts or continues the sound in the given format.
     void Begin(int rate, int channels, int bits, std::size_t block)
     {
+        if (channels > MaxSoundChannels || rate < 1 || rate > MaxSoundRate)
+            decode::Unsupported(Format, "block " + std::to_string(block) + " of " + Describe(rate, channels, bits) +
+                                            " (at most " + std::to_string(MaxSoundChannels) + " channels and " +
+                                            std::to_string(MaxSoundRate) + " Hz are)");
         if (FSound.Channels == 0) {
             FSound.Rate = rate;
             FSound.Channels = channels;

@@ -24,8 +24,8 @@ namespace quiver {
 namespace {
 
 constexpr const char* Format = "WAV sound";
-constexpr int MaxChannels = 16;
-constexpr std::uint32_t MaxRate = 1000000;
+constexpr int MaxChannels = MaxSoundChannels;
+constexpr auto MaxRate = static_cast<std::uint32_t>(MaxSoundRate);
 
 bool IsSampleSize(int bits)
 {

@@ -154,6 +154,10 @@ std::vector<TRefusalCase> RefusalCases()
     test::VocHeader(vocEndlessSilence);
     for (int i = 0; i < 1100; ++i)
         test::VocBlock(vocEndlessSilence, 3, 3).LE16(-1).Byte(0xA6);
+    // A block 9 of 36 channels at 524288 Hz: no WAV could hold it.
+    test::TByteBuilder vocManyChannels;
+    test::VocHeader(vocManyChannels);
+    test::VocBlock(vocManyChannels, 9, 14).LE32(524288).Byte(8).Byte(36).LE16(0).LE32(0).Bytes({1, 2});
     test::TByteBuilder wavFormatPastEnd;
     wavFormatPastEnd.Str("RIFF").LE32(0).Str("WAVE").Str("fmt ").LE32(-1).Fill(16, 0);
     test::TByteBuilder dmxPastEnd;
@@ -175,6 +179,7 @@ std::vector<TRefusalCase> RefusalCases()
         {"MatRecordsPastTheEnd", picture(DecodeJkMat), manyMatRecords.Data(), {"2147483647 texture records"}},
         {"VocBlockPastTheEnd", [](TBytes b) { DecodeVoc(b); }, vocBlockPastEnd.Data(), {"block 0", "16777215"}},
         {"VocSilenceBeyondTheSoundLimit", [](TBytes b) { DecodeVoc(b); }, vocEndlessSilence.Data(), {"not decoded"}},
+        {"VocOf36Channels", [](TBytes b) { DecodeVoc(b); }, vocManyChannels.Data(), {"36 channels", "at most 16"}},
         {"WavFormatPastTheEnd", [](TBytes b) { DecodeWav(b); }, wavFormatPastEnd.Data(), {"fmt "}},
         {"DmxCountPastTheEnd", [](TBytes b) { DecodeDmxSound(b); }, dmxPastEnd.Data(), {"4294967295 samples"}},
     };
