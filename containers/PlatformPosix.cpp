@@ -25,6 +25,22 @@ namespace {
     throw EInOutError(CodeFromErrno(errno), path);
 }
 
+// Makes the file with the access mode given (less the umask); false when the name is taken.
+bool CreateExclusive(const std::string& path, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(path);
+    }
+    ::close(fd);
+    return true;
+}
+
 }  // namespace
 
 THandle OpenRead(const std::string& path)
@@ -316,17 +332,7 @@ bool IsDirectory(const std::string& path) noexcept
 
 bool CreateNewFile(const std::string& path)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        Fail(path);
-    }
-    ::close(fd);
-    return true;
+    return CreateExclusive(path, 0666);
 }
 
 TLinkResult HardLink(const std::string& existing, const std::string& newPath)
@@ -449,17 +455,7 @@ bool MayLinkBeside(const std::string& path) noexcept
 
 bool CreatePrivateFile(const std::string& path)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return false;
-        Fail(path);
-    }
-    ::close(fd);
-    return true;
+    return CreateExclusive(path, 0600);
 }
 
 void GiveDefaultPermissions(const std::string& path)

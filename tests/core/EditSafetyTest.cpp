@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::BuildTestContainer;
+using test::FileNames;
 using test::OpenTestContainer;
 using test::Pattern;
 using test::ReadFile;
@@ -35,15 +36,6 @@ using test::TTestEntry;
 using test::WriteFile;
 
 using Strings = std::vector<std::string>;
-
-Strings FileNames(const fs::path& dir)
-{
-    Strings names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string ErrorOf(const std::function<void()>& action)
 {
@@ -145,6 +137,22 @@ protected:
         RebuildContainer(container, MakeAddRebuildList(container, {{"new.txt", NewFile}}), {}, fileSystem);
     }
 
+    // An add in a child process that raises signal number once the exchange reaches step;
+    // gives the signal that ended the child.
+    int AddEndedBy(int number, TExchangeStep step, bool links)
+    {
+        return EndingSignalOf([&] {
+            auto container = OpenTestContainer(Path);
+            TSteppingFileSystem fileSystem;
+            fileSystem.NoLinks = !links;
+            fileSystem.OnStep = [&](TExchangeStep reached) {
+                if (reached == step)
+                    raise(number);
+            };
+            Add(*container, fileSystem);
+        });
+    }
+
     // Whatever happened, the path holds the old or the new container, whole, and once
     // it holds the new one the backup holds the old.
     void ExpectOldOrNew()
@@ -241,17 +249,7 @@ TEST_F(EditSafetyTest, AKillAtAnyStepLeavesAWholeContainerAndTheNextEditCleansUp
         for (TExchangeStep step : EverySteps) {
             SCOPED_TRACE(std::string(links ? "hard links, " : "no hard links, ") + StepName(step));
             Restore();
-            int ended = EndingSignalOf([&] {
-                auto container = OpenTestContainer(Path);
-                TSteppingFileSystem fileSystem;
-                fileSystem.NoLinks = !links;
-                fileSystem.OnStep = [&](TExchangeStep reached) {
-                    if (reached == step)
-                        raise(SIGKILL);
-                };
-                Add(*container, fileSystem);
-            });
-            ASSERT_EQ(ended, SIGKILL);
+            ASSERT_EQ(AddEndedBy(SIGKILL, step, links), SIGKILL);
             ExpectOldOrNew();
 
             auto container = OpenTestContainer(Path);
@@ -272,17 +270,7 @@ TEST_F(EditSafetyTest, ACatchableSignalRemovesTheTemporaryFilesAtOnce)
                 SCOPED_TRACE(std::string(strsignal(number)) + (links ? ", hard links, " : ", no hard links, ") +
                              StepName(step));
                 Restore();
-                int ended = EndingSignalOf([&] {
-                    auto container = OpenTestContainer(Path);
-                    TSteppingFileSystem fileSystem;
-                    fileSystem.NoLinks = !links;
-                    fileSystem.OnStep = [&](TExchangeStep reached) {
-                        if (reached == step)
-                            raise(number);
-                    };
-                    Add(*container, fileSystem);
-                });
-                EXPECT_EQ(ended, number);
+                EXPECT_EQ(AddEndedBy(number, step, links), number);
                 EXPECT_EQ(ReadFile(Path), Original);
                 EXPECT_EQ(ReadFile(Backup), "older");
                 EXPECT_EQ(FileNames(dir.Path()), (Strings{"DARK.GOB", "DARK.~GO", "in"}));

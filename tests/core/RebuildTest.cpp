@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::BuildTestContainer;
+using test::FileNames;
 using test::OpenTestContainer;
 using test::Pattern;
 using test::ReadFile;
@@ -35,15 +36,6 @@ using test::TTestEntry;
 using test::WriteFile;
 
 using Strings = std::vector<std::string>;
-
-Strings FileNames(const fs::path& dir)
-{
-    Strings names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Temporary images, second names of the previous file and the edit lock alike.
 bool HasTemporaryFiles(const fs::path& dir)

@@ -133,6 +133,15 @@ std::string Pattern(std::size_t count, unsigned seed)
     return bytes;
 }
 
+std::vector<std::string> FileNames(const std::filesystem::path& dir)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string FindFreedoomWad(const std::string& name)
 {
     // The package's own place, then Debian's games data.

@@ -63,6 +63,8 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::string ReadFile(const std::string& path);
+// The names of the files and directories in dir itself, in byte order.
+std::vector<std::string> FileNames(const std::filesystem::path& dir);
 // Every file and directory below dir, as relative paths with "/", in byte order.
 std::vector<std::string> PathsBelow(const std::filesystem::path& dir);
 // count bytes of a repeating, position-dependent pattern, so misplaced data shows.
