@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "MoveForm.h"
+#include "OpenWith.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -114,7 +115,17 @@ public:
         return form.ChooseSubdirectory(dirs, directory);
     }
 
-    bool ShellOpen(const QString& path) override { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+    bool ShellOpen(const QString& path) override
+    {
+        // The desktop's opener starts detached and reports success even when it finds
+        // no program, so the association is looked up first.
+        if (!HasAssociatedProgram(path))
+            return false;
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+
+    bool CanOpenWith() override { return OpenWithOffered(); }
+    bool OpenWith(const QString& path) override { return OpenWithChooser(path); }
 };
 
 TQtDialogs QtDialogs;

@@ -62,6 +62,11 @@ public:
     // Hands a file to the program the desktop associates with it; false when none
     // could be started.
     virtual bool ShellOpen(const QString& path) = 0;
+    // Whether the desktop offers a choice of program for a file (Open With).
+    virtual bool CanOpenWith() = 0;
+    // Lets the user choose a program for the file; false when the desktop could not
+    // offer the choice.
+    virtual bool OpenWith(const QString& path) = 0;
 };
 
 TDialogs& Dialogs();

@@ -31,6 +31,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -203,9 +204,17 @@ public:
         FTempFiles << path;
         // The desktop starts the program on its own; all it can tell is whether there is
         // one to start.
-        if (!Dialogs().ShellOpen(path))
-            ShowMessage(QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') +
-                        ShellErrorText(31));
+        if (Dialogs().ShellOpen(path))
+            return;
+        QString text = QStringLiteral("Couldn't open file ") + QDir::toNativeSeparators(path) + QLatin1Char(' ') +
+                       ShellErrorText(31);
+        if (!Dialogs().CanOpenWith()) {
+            ShowMessage(text);
+            return;
+        }
+        text += QStringLiteral("\n\nChoose a program to open it with?");
+        if (MsgBox(text, ApplicationTitle(), mbYesNo | mbIconQuestion) == idYes && !Dialogs().OpenWith(path))
+            ShowMessage(QStringLiteral("Couldn't show the choice of programs for ") + QDir::toNativeSeparators(path));
     }
 
 private:
@@ -361,6 +370,13 @@ void TQuiverForm::CreateComponents()
     Preview = new TPreviewPane(client);
     Preview->setFixedWidth(300);
     // Arrow keys held down move the selection faster than entries need be read.
+    FWatcher = new QFileSystemWatcher(this);
+    FReloadTimer = new QTimer(this);
+    FReloadTimer->setSingleShot(true);
+    FReloadTimer->setInterval(500);
+    connect(FWatcher, &QFileSystemWatcher::fileChanged, FReloadTimer, qOverload<>(&QTimer::start));
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FReloadTimer, qOverload<>(&QTimer::start));
+    connect(FReloadTimer, &QTimer::timeout, this, &TQuiverForm::ContainerChangedOnDisk);
     FPreviewTimer = new QTimer(this);
     FPreviewTimer->setSingleShot(true);
     FPreviewTimer->setInterval(30);
@@ -689,6 +705,7 @@ void TQuiverForm::OpenContainer(const QString& path)
     Container.reset();
     // The counts went with the list they counted.
     StatusPanel->clear();
+    statusBar()->clearMessage();
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
@@ -710,6 +727,50 @@ void TQuiverForm::OpenContainer(const QString& path)
     } catch (const std::exception& error) {
         ShowMessage(ErrorText(error));
     }
+    WatchContainer();
+}
+
+void TQuiverForm::WatchContainer()
+{
+    const QStringList watched = FWatcher->files() + FWatcher->directories();
+    if (!watched.isEmpty())
+        FWatcher->removePaths(watched);
+    if (!Container)
+        return;
+    const QString file = FileSystemName(Container->GetFullName());
+    FWatcher->addPath(QFileInfo(file).absolutePath());
+    FWatcher->addPath(file);
+}
+
+void TQuiverForm::ContainerChangedOnDisk()
+{
+    if (!Container)
+        return;
+    // A save that replaces the file leaves the watch on a file that is gone.
+    const QString file = FileSystemName(Container->GetFullName());
+    if (!FWatcher->files().contains(file) && QFileInfo::exists(file))
+        FWatcher->addPath(file);
+    // This program's own edits read the file again themselves; so does a refresh.
+    if (!Container->FileChanged())
+        return;
+    RunWhenFree([this] {
+        if (!Container || !Container->FileChanged())
+            return;
+        const QString path = FileSystemName(Container->GetFullName());
+        const QString name = QFileInfo(path).fileName();
+        if (!QFileInfo::exists(path)) {
+            statusBar()->showMessage(name + QStringLiteral(" is no longer on disk"));
+            return;
+        }
+        const std::string dir = Container->CurDir();
+        std::vector<std::string> selected;
+        for (std::size_t row : LVDir->SelectedRows())
+            selected.push_back(PathJoin(dir, LVDir->Model()->Item(row).Name));
+        ReopenAt(path, dir, selected);
+        if (Container)
+            statusBar()->showMessage(name + QStringLiteral(" was changed by another program and has been read again"),
+                                     10000);
+    });
 }
 
 void TQuiverForm::Openanothercontainer1Click()

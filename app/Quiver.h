@@ -14,6 +14,7 @@
 
 class QAction;
 class QActionGroup;
+class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QTreeWidget;
@@ -170,6 +171,10 @@ public:
     void PNResizePreviewMouseMove(Qt::MouseButtons buttons, int x, int y);
     // Shows the selected entry in the pane, once the selection has settled.
     void SelectionChanged();
+    // The open container changed on disk by another program: read again, in the same
+    // directory with the same entries selected where they are still there; after the
+    // command that runs, if one does.
+    void ContainerChangedOnDisk();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -204,9 +209,15 @@ private:
     // Deletes the kept copies the clipboard no longer offers.
     void DropStaleClipboardCopies();
     QAction* Command(QAction* action, void (TQuiverForm::*handler)());
+    // Watches the open container's file, and its folder, whose entry a replacing save
+    // swaps; nothing when no container is open.
+    void WatchContainer();
 
     QStringList FArguments;
     QTimer* FPreviewTimer = nullptr;
+    QFileSystemWatcher* FWatcher = nullptr;
+    // Lets a writer finish before the file is read again.
+    QTimer* FReloadTimer = nullptr;
     bool FShownOnce = false;
     bool FInCommand = false;
     std::deque<std::function<void()>> FWaitingWork;

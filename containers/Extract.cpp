@@ -194,6 +194,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
     // file checked again for every entry; a nested container opens its entries one by one.
     std::unique_ptr<TDiskFile> containerFile;
     TTargetDirectories directories(directory);
+    TExtractedPaths given(layout.PathsMayMeet());
     if (!positions.empty() && platform::FileExists(container.Path())) {
         if (container.FileChanged())
             throw EQuiverError("File has be changed! reload.");
@@ -205,6 +206,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
         TExtractTarget target{position, {}, {}};
         try {
             target.Components = layout.Components(position);
+            given.Claim(target.Components);
         } catch (const EQuiverError& error) {
             handler.Refused(position, error);
             handler.EntryDone(position);

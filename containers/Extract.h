@@ -49,6 +49,10 @@ public:
     // extract ..." when the entry's own name cannot be a path: a repeat of an unsafe name
     // is refused like the first.
     std::vector<std::string> Components(std::size_t position) const;
+    // Whether two entries' paths may still meet after the numbering of repeats: a name
+    // alone taken from several directories, or a mapping or suffix that may make two
+    // names one.
+    bool PathsMayMeet() const { return (FPlacement == epFileName && FHasDirs) || FDiskName || FSuffix; }
 
 private:
     // The part of name that becomes the path: all of it, or its last component.

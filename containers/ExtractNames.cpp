@@ -40,6 +40,23 @@ TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(file
     }
 }
 
+void TExtractedPaths::Claim(std::vector<std::string>& components)
+{
+    if (!FTrack || components.empty())
+        return;
+    // '/' joins: no component holds it, so two paths join alike only when they are alike.
+    std::string parent;
+    for (std::size_t i = 0; i + 1 < components.size(); ++i)
+        parent += components[i] + '/';
+    const std::string own = components.back();
+    std::string path = parent + own;
+    for (std::size_t number = 1; FGiven.count(path) != 0; ++number) {
+        components.back() = WithNumber(own, false, number);
+        path = parent + components.back();
+    }
+    FGiven.insert(std::move(path));
+}
+
 std::string_view TExtractNames::Name(std::size_t index) const
 {
     auto renamed = FRenamed.find(index);

@@ -2,9 +2,13 @@
 
 #include "containers/Container.h"
 
+#include "containers/NameCompare.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace quiver {
 
@@ -24,6 +28,25 @@ public:
 private:
     const TFileList& FFiles;
     std::unordered_map<std::size_t, std::string> FRenamed;
+};
+
+// The paths below the target that one extraction has given out, where two entries may
+// still meet on one file name after TExtractNames: a file name alone taken from several
+// directories, or names mapped for the disk (two code pages' spellings of one letter).
+// A later entry is numbered apart as a repeat is, never dropped. Case is ignored, as a
+// file system may ignore it.
+class TExtractedPaths {
+public:
+    // Without tracking, Claim leaves every path as it is and keeps nothing.
+    explicit TExtractedPaths(bool track) : FTrack(track) {}
+
+    // Numbers the last of components when an earlier entry of this extraction holds
+    // the path.
+    void Claim(std::vector<std::string>& components);
+
+private:
+    bool FTrack;
+    std::unordered_set<std::string, TTextHash, TSameText> FGiven;
 };
 
 }  // namespace quiver

@@ -43,9 +43,19 @@ Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD (Doom,
 only) and PAK (Quake). Run "quiver-cli --help" in a command prompt, and see
 quiver-cli.txt for the whole manual.
 
-This build converts sounds with "quiver-cli export" but not pictures: writing PNG
-files needs libpng, which the Linux build has.
+"quiver-cli export" writes pictures as uncompressed PNG files in this build; the Linux
+build compresses them.
 TEXT
+
+# The runtime linked into the program (the MinGW-w64 C runtime and winpthreads, GCC's
+# libgcc and libstdc++) asks for its licences to travel with it.
+{
+  for package in mingw-w64-common gcc-mingw-w64-base; do
+    echo "==== $package ===="
+    cat "/usr/share/doc/$package/copyright"
+    echo
+  done
+} | sed 's/$/\r/' >"$dir/RUNTIME-LICENSES.txt"
 
 zip=$PWD/$build/quiver-cli-$version-windows-x86_64.zip
 rm -f "$zip"

@@ -81,6 +81,13 @@ public:
         return ShellStarts;
     }
 
+    bool CanOpenWith() override { return OpenWithOffered; }
+    bool OpenWith(const QString& path) override
+    {
+        OpenedWith << path;
+        return true;
+    }
+
     struct TMoveDialog {
         QStringList Dirs;
         QString Proposal;
@@ -96,6 +103,9 @@ public:
     std::deque<std::optional<QString>> MoveAnswers;
     QStringList Opened;
     bool ShellStarts = true;
+    // Whether the desktop offers its choice of programs, and the files it was asked for.
+    bool OpenWithOffered = false;
+    QStringList OpenedWith;
     // Runs while a message box or file dialog is up, inside the command that showed it,
     // as the user would act while a real one waits.
     std::function<void()> WhileShown;

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "GiveFiles.h"
+#include "OpenWith.h"
 #include "Quiver.h"
 #include "Settings.h"
 #include "TempDir.h"
@@ -27,12 +28,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <filesystem>
+#include <optional>
 
 using namespace quiver;
 using namespace quiver::test;
@@ -376,7 +380,7 @@ private slots:
         Click(form, "A.TXT");
         QTest::keyClick(ShownView(form), Qt::Key_C, Qt::ControlModifier);
         QVERIFY(QFileInfo::exists(TGiveFiles::Directory() + QStringLiteral("/A.TXT")));
-        for (const QString name : {QStringLiteral("given"), QStringLiteral("opened")}) {
+        for (const QString& name : {QStringLiteral("given"), QStringLiteral("opened")}) {
             PastDoubleClick();
             Click(form, name);
             QTest::keyClick(ShownView(form), Qt::Key_Return);
@@ -481,6 +485,17 @@ private slots:
         QCOMPARE(form.Container->CurDir(), std::string("maps"));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "e1m2.bsp"}));
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s) in directory (3 in file)"));
+
+        // Move too, from the File menu: the moved entry has left the directory.
+        Click(form, "e1m2.bsp");
+        dialogs.MoveAnswers.push_back(QStringLiteral("other"));
+        QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form.File1->isVisible());
+        QTest::keyClick(form.File1, Qt::Key_M);
+        QTRY_COMPARE(Captions(*form.LVDir), QStringList{"e1m1.bsp"});
+        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
+        QCOMPARE(Names(path), (QStringList{"maps\\e1m1.bsp", "top.txt", "other\\e1m2.bsp"}));
         QVERIFY(dialogs.Boxes.empty());
     }
 
@@ -545,6 +560,120 @@ private slots:
         QTest::keyClick(ShownView(form), Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(ReadFile(Path("out/VILE\\1")), std::string("v1"));
         QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void NamesThatMeetOnDiskAreNumberedApart()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        // One name in the old code page and in UTF-8: the list shows both as CAF\u00c9.TXT.
+        form.OpenContainer(Q(Make(ckGOB, "c.gob", {{"CAF\xc9.TXT", "1"}, {"CAF\xc3\x89.TXT", "2"}})));
+        std::filesystem::create_directory(FDir->Path() / "out");
+        ShownView(form)->setFocus();
+        QTest::keyClick(ShownView(form), Qt::Key_A, Qt::ControlModifier);
+        dialogs.FileAnswers.push_back({Q(Path("out/x"))});
+        QTest::keyClick(ShownView(form), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(ReadFile(Path("out/CAF\xc3\x89.TXT")), std::string("1"));
+        QCOMPARE(ReadFile(Path("out/CAF\xc3\x89~1.TXT")), std::string("2"));
+        QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void AContainerChangedOnDiskIsReadAgainAfterAnyCommand()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make(ckPAK, "w.pak", {{"maps\\a.bsp", "a"}, {"maps\\b.bsp", "b"}, {"top.txt", "t"}});
+        form.OpenContainer(Q(path));
+        QTreeWidgetItem* node =
+            form.TVDirs->findItems(QStringLiteral("maps"), Qt::MatchExactly | Qt::MatchRecursive).first();
+        QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          form.TVDirs->visualItemRect(node).center());
+        Click(form, "b.bsp");
+
+        // Written over in place, as a tool that rewrites its file does.
+        TEntries three{{"maps\\a.bsp", "a"}, {"maps\\b.bsp", "b"}, {"maps\\c.bsp", "c"}, {"top.txt", "t"}};
+        WriteFile(path, ReadFile(Make(ckPAK, "three.pak", three)));
+        QTRY_COMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp"}));
+        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(SelectedCaptions(form), QStringList{"b.bsp"});
+        QCOMPARE(form.statusBar()->currentMessage(),
+                 QStringLiteral("w.pak was changed by another program and has been read again"));
+
+        // Replaced by a rename while a command waits for the user: read again only after it.
+        TEntries four = three;
+        four.push_back({"maps\\d.bsp", "d"});
+        dialogs.WhileShown = [&] {
+            std::filesystem::rename(Make(ckPAK, "four.pak", four), path);
+            QTest::qWait(1000);
+            QCOMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp"}));
+        };
+        QTest::keyClick(ShownView(form), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
+        QTRY_COMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp", "d.bsp"}));
+        QCOMPARE(SelectedCaptions(form), QStringList{"b.bsp"});
+
+        // Its own edits it reads again itself, without a word.
+        dialogs.WhileShown = nullptr;
+        form.statusBar()->clearMessage();
+        Click(form, "d.bsp");
+        QTest::keyClick(ShownView(form), Qt::Key_Delete);
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp"}));
+        QTest::qWait(1000);
+        QCOMPARE(form.statusBar()->currentMessage(), QString());
+    }
+
+    void AnEntryNoProgramOpensOffersTheDesktopsChoice()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        form.OpenContainer(Q(Make(ckGOB, "n.gob", {{"LEVEL.XYZ", "x"}})));
+        dialogs.ShellStarts = false;
+        dialogs.OpenWithOffered = true;
+        dialogs.BoxAnswers.push_back(idYes);
+        Click(form, "LEVEL.XYZ");
+        QTest::keyClick(ShownView(form), Qt::Key_Return);
+        const QString copy = QDir(OpenedDir()).filePath(QStringLiteral("LEVEL.XYZ"));
+        QTRY_COMPARE(dialogs.OpenedWith, QStringList{copy});
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.Boxes[0].Text, "Couldn't open file " + QDir::toNativeSeparators(copy) +
+                                            " There is no application associated with the given filename "
+                                            "extension.\n\nChoose a program to open it with?");
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void TheDesktopIsAskedWhetherAProgramOpensAFile()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+            QSKIP("xdg-mime is not installed");
+        // A desktop that knows one program, for plain text only.
+        const QString home = Q(Path("xdg"));
+        QDir().mkpath(home + QStringLiteral("/applications"));
+        // The system's file types stay known.
+        const QString types = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                     QStandardPaths::LocateDirectory);
+        if (types.isEmpty())
+            QSKIP("the desktop's file types are not installed");
+        QFile::link(types, home + QStringLiteral("/mime"));
+        WriteFile(Path("xdg/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop\n");
+        WriteFile(Path("xdg/applications/editor.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Editor\nExec=true %f\nMimeType=text/plain;\n");
+        const char* const variables[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+                                         "XDG_CURRENT_DESKTOP"};
+        std::vector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+        for (const char* name : variables) {
+            saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qputenv(name, QFile::encodeName(home));
+        }
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        const bool text = HasAssociatedProgram(Q(Disk("notes.txt", "words")));
+        const bool level = HasAssociatedProgram(Q(Disk("LEVEL.XYZ", std::string("\0\1\2", 3))));
+        for (const auto& [name, value] : saved)
+            value ? qputenv(name.constData(), *value) : qunsetenv(name.constData());
+        QVERIFY(text);
+        QVERIFY(!level);
     }
 };
 

@@ -2,6 +2,7 @@
 // sounds WAV files holding the lumps' own samples.
 
 #include "cli/CliRunner.h"
+#include "cli/Png.h"
 #include "containers/ByteIO.h"
 #include "containers/Opener.h"
 #include "support/ContainerBytes.h"
@@ -169,6 +170,31 @@ TEST_F(CliExportTest, MasksFormatPaletteAndExistingFiles)
     TRunResult badFormat = Run({"export", "mod.wad", "--format", "gif"});
     EXPECT_EQ(badFormat.Status, 2);
     EXPECT_TRUE(Contains(badFormat.Err, "--format takes png or wav")) << badFormat.Err;
+}
+
+// The encoder of builds without libpng (Windows), read back by libpng: pixels of both
+// layouts, and rows that need more than one stored block.
+TEST(UncompressedPng, ReadsBackAsThePicture)
+{
+    for (bool transparent : {false, true})
+        for (int width : {1, 3, 200}) {
+            SCOPED_TRACE((transparent ? "RGBA, width " : "RGB, width ") + std::to_string(width));
+            TImage image;
+            image.Width = width;
+            image.Height = 150;
+            image.HasTransparency = transparent;
+            for (int i = 0; i < width * image.Height; ++i)
+                image.Pixels.insert(image.Pixels.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 7),
+                                                         static_cast<std::uint8_t>(255 - i % 256),
+                                                         static_cast<std::uint8_t>(transparent ? i % 3 * 100 : 255)});
+            TTempDir dir;
+            const std::vector<std::uint8_t> file = cli::EncodeUncompressedPng(image);
+            WriteFile(dir.File("p.png"), std::string(file.begin(), file.end()));
+            const TPng png = ReadPng(dir.File("p.png"));
+            EXPECT_EQ(png.Width, static_cast<unsigned>(width));
+            EXPECT_EQ(png.Height, 150u);
+            EXPECT_EQ(png.Rgba, image.Pixels);
+        }
 }
 
 TEST(CliExportFreedoom, EverySoundOfFreedoom2BecomesAWavOfTheLumpsSamples)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -130,6 +131,13 @@ TEST_F(Extraction, RepeatedNamesGetNumberedFiles)
          epFileName,
          {0, 1},
          {{"A~1.TXT", "2"}, {"a.txt", "1"}}},
+        // Taken from several directories, names that meet in the target are numbered
+        // apart, not skipped.
+        {{{"maps\\a.txt", "1"}, {"other\\A.txt", "2"}, {"x\\a.txt", "3"}},
+         true,
+         epFileName,
+         {0, 1, 2},
+         {{"A~1.txt", "2"}, {"a.txt", "1"}, {"a~2.txt", "3"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Entries.front().Name + (c.Placement == epFileName ? ", file names" : ""));
@@ -382,6 +390,22 @@ TEST_F(Extraction, AFrontEndNamesTheFilesOnDisk)
     TExtractLayout byFileName(*container, epFileName);
     EXPECT_EQ(byFileName.Name(1), "a~1.txt");
     EXPECT_EQ(byFileName.Components(1), (Strings{"a~1.txt"}));
+}
+
+TEST_F(Extraction, NamesTheMappingMakesOneAreNumberedApart)
+{
+    // Two spellings of one letter, as a name in the old code page and the same name in
+    // UTF-8 become one on disk.
+    std::unique_ptr<TContainerFile> container = Open({{"caf\xe9", "1"}, {"caf\xc3\xa9", "2"}, {"b", "3"}});
+    auto mapping = [](std::string_view component) {
+        return component == "caf\xe9" ? std::string("caf\xc3\xa9") : std::string(component);
+    };
+    TRecordedExtraction handler(Out());
+    Extract(*container, All(*container), handler, epFullPath, mapping);
+    EXPECT_EQ(ReadFile(Out("caf\xc3\xa9")), "1");
+    EXPECT_EQ(ReadFile(Out("caf\xc3\xa9~1")), "2");
+    EXPECT_EQ(ReadFile(Out("b")), "3");
+    EXPECT_EQ(std::count(handler.Events.begin(), handler.Events.end(), "exists caf\xc3\xa9"), 0);
 }
 
 TEST_F(Extraction, AChangedContainerFileIsReported)
