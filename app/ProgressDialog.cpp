@@ -85,6 +85,9 @@ void TProgress::Begin(std::int32_t steps)
         FScaled = false;
     }
     FDone = 0;
+    if (FSpanDepth > 0 && FSpanStarted)
+        return;
+    FSpanStarted = FSpanDepth > 0;
     FStartTime = Clock();
     FShown = false;
     hide();
@@ -124,8 +127,26 @@ void TProgress::LetPaint()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void TProgress::BeginSpan()
+{
+    ++FSpanDepth;
+}
+
+void TProgress::EndSpan()
+{
+    if (FSpanDepth == 0 || --FSpanDepth > 0)
+        return;
+    FSpanStarted = false;
+    FShown = false;
+    Hide();
+}
+
 void TProgress::Hide()
 {
+    if (FSpanDepth > 0) {
+        FormHide();
+        return;
+    }
     hide();
     // Also when the dialog never appeared, so a later operation without a message of
     // its own does not carry the caption of an earlier one.

@@ -28,6 +28,11 @@ public:
     void Advance();
     // The caller's end of an operation: hides the dialog and resets its caption.
     void Hide();
+    // One command of several operations (a rebuild, then the directory read again and
+    // listed) is one span: its operations share the two seconds from the first one's
+    // start, and a dialog shown stays up until the span ends. Spans nest.
+    void BeginSpan();
+    void EndSpan();
 
     QProgressBar* ProgressBar;
     QLabel* Pmsg;
@@ -51,10 +56,30 @@ private:
     std::int32_t FTotal = 0;
     std::int32_t FDone = 0;
     std::int64_t FLastPaint = 0;
+    int FSpanDepth = 0;
+    // Whether an operation of the open span has begun, and so set the start time.
+    bool FSpanStarted = false;
 };
 
 // The instance every operation reports to: the first one created, for as long as it
 // lives.
 extern TProgress* Progress;
+
+// A command's span of the progress dialog, ended however the command ends.
+class TProgressSpan {
+public:
+    TProgressSpan()
+    {
+        if (Progress != nullptr)
+            Progress->BeginSpan();
+    }
+    ~TProgressSpan()
+    {
+        if (Progress != nullptr)
+            Progress->EndSpan();
+    }
+    TProgressSpan(const TProgressSpan&) = delete;
+    TProgressSpan& operator=(const TProgressSpan&) = delete;
+};
 
 }  // namespace quiver

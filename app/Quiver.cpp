@@ -633,6 +633,8 @@ void TQuiverForm::RunCommand(const std::function<void()>& handler)
         return;
     FInCommand = true;
     try {
+        // Hidden before any error is shown.
+        TProgressSpan span;
         handler();
     } catch (const std::exception& error) {
         ShowException(ErrorText(error));

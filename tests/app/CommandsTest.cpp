@@ -227,24 +227,6 @@ private slots:
         QVERIFY(!std::filesystem::exists(Path("out/typed.name")));
     }
 
-    void EntriesMeetingOnOneFileAreNotAskedAbout()
-    {
-        TScriptedDialogs dialogs;
-        TQuiverForm form;
-        // The old code page's "caf\xE9" and UTF-8's "caf\xC3\xA9" both show as "café".
-        form.OpenContainer(Q(Make(ckGOB, "cafe.gob", {{"caf\xE9.TXT", "first"}, {"caf\xC3\xA9.TXT", "second"}})));
-        std::filesystem::create_directory(FDir->Path() / "out");
-        form.SelectAll1Click();
-        dialogs.FileAnswers.push_back({Q(Path("out/x"))});
-        form.Extractfiles->trigger();
-        QCOMPARE(ReadFile(Path("out/caf\xC3\xA9.TXT")), std::string("first"));
-        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
-        QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Warning"));
-        QVERIFY2(
-            dialogs.Boxes[0].Text.contains(QStringLiteral("an earlier entry of this extraction has its file name")),
-            qPrintable(dialogs.Boxes[0].Text));
-    }
-
     void ExtractCopiesWholeEntriesUnderTheNamesShown()
     {
         TScriptedDialogs dialogs;

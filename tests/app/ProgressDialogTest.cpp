@@ -73,6 +73,36 @@ private slots:
         QVERIFY(!progress.isVisible());
     }
 
+    void TheOperationsOfOneCommandShareOneDialog()
+    {
+        TProgress progress;
+        UseFakeClock(progress);
+        progress.BeginSpan();
+        progress.Begin(10);
+        FNow += 1500;
+        progress.Advance();
+        QVERIFY(!progress.isVisible());
+        progress.Hide();
+        // The list read after a rebuild: two and a half seconds into the command.
+        FNow += 1000;
+        progress.Begin(5);
+        progress.Advance();
+        QVERIFY(progress.isVisible());
+        progress.Hide();
+        progress.Begin(3);
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.ProgressBar->value(), 0);
+        progress.EndSpan();
+        QVERIFY(!progress.isVisible());
+
+        // After it each operation has its own two seconds again.
+        progress.Begin(10);
+        FNow += 1000;
+        progress.Advance();
+        QVERIFY(!progress.isVisible());
+        progress.Hide();
+    }
+
     void CaptionFollowsMessageAndHide()
     {
         TProgress progress;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #ifndef QUIVER_CLI_PATH
@@ -15,13 +16,24 @@
 
 namespace quiver::test {
 
+std::string WindowsCliUnderTest()
+{
+    const char* exe = std::getenv("QUIVER_CLI_UNDER_WINE");
+    return exe != nullptr ? exe : "";
+}
+
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir)
 {
     TTempDir capture;
     std::string outPath = capture.File("stdout");
     std::string errPath = capture.File("stderr");
     std::vector<char*> argv;
-    std::string program = QUIVER_CLI_PATH;
+    std::string wine = "wine";
+    std::string program = WindowsCliUnderTest();
+    if (program.empty())
+        program = QUIVER_CLI_PATH;
+    else
+        argv.push_back(wine.data());
     argv.push_back(program.data());
     std::vector<std::string> copies(args);
     for (std::string& arg : copies)
@@ -38,7 +50,7 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(127);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;

@@ -16,4 +16,17 @@ struct TRunResult {
 
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir);
 
+// The Windows build of quiver-cli that QUIVER_CLI_UNDER_WINE names, run through wine in
+// place of the one built beside the tests; "" when the tests hold the host's.
+std::string WindowsCliUnderTest();
+
+}  // namespace quiver::test
+
+// Skips a check whose subject the Windows build does not have, saying why.
+#define QUIVER_SKIP_FOR_WINDOWS_CLI(reason)                                                                            \
+    if (!::quiver::test::WindowsCliUnderTest().empty())                                                                \
+    GTEST_SKIP() << "Not for the Windows quiver-cli: " << (reason)
+
+namespace quiver::test {
+
 }  // namespace quiver::test
