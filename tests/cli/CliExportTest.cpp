@@ -149,8 +149,8 @@ TEST_F(CliExportTest, MasksFormatPaletteAndExistingFiles)
     EXPECT_TRUE(
         Contains(json.Out, R"({"index": 5, "name": "README", "type": "Unknown", "format": null, "file": null,)"))
         << json.Out;
-    EXPECT_TRUE(Contains(
-        json.Out, R"("name": "FLAT1", "type": "Doom flat", "format": "png", "file": "out/FLAT1.png", "error": null})"))
+    EXPECT_TRUE(Contains(json.Out, R"("name": "FLAT1", "type": "Doom flat", "format": "png", "file": ")" +
+                                       JsonShownPath("out/FLAT1.png") + R"(", "error": null})"))
         << json.Out;
     const TPng blue = ReadPng(Out("FLAT1.png"));
     const std::uint8_t* pixel = blue.At(8, 0);
@@ -164,7 +164,8 @@ TEST_F(CliExportTest, MasksFormatPaletteAndExistingFiles)
 
     TRunResult again = Run({"export", "mod.wad", "-C", "out", "--format", "wav"});
     EXPECT_EQ(again.Status, 1);
-    EXPECT_TRUE(Contains(again.Err, "out/DSBEEP.wav exists; not overwritten (use --overwrite)")) << again.Err;
+    EXPECT_TRUE(Contains(again.Err, ShownPath("out/DSBEEP.wav") + " exists; not overwritten (use --overwrite)"))
+        << again.Err;
     EXPECT_EQ(Run({"export", "mod.wad", "-C", "out", "--format", "wav", "--overwrite"}).Status, 0);
 
     TRunResult badFormat = Run({"export", "mod.wad", "--format", "gif"});

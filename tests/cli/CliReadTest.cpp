@@ -305,7 +305,7 @@ TEST_F(CliTest, SymbolicLinksInsideTheTargetAreNotFollowed)
 
     TRunResult result = Run({"extract", "pak0.pak", "-C", "out", "--overwrite"});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_TRUE(Contains(result.Err, "is a symbolic link; it is not followed")) << result.Err;
+    EXPECT_TRUE(Contains(result.Err, LinkNotFollowed())) << result.Err;
     EXPECT_FALSE(fs::exists(dir.Path() / "elsewhere/e1m1.bsp"));
     EXPECT_EQ(Read("elsewhere/target.txt"), "keep");
     EXPECT_EQ(Read("out/progs/ok.mdl"), "ok");
@@ -325,12 +325,20 @@ TEST_F(CliTest, OnlyAFileInTheWayIsToldToUseOverwrite)
             args.emplace_back("--overwrite");
         TRunResult result = Run(args);
         EXPECT_EQ(result.Status, 1);
-        EXPECT_TRUE(Contains(result.Err, "out/DIR.TXT is a directory, not a file; it is left as it is")) << result.Err;
-        EXPECT_TRUE(Contains(result.Err, "out/LINK.TXT is a symbolic link; it is not followed")) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, ShownPath("out/DIR.TXT") + " is a directory, not a file; it is left as it is"))
+            << result.Err;
+        // Wine shows a Windows program the host's link to nothing as no file at all.
+        if (WindowsCliUnderTest().empty()) {
+            EXPECT_TRUE(Contains(result.Err, "out/LINK.TXT " + LinkNotFollowed())) << result.Err;
+        }
         EXPECT_FALSE(Contains(result.Err, "DIR.TXT exists")) << result.Err;
         EXPECT_FALSE(Contains(result.Err, "LINK.TXT exists")) << result.Err;
-        EXPECT_EQ(Contains(result.Err, "out/FILE.TXT exists; not overwritten (use --overwrite)"), !overwrite);
-        EXPECT_EQ(Contains(result.Err, "out/ESC\\x1B.TXT exists; not overwritten"), !overwrite) << result.Err;
+        EXPECT_EQ(Contains(result.Err, ShownPath("out/FILE.TXT") + " exists; not overwritten (use --overwrite)"),
+                  !overwrite);
+        // Windows file names hold no control characters: that entry fails there instead.
+        if (WindowsCliUnderTest().empty()) {
+            EXPECT_EQ(Contains(result.Err, "out/ESC\\x1B.TXT exists; not overwritten"), !overwrite) << result.Err;
+        }
         EXPECT_FALSE(Contains(result.Err, "\x1B"));
         EXPECT_EQ(Read("out/FILE.TXT"), overwrite ? "f" : "mine");
     }

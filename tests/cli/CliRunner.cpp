@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,6 +21,27 @@ std::string WindowsCliUnderTest()
 {
     const char* exe = std::getenv("QUIVER_CLI_UNDER_WINE");
     return exe != nullptr ? exe : "";
+}
+
+std::string ShownPath(std::string path)
+{
+    if (!WindowsCliUnderTest().empty())
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string JsonShownPath(std::string path)
+{
+    std::string json;
+    for (char c : ShownPath(std::move(path)))
+        json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return json;
+}
+
+std::string LinkNotFollowed()
+{
+    return WindowsCliUnderTest().empty() ? "is a symbolic link; it is not followed"
+                                         : "is a symbolic link or junction; it is not followed";
 }
 
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir)

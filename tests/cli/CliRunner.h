@@ -20,6 +20,13 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
 // place of the one built beside the tests; "" when the tests hold the host's.
 std::string WindowsCliUnderTest();
 
+// A path with "/" between its parts as the quiver-cli under test prints it: Windows
+// separates with "\\", which JSON doubles.
+std::string ShownPath(std::string path);
+std::string JsonShownPath(std::string path);
+// How the quiver-cli under test tells a link in the way; Windows also has junctions.
+std::string LinkNotFollowed();
+
 }  // namespace quiver::test
 
 // Skips a check whose subject the Windows build does not have, saying why.

@@ -209,6 +209,7 @@ TEST_F(CliWriteTest, RenameRefusesControlCharactersThatCheckWouldCallDamage)
 
 TEST_F(CliWriteTest, AddSkipsAFifoWithAWarningInsteadOfWaitingForIt)
 {
+    QUIVER_SKIP_FOR_WINDOWS_CLI("Windows has no FIFOs");
     Write("dark.gob", BuildGob({{"A.TXT", "a"}}));
     Write("mod/b.txt", "b");
     ASSERT_EQ(::mkfifo(dir.File("mod/pipe").c_str(), 0600), 0);
@@ -274,6 +275,9 @@ TEST_F(CliWriteTest, NewReplacesOnlyWhenItSucceedsAndNeverThroughALinkToNothing)
     EXPECT_EQ(List("mine.gob"), "1\ta.txt\n");
     EXPECT_EQ(Read("mine.~go"), "precious") << "the replaced file is the backup, as after any edit";
 
+    // Wine shows a Windows program the host's link to nothing as no file at all.
+    if (!WindowsCliUnderTest().empty())
+        return;
     fs::create_symlink("nowhere.gob", dir.Path() / "link.gob");
     TRunResult dangling = Run({"new", "gob", "link.gob", "in/a.txt"});
     EXPECT_EQ(dangling.Status, 1);
