@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #ifndef QUIVER_CLI_PATH
@@ -17,11 +18,17 @@ namespace quiver::test {
 
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir)
 {
+    return RunProgram(QUIVER_CLI_PATH, args, workDir);
+}
+
+TRunResult RunProgram(const std::string& programPath, const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& env)
+{
     TTempDir capture;
     std::string outPath = capture.File("stdout");
     std::string errPath = capture.File("stderr");
     std::vector<char*> argv;
-    std::string program = QUIVER_CLI_PATH;
+    std::string program = programPath;
     argv.push_back(program.data());
     std::vector<std::string> copies(args);
     for (std::string& arg : copies)
@@ -38,6 +45,8 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(127);
+        for (const std::string& setting : env)
+            putenv(const_cast<char*>(setting.c_str()));
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -15,5 +15,9 @@ struct TRunResult {
 };
 
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir);
+// The same for another program, by its path; Status 127 when it could not be started.
+// env holds "NAME=value" settings added to the program's environment.
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& env = {});
 
 }  // namespace quiver::test
