@@ -179,49 +179,75 @@ container is sound, 1 when it is damaged or cannot be read.
         {"add",
          "add files and directories to a container",
          R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir]
+       quiver-cli add CONTAINER PATH... [--after LUMP | --index N | --namespace NS]
 
 Adds files and whole directories. An entry of the same name is replaced. A directory
 is added with its own name as the top directory of its entries. Files added directly
 to a GOB 2.0 or PAK container go to the usual subdirectory for their extension
 (for example "cog\" or "maps\") unless --no-auto-dir is given.
 
+In a WAD, where order is meaning and names repeat, no lump is replaced: the files go
+to the end in the order given, a directory's files in name order, except that a
+map's lumps follow its header in the order the engines read them (MAP01 or E1M1,
+THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS, REJECT,
+BLOCKMAP, BEHAVIOR, SCRIPTS). A file's lump name is its name without the extension,
+in upper case ("e1m1.txt" becomes E1M1); a name of more than 8 characters, or with
+characters other than A-Z, 0-9 and [ ] - _ \, is refused and nothing is changed.
+
+  --after LUMP       insert after the one lump named LUMP
+  --index N          insert so that the first file becomes entry N (0-based)
+  --namespace NS     insert before the namespace's end marker: F for the flats
+                     (before F_END or FF_END), S for sprites, P for patches
+
 The container is rebuilt into a new file, which then replaces it; the previous
-version is kept as the backup (DARK.GOB becomes DARK.~GO). WAD containers are read
-only.
+version is kept as the backup (DARK.GOB becomes DARK.~GO).
 )",
-         {{"--no-auto-dir", nullptr, false}},
+         {{"--no-auto-dir", nullptr, false},
+          {"--after", nullptr, true},
+          {"--index", nullptr, true},
+          {"--namespace", nullptr, true}},
          RunAdd},
         {"delete",
          "remove entries from a container",
          R"(Usage: quiver-cli delete CONTAINER NAME...
+       quiver-cli delete --index N CONTAINER
 
-Removes every entry whose full name is one of the NAMEs (letter case ignored). A NAME
-that is not in the container is an error, and then nothing is changed. The container
-is rebuilt and the previous version kept as the backup, as for "add".
+Removes every entry whose full name is one of the NAMEs (letter case ignored): in a
+WAD, every lump of that name. A NAME that is not in the container is an error, and
+then nothing is changed. --index N removes exactly the entry at 0-based position N
+in directory order (as "list --json" gives it). The container is rebuilt and the
+previous version kept as the backup, as for "add".
 )",
-         {},
+         {{"--index", nullptr, true}},
          RunDelete},
         {"rename",
          "rename one entry in place",
          R"(Usage: quiver-cli rename CONTAINER OLD NEW
+       quiver-cli rename --index N CONTAINER NEW
 
-Gives the entry OLD (full name, letter case ignored, the first of equal names) the
-full name NEW, in place, in GOB, GOB 2.0 and PAK containers. When the container
-refuses (the name exists already, or does not fit the kind), its messages go to
-standard error and the exit status is 1.
+Gives the entry OLD (full name, letter case ignored, the first of equal names), or
+the entry at 0-based position N, the full name NEW, in place, in GOB, GOB 2.0, PAK
+and WAD containers. A WAD lump name is stored in upper case and may repeat. When the
+container refuses (the name exists already, or does not fit the kind), its messages
+go to standard error and the exit status is 1.
 )",
-         {},
+         {{"--index", nullptr, true}},
          RunRename},
         {"move",
          "move entries into a directory",
          R"(Usage: quiver-cli move CONTAINER DIR NAME...
+       quiver-cli move --to-index N CONTAINER [NAME...] [--index I]
 
 Moves the named entries (full names) into the directory DIR inside the container, in
 place; each keeps its file name, and "" means the root. Only GOB 2.0 and PAK
 containers have directories. When the container refuses an entry, its messages go to
 standard error and the exit status is 1.
+
+With --to-index, in a WAD, the named lumps (each name held by one lump) and the lump
+at position I are moved together, in their order, so that the first of them becomes
+entry N; every other lump keeps its order. The WAD is rebuilt as for "add".
 )",
-         {},
+         {{"--to-index", nullptr, true}, {"--index", nullptr, true}},
          RunMove},
         {"new",
          "create an empty container",
@@ -244,7 +270,7 @@ const char* const ToolHelpHead = R"(Usage: quiver-cli COMMAND [OPTION...] [ARGUM
 
 Looks into and changes the resource containers of classic games: GOB and LFD
 (Dark Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD
-(Doom, read only) and PAK (Quake).
+(Doom) and PAK (Quake).
 
 Commands:
 )";

@@ -4,6 +4,7 @@
 #include "cli/Output.h"
 #include "cli/Progress.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +21,9 @@ struct TCommandContext {
     // A problem that does not stop the command, on standard error.
     void Report(const std::string& message) const;
 };
+
+// The number an option such as --index gives: a position in directory order, from 0.
+std::size_t ParseIndex(const std::string& text, const char* option = "--index");
 
 int RunInfo(TCommandContext& context);
 int RunList(TCommandContext& context);

@@ -13,6 +13,7 @@
 #include "containers/Rebuild.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace quiver::cli {
 
@@ -55,11 +56,36 @@ std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, c
     return ExpandAddList(paths, context.Args.Has("--no-auto-dir") ? ckNone : kind);
 }
 
-void AddPaths(TCommandContext& context, TContainerFile& container, const std::vector<std::string>& paths)
+void Rebuild(TCommandContext& context, TContainerFile& container, std::vector<TRebuildItem> list)
 {
-    std::vector<TAddItem> added = AddedFiles(context, container.Kind(), paths);
-    RebuildContainer(container, MakeAddRebuildList(container, added), ProgressFor(context));
+    RebuildContainer(container, std::move(list), ProgressFor(context));
     context.Progress.End();
+}
+
+// Whether the container's entries are told apart by position (WAD): only there do
+// the options that place entries by position apply.
+bool OrderIsMeaning(const TContainerFile& container)
+{
+    const TContainerKindInfo* kind = FindContainerKind(container.Kind());
+    return kind != nullptr && kind->OrderedEntries;
+}
+
+void RequireOrder(const TContainerFile& container, const char* option)
+{
+    if (!OrderIsMeaning(container))
+        throw EUsageError(std::string(option) + " places entries by position, which only WAD containers keep; " +
+                          container.Path() + " is not one");
+}
+
+// The entry at the position the option gives, which must exist.
+std::size_t PositionFrom(const TCommandContext& context, const TContainerFile& container, const char* option)
+{
+    std::size_t position = ParseIndex(*context.Args.Value(option), option);
+    std::size_t count = container.Files().Count();
+    if (position >= count)
+        throw EQuiverError("There is no entry " + std::to_string(position) + ": " + container.Path() + " holds " +
+                           std::to_string(count) + " entries");
+    return position;
 }
 
 // The records of every entry with one of names, in directory order; a name that no
@@ -89,36 +115,101 @@ std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container, cons
 
 int RunAdd(TCommandContext& context)
 {
-    context.Args.RequireOperands(2);
-    std::unique_ptr<TContainerFile> container = OpenForChange(context.Args.Operand(0));
-    AddPaths(context, *container, OperandsFrom(context.Args, 1));
+    const TArguments& args = context.Args;
+    args.RequireOperands(2);
+    const char* placed = nullptr;
+    for (const char* option : {"--after", "--index", "--namespace"})
+        if (args.Has(option)) {
+            if (placed != nullptr)
+                throw EUsageError(std::string("give ") + placed + " or " + option + ", not both");
+            placed = option;
+        }
+    std::unique_ptr<TContainerFile> container = OpenForChange(args.Operand(0));
+    if (placed == nullptr) {
+        std::vector<TAddItem> added = AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
+        Rebuild(context, *container, MakeAddRebuildList(*container, added));
+        return esSuccess;
+    }
+    RequireOrder(*container, placed);
+    const std::string& value = *args.Value(placed);
+    std::size_t position = 0;
+    if (std::string(placed) == "--after")
+        position = OnlyPositionOf(*container, value) + 1;
+    else if (std::string(placed) == "--index")
+        position = ParseIndex(value);
+    else
+        position = NamespaceEndPosition(*container, value);
+    std::vector<TAddItem> added = AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
+    Rebuild(context, *container, MakeInsertRebuildList(*container, position, added));
     return esSuccess;
 }
 
 int RunDelete(TCommandContext& context)
 {
-    context.Args.RequireOperands(2);
-    std::unique_ptr<TContainerFile> container = OpenForChange(context.Args.Operand(0));
-    std::vector<const TFileInfo*> removed = EntriesNamed(*container, OperandsFrom(context.Args, 1));
-    RebuildContainer(*container, MakeDeleteRebuildList(*container, removed), ProgressFor(context));
-    context.Progress.End();
+    const TArguments& args = context.Args;
+    std::vector<const TFileInfo*> removed;
+    std::unique_ptr<TContainerFile> container;
+    if (args.Has("--index")) {
+        args.RequireOperands(1, 1);
+        container = OpenForChange(args.Operand(0));
+        removed.push_back(container->Files().Info(PositionFrom(context, *container, "--index")));
+    } else {
+        args.RequireOperands(2);
+        container = OpenForChange(args.Operand(0));
+        removed = EntriesNamed(*container, OperandsFrom(args, 1));
+    }
+    Rebuild(context, *container, MakeDeleteRebuildList(*container, removed));
     return esSuccess;
 }
 
 int RunRename(TCommandContext& context)
 {
-    context.Args.RequireOperands(3, 3);
-    std::unique_ptr<TContainerFile> container = OpenForChange(context.Args.Operand(0));
-    const std::string& oldName = context.Args.Operand(1);
-    TFileInfo* info = container->GetFileInfo(oldName);
-    if (info == nullptr)
-        throw EQuiverError("File not found: " + oldName);
+    const TArguments& args = context.Args;
+    std::unique_ptr<TContainerFile> container;
+    TFileInfo* info = nullptr;
+    if (args.Has("--index")) {
+        args.RequireOperands(2, 2);
+        container = OpenForChange(args.Operand(0));
+        info = container->Files().Info(PositionFrom(context, *container, "--index"));
+    } else {
+        args.RequireOperands(3, 3);
+        container = OpenForChange(args.Operand(0));
+        const std::string& oldName = args.Operand(1);
+        info = container->GetFileInfo(oldName);
+        if (info == nullptr)
+            throw EQuiverError("File not found: " + oldName);
+    }
     // The kind reports what it refused through the notices, which go to standard error.
-    return container->RenameFiles({{context.Args.Operand(2), info}}) ? esSuccess : esFailure;
+    return container->RenameFiles({{args.Operands().back(), info}}) ? esSuccess : esFailure;
 }
+
+namespace {
+
+// move --to-index: the named entries, or the one at --index, go together to a position.
+int MoveToIndex(TCommandContext& context)
+{
+    const TArguments& args = context.Args;
+    args.RequireOperands(args.Has("--index") ? 1 : 2);
+    std::unique_ptr<TContainerFile> container = OpenForChange(args.Operand(0));
+    RequireOrder(*container, "--to-index");
+    std::vector<std::size_t> positions;
+    for (const std::string& name : OperandsFrom(args, 1))
+        positions.push_back(OnlyPositionOf(*container, name));
+    if (args.Has("--index"))
+        positions.push_back(PositionFrom(context, *container, "--index"));
+    std::size_t to = ParseIndex(*args.Value("--to-index"), "--to-index");
+    Rebuild(context, *container, MakeMoveToRebuildList(*container, positions, to));
+    return esSuccess;
+}
+
+}  // namespace
 
 int RunMove(TCommandContext& context)
 {
+    if (context.Args.Has("--to-index"))
+        return MoveToIndex(context);
+    if (context.Args.Has("--index"))
+        throw EUsageError("--index moves an entry only with --to-index");
     context.Args.RequireOperands(3);
     const std::string& path = context.Args.Operand(0);
     std::unique_ptr<TContainerFile> container = OpenForChange(path);

@@ -37,13 +37,6 @@ const char* TrueFalse(bool value)
     return value ? "true" : "false";
 }
 
-std::size_t ParseIndex(const std::string& text)
-{
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw EUsageError("--index needs a number from 0 up, not '" + text + "'");
-    return static_cast<std::size_t>(std::stoll(text));
-}
-
 void ReportUnmatched(const TCommandContext& context, const TEntryFilter& filter)
 {
     for (const std::string& mask : filter.Unmatched())
@@ -92,6 +85,13 @@ private:
 };
 
 }  // namespace
+
+std::size_t ParseIndex(const std::string& text, const char* option)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw EUsageError(std::string(option) + " needs a number from 0 up, not '" + text + "'");
+    return static_cast<std::size_t>(std::stoll(text));
+}
 
 int RunInfo(TCommandContext& context)
 {

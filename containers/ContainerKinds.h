@@ -7,6 +7,7 @@
 
 #include "containers/Streams.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ using TReaderFactory = std::unique_ptr<TContainerFile> (*)(const std::string& pa
 using TCreatorFactory = std::unique_ptr<TContainerCreator> (*)(const std::string& path);
 // The name an added disk file gets from its file name, such as "cog\door.cog".
 using TAddedNameRule = std::string (*)(const std::string& fileName);
+// Where an entry goes among the files of one added folder: by rank, then by name.
+using TAddedRankRule = std::size_t (*)(const std::string& entryName);
 
 struct TContainerKindInfo {
     ContainerKind Kind = ckNone;
@@ -46,6 +49,11 @@ struct TContainerKindInfo {
     bool CanRename = false;             // entries are renamed in place
     // Where added files go when no directory is given; none keeps the file name.
     TAddedNameRule AddedFileName = nullptr;
+    // Order is meaning (WAD): entries are addressed by position, names repeat, an add
+    // inserts its files in the order given and replaces no entry, every added file
+    // (those of folders too) is named by AddedFileName, and AddedRank orders a folder's.
+    bool OrderedEntries = false;
+    TAddedRankRule AddedRank = nullptr;
 
     // How the front ends offer a new container of this kind, for writable kinds.
     const char* CliName = nullptr;         // quiver-cli new KIND: "jkgob"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -32,6 +33,14 @@ std::vector<TAddItem> TAddList::TakeSorted()
     std::vector<TAddItem> sorted;
     sorted.swap(FItems);
     return sorted;
+}
+
+std::vector<TAddItem> TAddList::TakeInOrder()
+{
+    FIndex.Clear();
+    std::vector<TAddItem> items;
+    items.swap(FItems);
+    return items;
 }
 
 namespace {
@@ -165,41 +174,137 @@ void TAddList::WarnSkipped() const
     Notices().ShowNotice(text, "Warning");
 }
 
-std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind)
+namespace {
+
+// The files of one path of an add, as ExpandAddList finds them. An ordered add keys
+// them by their disk paths, as the same name may come from several files, and names
+// them afterwards.
+void AddPath(TAddList& list, const std::string& path, const TContainerKindInfo* info, bool ordered)
+{
+    // A FIFO, a socket or a device is no file to take data from: reading one could
+    // wait for ever.
+    if (platform::PathType(path) == platform::TPathType::Other) {
+        list.Skip(path);
+        return;
+    }
+    if (DirectoryExists(path)) {
+        // "dir/", "." and ".." name a directory too; its own name is the top of the entries.
+        std::error_code error;
+        std::filesystem::path directory = std::filesystem::absolute(std::filesystem::path(path), error);
+        if (error)
+            directory = std::filesystem::path(path);
+        directory = directory.lexically_normal();
+        if (!directory.has_filename() && directory.has_relative_path())
+            directory = directory.parent_path();
+        std::string text = directory.string();
+        std::string name = directory.filename().string();
+        if (ordered)
+            list.ScanAddDirectory("", text);
+        else
+            list.ScanAddDirectory(text.substr(0, text.size() - name.size()), name);
+        return;
+    }
+    if (ordered) {
+        list.AddListPair(path, path);
+        return;
+    }
+    std::string name = PathName(path);
+    if (info != nullptr && info->AddedFileName)
+        name = info->AddedFileName(name);
+    list.AddListPair(path, name);
+}
+
+std::string DiskFileName(const std::string& diskPath)
+{
+    return std::filesystem::path(diskPath).filename().string();
+}
+
+// The files of an add into a kind whose order is meaning: in the order given, a
+// folder's files ranked, each named from its disk file's own name, which may hold a
+// "\" as lump names do.
+std::vector<TAddItem> ExpandOrderedAddList(const std::vector<std::string>& paths, const TContainerKindInfo& info)
 {
     TAddList list;
+    std::vector<std::pair<std::size_t, std::size_t>> folders;  // item ranges of folders
     for (const std::string& path : paths) {
-        // A FIFO, a socket or a device is no file to take data from: reading one could
-        // wait for ever.
-        if (platform::PathType(path) == platform::TPathType::Other) {
-            list.Skip(path);
-            continue;
-        }
-        if (DirectoryExists(path)) {
-            // "dir/", "." and ".." name a directory too; its own name is the top of the entries.
-            std::error_code error;
-            std::filesystem::path directory = std::filesystem::absolute(std::filesystem::path(path), error);
-            if (error)
-                directory = std::filesystem::path(path);
-            directory = directory.lexically_normal();
-            if (!directory.has_filename() && directory.has_relative_path())
-                directory = directory.parent_path();
-            std::string text = directory.string();
-            std::string name = directory.filename().string();
-            list.ScanAddDirectory(text.substr(0, text.size() - name.size()), name);
-            continue;
-        }
-        std::string name = PathName(path);
-        if (const TContainerKindInfo* info = FindContainerKind(kind); info != nullptr && info->AddedFileName)
-            name = info->AddedFileName(name);
-        list.AddListPair(path, name);
+        std::size_t before = list.Count();
+        AddPath(list, path, &info, true);
+        if (DirectoryExists(path))
+            folders.emplace_back(before, list.Count());
     }
+    list.WarnSkipped();
+    std::vector<TAddItem> items = list.TakeInOrder();
+    for (TAddItem& item : items)
+        item.Name = info.AddedFileName ? info.AddedFileName(DiskFileName(item.DiskPath)) : DiskFileName(item.DiskPath);
+    if (info.AddedRank == nullptr)
+        return items;
+    // A folder's own files come before those of its subfolders, each folder's by rank;
+    // the scan gave them in name order, which the stable sort keeps among equals.
+    for (auto [first, last] : folders) {
+        std::vector<std::pair<std::filesystem::path, std::size_t>> keys;
+        for (std::size_t i = first; i < last; ++i)
+            keys.emplace_back(std::filesystem::path(items[i].DiskPath).parent_path(), info.AddedRank(items[i].Name));
+        std::vector<std::size_t> order(last - first);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<TAddItem> sorted;
+        sorted.reserve(order.size());
+        for (std::size_t i : order)
+            sorted.push_back(std::move(items[first + i]));
+        std::move(sorted.begin(), sorted.end(), items.begin() + static_cast<std::ptrdiff_t>(first));
+    }
+    return items;
+}
+
+bool OrderIsMeaning(const TContainerFile& container)
+{
+    const TContainerKindInfo* info = FindContainerKind(container.Kind());
+    return info != nullptr && info->OrderedEntries;
+}
+
+void CheckPosition(const TContainerFile& container, std::size_t position, std::size_t limit)
+{
+    if (position >= limit)
+        throw EQuiverError("Index " + std::to_string(position) + " is out of range: " + container.Path() + " holds " +
+                           std::to_string(container.Files().Count()) + " entries (0 to " +
+                           std::to_string(limit == 0 ? 0 : limit - 1) + ")");
+}
+
+// Which entries are at positions, each position checked.
+std::vector<bool> MarkedPositions(const TContainerFile& container, const std::vector<std::size_t>& positions)
+{
+    std::vector<bool> marked(container.Files().Count(), false);
+    for (std::size_t position : positions) {
+        CheckPosition(container, position, marked.size());
+        marked[position] = true;
+    }
+    return marked;
+}
+
+TRebuildItem KeptItem(const TFileList& files, std::size_t i)
+{
+    return {std::string(files.Name(i)), files.Info(i), {}};
+}
+
+}  // namespace
+
+std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind)
+{
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    if (info != nullptr && info->OrderedEntries)
+        return ExpandOrderedAddList(paths, *info);
+    TAddList list;
+    for (const std::string& path : paths)
+        AddPath(list, path, info, false);
     list.WarnSkipped();
     return list.TakeSorted();
 }
 
 std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added)
 {
+    if (OrderIsMeaning(container))
+        return MakeInsertRebuildList(container, container.Files().Count(), added);
     // Each new name takes out the first entry of that name still in the list; counting
     // the names per key does the same in one pass over the entries.
     bool byFileName = !container.HasDirs();
@@ -232,6 +337,11 @@ std::vector<TRebuildItem> MakeAddFilesRebuildList(const TContainerFile& containe
     list.reserve(files.Count() + paths.size());
     for (const TFileEntry& entry : files)
         list.push_back({std::string(entry.Name), entry.Info, {}});
+    if (OrderIsMeaning(container)) {
+        for (const std::string& path : paths)
+            list.push_back({PathName(path), nullptr, path});
+        return list;
+    }
     for (const std::string& path : paths) {
         std::string name = PathName(path);
         std::size_t i = files.IndexOf(name);
@@ -254,6 +364,115 @@ std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
         if (gone.count(entry.Info) == 0)
             list.push_back({std::string(entry.Name), entry.Info, {}});
     return list;
+}
+
+std::vector<TRebuildItem> MakeInsertRebuildList(const TContainerFile& container, std::size_t position,
+                                                const std::vector<TAddItem>& added)
+{
+    const TFileList& files = container.Files();
+    CheckPosition(container, position, files.Count() + 1);
+    std::vector<TRebuildItem> list;
+    list.reserve(files.Count() + added.size());
+    for (std::size_t i = 0; i < position; ++i)
+        list.push_back(KeptItem(files, i));
+    for (const TAddItem& item : added)
+        list.push_back({item.Name, nullptr, item.DiskPath});
+    for (std::size_t i = position; i < files.Count(); ++i)
+        list.push_back(KeptItem(files, i));
+    return list;
+}
+
+std::vector<TRebuildItem> MakeReplaceRebuildList(const TContainerFile& container, std::size_t position,
+                                                 const std::string& diskPath)
+{
+    const TFileList& files = container.Files();
+    CheckPosition(container, position, files.Count());
+    std::vector<TRebuildItem> list;
+    list.reserve(files.Count());
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        list.push_back(KeptItem(files, i));
+    // A new entry under the stored name: the writer's name rule leaves a valid name as
+    // it is, and refuses what it could not have written.
+    list[position] = {std::string(files.Name(position)), nullptr, diskPath};
+    return list;
+}
+
+std::vector<TRebuildItem> MakeMoveToRebuildList(const TContainerFile& container,
+                                                const std::vector<std::size_t>& positions, std::size_t to)
+{
+    const TFileList& files = container.Files();
+    std::vector<bool> marked = MarkedPositions(container, positions);
+    std::size_t moved = static_cast<std::size_t>(std::count(marked.begin(), marked.end(), true));
+    if (to > files.Count() - moved)
+        throw EQuiverError("Index " + std::to_string(to) + " is out of range: after the move " + container.Path() +
+                           " holds " + std::to_string(files.Count()) + " entries, and the " + std::to_string(moved) +
+                           " moved ones start at most at " + std::to_string(files.Count() - moved));
+    std::vector<TRebuildItem> stay;
+    std::vector<TRebuildItem> go;
+    stay.reserve(files.Count() - moved);
+    go.reserve(moved);
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        (marked[i] ? go : stay).push_back(KeptItem(files, i));
+    std::vector<TRebuildItem> list;
+    list.reserve(files.Count());
+    std::move(stay.begin(), stay.begin() + static_cast<std::ptrdiff_t>(to), std::back_inserter(list));
+    std::move(go.begin(), go.end(), std::back_inserter(list));
+    std::move(stay.begin() + static_cast<std::ptrdiff_t>(to), stay.end(), std::back_inserter(list));
+    return list;
+}
+
+std::vector<TRebuildItem> MakeMoveByOneRebuildList(const TContainerFile& container,
+                                                   const std::vector<std::size_t>& positions, bool up)
+{
+    const TFileList& files = container.Files();
+    std::vector<bool> marked = MarkedPositions(container, positions);
+    std::vector<std::size_t> order(files.Count());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Each moving entry trades places with the still one before it (after it, walking
+    // back, for down), so a block moves as one and one at the edge stays.
+    const std::size_t n = order.size();
+    for (std::size_t step = 1; step < n; ++step) {
+        std::size_t at = up ? step : n - 1 - step;
+        std::size_t neighbour = up ? at - 1 : at + 1;
+        if (marked[order[at]] && !marked[order[neighbour]])
+            std::swap(order[at], order[neighbour]);
+    }
+    std::vector<TRebuildItem> list;
+    list.reserve(n);
+    for (std::size_t i : order)
+        list.push_back(KeptItem(files, i));
+    return list;
+}
+
+std::size_t NamespaceEndPosition(const TContainerFile& container, const std::string& prefix)
+{
+    const std::string single = prefix + "_END";
+    const std::string doubled = prefix + prefix + "_END";
+    const TFileList& files = container.Files();
+    for (std::size_t i = files.Count(); i-- > 0;)
+        if (SameText(files.Name(i), single) || SameText(files.Name(i), doubled))
+            return i;
+    throw EQuiverError(container.Path() + " has no " + UpperCaseAscii(single) + " or " + UpperCaseAscii(doubled) +
+                       " marker to add before");
+}
+
+std::size_t OnlyPositionOf(const TContainerFile& container, const std::string& name)
+{
+    const TFileList& files = container.Files();
+    std::size_t found = TFileList::npos;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (SameText(files.Name(i), name)) {
+            if (count++ == 0)
+                found = i;
+        }
+    if (count == 0)
+        throw EQuiverError("File not found: " + name);
+    if (count > 1)
+        throw EQuiverError(container.Path() + " holds " + std::to_string(count) + " entries named " + name +
+                           "; give the one meant by its index");
+    return found;
 }
 
 std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory, const std::vector<TListedFile>& selected)

@@ -40,6 +40,8 @@ public:
     std::size_t Count() const { return FItems.size(); }
     // The pairs sorted by container name, case ignored; the list is left empty.
     std::vector<TAddItem> TakeSorted();
+    // The pairs in the order they were first given; the list is left empty.
+    std::vector<TAddItem> TakeInOrder();
 
 private:
     void ScanDirectory(const std::string& diskDir, const std::string& containerDir,
@@ -60,15 +62,47 @@ std::string PAKSubdirFor(const std::string& fileName);
 // files under its own name; a file gets its file name, with the kind's subdirectory in
 // GOB 2.0 and PAK containers. Sorted by name, case ignored, each name once. Paths that
 // are neither files nor directories are left out and named in a "Warning" notice.
+//
+// For a kind whose order is meaning (WAD) the files keep the order of paths instead,
+// each folder's files in name order after its kind's AddedRank (a map's lumps in the
+// order the engines read them), and every file is named by the kind's AddedFileName,
+// which refuses a name the kind cannot hold before anything is written.
 std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind);
 
 // The window's add: the container's entries in their order, less those the new files
 // replace (matched on the file-name part when the container has no directories), then
-// the new files in the order of added.
+// the new files in the order of added. In a kind whose order is meaning, no entry is
+// replaced: the new files go to the end.
 std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added);
 
+// The edits of kinds whose entries are addressed by position (WAD), where names repeat.
+// A position out of range is refused with a message that gives the count.
+
+// The container's entries with added inserted before the entry at position (Count()
+// appends); no entry is replaced, whatever its name.
+std::vector<TRebuildItem> MakeInsertRebuildList(const TContainerFile& container, std::size_t position,
+                                                const std::vector<TAddItem>& added);
+// The entry at position takes the data of diskPath; its name and place stay.
+std::vector<TRebuildItem> MakeReplaceRebuildList(const TContainerFile& container, std::size_t position,
+                                                 const std::string& diskPath);
+// The entries at positions, taken out and put back together in their directory order,
+// so that the first of them stands at position to of the new order.
+std::vector<TRebuildItem> MakeMoveToRebuildList(const TContainerFile& container,
+                                                const std::vector<std::size_t>& positions, std::size_t to);
+// Each entry at positions one place towards the start (up) or the end, past the next
+// entry that does not move; a block that already stands at that end stays.
+std::vector<TRebuildItem> MakeMoveByOneRebuildList(const TContainerFile& container,
+                                                   const std::vector<std::size_t>& positions, bool up);
+// The position an add into a namespace goes to: that of its end marker, the last entry
+// named prefix + "_END" or prefix + prefix + "_END" ("F_END" or "FF_END" for "F", the
+// flats). Refused when the container holds neither.
+std::size_t NamespaceEndPosition(const TContainerFile& container, const std::string& prefix);
+// The position of the one entry named name (case ignored); refused when there is none
+// or more than one, which only a position tells apart.
+std::size_t OnlyPositionOf(const TContainerFile& container, const std::string& name);
+
 // AddFiles: each disk file takes the place of the first entry of its file name, or goes
-// to the end; the entry is named by the file name.
+// to the end (always, where order is meaning); the entry is named by the file name.
 std::vector<TRebuildItem> MakeAddFilesRebuildList(const TContainerFile& container,
                                                   const std::vector<std::string>& paths);
 

@@ -207,8 +207,8 @@ void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
             throw EQuiverError("The name " + PrintableName(stored) + " is longer than the " +
                                std::to_string(nameLength) + " characters a " + FKindName + " entry name can hold");
         // A writer given names alone stores what it is given; a rebuild knows the files.
-        auto [first, fresh] = FNewEntriesMarked ? newNames.try_emplace(LowerCaseAscii(stored), i)
-                                                : std::make_pair(newNames.end(), true);
+        auto [first, fresh] = FNewEntriesMarked && !FNamesMayRepeat ? newNames.try_emplace(LowerCaseAscii(stored), i)
+                                                                    : std::make_pair(newNames.end(), true);
         if (!fresh) {
             auto source = [&](std::size_t position) {
                 auto entry = std::lower_bound(FNewEntries.begin(), FNewEntries.end(), position,
@@ -421,25 +421,30 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                 messages += "Can't rename to \"" + PrintableName(name) + "\": " + unusable + "\r\n";
                 continue;
             }
+            if (std::string refused = kind.Refusal ? kind.Refusal(name) : std::string(); !refused.empty()) {
+                messages += "Can't rename to \"" + PrintableName(name) + "\": " + refused + "\r\n";
+                continue;
+            }
             // A control byte would reach every terminal and message that shows the name.
             std::string shown = PrintableName(name);
             if (shown != name) {
                 messages += "Can't rename to \"" + shown + "\": the name holds control characters\r\n";
                 continue;
             }
-            // The field keeps a zero byte after the name: readers that look for it would
-            // otherwise not find the entry, or cut its name.
+            // The field keeps a zero byte after the name, where the kind's readers look for
+            // one: they would otherwise not find the entry, or cut its name.
             std::string stored = kind.StoredName(name);
-            if (stored.size() >= layout.NameLength) {
-                messages += "Can't rename to " + name + ": the name is longer than " +
-                            std::to_string(layout.NameLength - 1) + " characters\r\n";
+            std::size_t longest = kind.NameMayFillField ? layout.NameLength : layout.NameLength - 1;
+            if (stored.size() > longest) {
+                messages += "Can't rename to " + name + ": the name is longer than " + std::to_string(longest) +
+                            " characters\r\n";
                 continue;
             }
             // The entry's own name in other letters is no clash: a case-only rename.
             const TFileInfo* holder = container.GetFileInfo(name);
             const bool caseOnly = holder != nullptr && holder == item.Info &&
                                   container.Files().Name(container.Files().IndexOfInfo(item.Info)) != name;
-            if ((holder != nullptr && !caseOnly) || given.count(LowerCaseAscii(name)) != 0) {
+            if (!kind.NamesMayRepeat && ((holder != nullptr && !caseOnly) || given.count(LowerCaseAscii(name)) != 0)) {
                 messages += name + " already exists in the " + kind.KindName + ".\r\n";
                 continue;
             }

@@ -170,6 +170,9 @@ protected:
 
     std::vector<TEntryRecord> pes;
     std::size_t curpe = 0;
+    // Set by a kind whose entries are told apart by position (WAD): two new files may
+    // then take one name.
+    bool FNamesMayRepeat = false;
 
 private:
     void Complete() final;
@@ -200,6 +203,12 @@ struct TInPlaceRename {
     std::function<std::string(const std::string& typedName)> ListedName;
     // The bytes that go into the name field.
     std::function<std::string(const std::string& listedName)> StoredName;
+    // Why the kind refuses a listed name, or ""; none refuses nothing.
+    std::function<std::string(const std::string& listedName)> Refusal;
+    // Whether a name may fill its whole field, with no zero byte after it (WAD).
+    bool NameMayFillField = false;
+    // Whether two entries may share a name (WAD), so a rename never clashes.
+    bool NamesMayRepeat = false;
     // The name the kind's directory reader makes of a name field's text.
     std::function<std::string(const std::string& fieldText)> NameOfField;
     // The position of the record of the entry at position in Files, or -1 when the file

@@ -17,6 +17,9 @@ packages=(
   libpng-dev
   libgl-dev
   freedoom
+  # Other Doom tools that read the WADs quiver-cli writes (tests/cli/CliWadTest.cpp)
+  deutex
+  dsda-doom
   desktop-file-utils
   shared-mime-info
   dpkg-dev

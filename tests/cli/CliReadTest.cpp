@@ -96,7 +96,7 @@ std::vector<TKindCase> EveryKind()
     std::vector<TNamedData> lab = {{"intro.nwx", Pattern(50)}, {"a long name.txt", big}};
     cases.push_back({"olwest.lab", BuildLab(lab), "LAB", true, false, 0, lab});
     std::vector<TNamedData> wad = {{"E1M1", ""}, {"THINGS", Pattern(120)}, {"PLAYPAL", big}};
-    cases.push_back({"doom.wad", BuildWad(wad, "IWAD"), "WAD", false, false, 0, wad});
+    cases.push_back({"doom.wad", BuildWad(wad, "IWAD"), "WAD", true, true, 0, wad});
     std::vector<TNamedData> gob2 = {{"cog\\door.cog", Pattern(10)}, {"3do\\mat\\floor.mat", big}, {"jk.txt", "x"}};
     cases.push_back({"jk.goo", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});
     cases.push_back({"res.gob", BuildGob2(gob2), "GOB 2.0", true, true, 3, gob2});

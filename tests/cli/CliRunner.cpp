@@ -46,16 +46,22 @@ std::string LinkNotFollowed()
 
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir)
 {
+    const std::string windows = WindowsCliUnderTest();
+    if (windows.empty())
+        return RunProgram(QUIVER_CLI_PATH, args, workDir);
+    std::vector<std::string> wineArgs{windows};
+    wineArgs.insert(wineArgs.end(), args.begin(), args.end());
+    return RunProgram("wine", wineArgs, workDir);
+}
+
+TRunResult RunProgram(const std::string& programPath, const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& env)
+{
     TTempDir capture;
     std::string outPath = capture.File("stdout");
     std::string errPath = capture.File("stderr");
     std::vector<char*> argv;
-    std::string wine = "wine";
-    std::string program = WindowsCliUnderTest();
-    if (program.empty())
-        program = QUIVER_CLI_PATH;
-    else
-        argv.push_back(wine.data());
+    std::string program = programPath;
     argv.push_back(program.data());
     std::vector<std::string> copies(args);
     for (std::string& arg : copies)
@@ -72,6 +78,8 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(127);
+        for (const std::string& setting : env)
+            putenv(const_cast<char*>(setting.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -15,6 +15,10 @@ struct TRunResult {
 };
 
 TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string& workDir);
+// The same for another program, by its path; Status 127 when it could not be started.
+// env holds "NAME=value" settings added to the program's environment.
+TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& env = {});
 
 // The Windows build of quiver-cli that QUIVER_CLI_UNDER_WINE names, run through wine in
 // place of the one built beside the tests; "" when the tests hold the host's.

@@ -52,6 +52,7 @@ TEST_F(CliWriteTest, EveryWritableKindIsCreatedFilledAndEmptied)
         {"jkgob", "jk.gob", "GOB 2.0", "door.cog", "cog\\door.cog"},
         {"goo", "jk.goo", "GOB 2.0", "floor.mat", "mat\\floor.mat"},
         {"pak", "pak0.pak", "PAK", "grunt.mdl", "progs\\grunt.mdl"},
+        {"wad", "doom.wad", "WAD", "e1m1.txt", "E1M1"},
     };
     const std::string data = Pattern(70000, 3);
     for (const Case& c : cases) {
@@ -125,7 +126,7 @@ TEST_F(CliWriteTest, AFailedEditChangesNothing)
     }
 }
 
-TEST_F(CliWriteTest, ReadOnlyAndNestedContainersAreRefusedUntouched)
+TEST_F(CliWriteTest, NestedContainersAndMovesAWadCannotMakeAreRefusedUntouched)
 {
     std::string wad = BuildWad({{"THINGS", "t"}, {"LINEDEFS", "l"}});
     Write("doom.wad", wad);
@@ -137,10 +138,11 @@ TEST_F(CliWriteTest, ReadOnlyAndNestedContainersAreRefusedUntouched)
         const char* Err;
     };
     const Case cases[] = {
-        {{"add", "doom.wad", "in/x.txt"}, "doom.wad is a WAD container, which is read only"},
-        {{"delete", "doom.wad", "THINGS"}, "doom.wad is a WAD container, which is read only"},
-        {{"rename", "doom.wad", "THINGS", "STUFF"}, "doom.wad is a WAD container, which is read only"},
-        {{"move", "doom.wad", "sub", "THINGS"}, "doom.wad is a WAD container, which is read only"},
+        {{"move", "doom.wad", "sub", "THINGS"}, "doom.wad has no directories to move entries into"},
+        {{"move", "doom.wad", "--to-index", "1", "NONE"}, "File not found: NONE"},
+        {{"add", "doom.wad", "in/x.txt", "--after", "NONE"}, "File not found: NONE"},
+        {{"add", "doom.wad", "in/x.txt", "--namespace", "F"}, "doom.wad has no F_END or FF_END marker to add before"},
+        {{"delete", "doom.wad", "--index", "2"}, "There is no entry 2: doom.wad holds 2 entries"},
         {{"add", "mods.pak>level.gob", "in/x.txt"}, "mods.pak>level.gob is stored inside another container"},
         {{"delete", "mods.pak>level.gob", "jk.txt"}, "is stored inside another container"},
         {{"new", "pak", "mods.pak>new.pak"}, "not inside another container"},

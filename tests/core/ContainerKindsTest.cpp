@@ -16,34 +16,23 @@ namespace {
 
 using test::TTempDir;
 
-std::string LowerCase(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 class ContainerKindRow : public ::testing::TestWithParam<TContainerKindInfo> {};
 
 TEST_P(ContainerKindRow, AFreshContainerOpensAsItsKindWithTheRowsFlags)
 {
     const TContainerKindInfo& row = GetParam();
     TTempDir dir;
-    std::string path;
-    if (row.Creator != nullptr) {
-        // Written as the window and quiver-cli name new containers of the kind.
-        ASSERT_NE(row.DefaultExt, nullptr);
-        path = dir.File(std::string("fresh.") + row.DefaultExt);
-        test::WriteFile(dir.File("a.txt"), "abc");
+    // Every kind is written, as the window and quiver-cli name new containers of it.
+    ASSERT_NE(row.Creator, nullptr) << row.Name;
+    ASSERT_NE(row.DefaultExt, nullptr);
+    const std::string path = dir.File(std::string("fresh.") + row.DefaultExt);
+    test::WriteFile(dir.File("a.txt"), "abc");
+    {
         std::unique_ptr<TContainerCreator> creator = row.Creator(path);
         creator->PrepareHeader({"a.txt"});
         std::unique_ptr<TDiskFile> source = TDiskFile::Create(dir.File("a.txt"));
         creator->AddFile(*source);
         creator->Finish();
-    } else {
-        ASSERT_EQ(row.Kind, ckWAD) << "only WAD is read only";
-        path = dir.File("fresh" + LowerCase(row.Extension));
-        test::WriteFile(path, test::BuildWad({{"A", "abc"}}));
     }
 
     std::unique_ptr<TContainerFile> container = CreateContainer(path);

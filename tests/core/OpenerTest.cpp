@@ -101,7 +101,7 @@ TEST(ContainerKinds, TableIsInKindOrderWithConsistentLimits)
         EXPECT_EQ(kinds[i].Kind, static_cast<ContainerKind>(i + 1));
     EXPECT_EQ(FindContainerKind(ckNone), nullptr);
     EXPECT_EQ(FindContainerKind(ckNotFound), nullptr);
-    EXPECT_FALSE(FindContainerKind(ckWAD)->Creator);
+    EXPECT_TRUE(FindContainerKind(ckWAD)->OrderedEntries);
     EXPECT_TRUE(FindContainerKind(ckPAK)->HasDirs);
     EXPECT_TRUE(FindContainerKind(ckGOB)->CanRename);
 }

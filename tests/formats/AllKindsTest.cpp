@@ -102,7 +102,8 @@ TEST_P(WriterTest, AnEntryThatWouldCarryTheFilePast2GiBIsRefusedBeforeItIsCopied
         std::string expected = kind.WordsAfterTheSource
                                    ? PathOf() + ": claimed.bin (" + size + " bytes) would make the " + kind.Name +
                                          " file larger than 2147483647 bytes, the most its 32-bit fields address"
-                                   : "Cannot write big.dat (" + size + " bytes): the " + kind.Name +
+                                   : "Cannot write " + kind.WrittenName("big.dat") + " (" + size + " bytes): the " +
+                                         kind.Name +
                                          " file would grow past 2147483647 bytes, the most its 32-bit offsets can "
                                          "address";
         try {

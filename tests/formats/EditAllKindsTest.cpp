@@ -130,12 +130,13 @@ TEST_P(EditAllKindsTest, RenamesInPlaceGoToTheFileInOneWrite)
         return std::make_unique<TCountingFile>(bytes.Reopen(), writes);
     });
     const TFileList& files = container->Files();
-    ASSERT_TRUE(container->RenameFiles({{"x.txt", files.Info(0)}, {"y.txt", files.Info(1)}, {"z.txt", files.Info(3)}}));
+    // Names without an extension, which a WAD lump name cannot hold.
+    ASSERT_TRUE(container->RenameFiles({{"x", files.Info(0)}, {"y", files.Info(1)}, {"z", files.Info(3)}}));
     EXPECT_EQ(writes, 1);
     auto reread = CreateContainer(GetParam().FileName, bytes.Bytes());
     EXPECT_EQ(test::EntryNames(*reread),
-              (std::vector<std::string>{GetParam().RenamedName("x.txt"), GetParam().RenamedName("y.txt"),
-                                        GetParam().WrittenName("c.txt"), GetParam().RenamedName("z.txt")}));
+              (std::vector<std::string>{GetParam().RenamedName("x"), GetParam().RenamedName("y"),
+                                        GetParam().WrittenName("c.txt"), GetParam().RenamedName("z")}));
 }
 
 INSTANTIATE_TEST_SUITE_P(WritableKinds, EditAllKindsTest, ::testing::ValuesIn(test::WritableKinds()), test::KindLabel);
@@ -357,33 +358,19 @@ TEST(EditDirectoryKinds, AddedFilesGoToTheirKindsSubdirectory)
     }
 }
 
-TEST(EditReadOnlyKind, AWadIsNeverRewritten)
+TEST(EditOrderedKind, AddFilesPutsAFileAtTheEndOfAWadReplacingNoLumpOfItsName)
 {
+    // In a WAD every map has its THINGS: taking the first one's place would break a map.
     TTempDir dir;
     std::string path = dir.File("doom.wad");
-    std::string bytes =
-        test::TByteBuilder().Str("PWAD").LE32(1).LE32(16).Str("abcd").LE32(12).LE32(4).Fixed("LUMP", 8).Text();
+    std::string bytes = test::BuildWad({{"MAP01", ""}, {"THINGS", "abcd"}});
     WriteFile(path, bytes);
     auto container = CreateContainer(path);
-    WriteFile(dir.File("new.txt"), "new");
-    try {
-        container->AddFiles({dir.File("new.txt")});
-        FAIL();
-    } catch (const EQuiverError& error) {
-        EXPECT_NE(std::string(error.what()).find("read only"), std::string::npos) << error.what();
-    }
-    // Also where no temporary file could be made, the refusal is the one the user needs.
-    struct TUnwritableDirectory : TRebuildFileSystem {
-        bool CreateNewFile(const std::string& path) override { throw EInOutError(ioAccessDenied, path); }
-    } unwritable;
-    try {
-        RebuildContainer(*container, MakeDeleteRebuildList(*container, {container->Files().Info(0)}), {}, unwritable);
-        FAIL();
-    } catch (const EQuiverError& error) {
-        EXPECT_NE(std::string(error.what()).find("WAD containers are read only"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(ReadFile(path), bytes);
-    EXPECT_FALSE(std::filesystem::exists(BackupName(path)));
+    WriteFile(dir.File("things.lmp"), "new");
+    container->AddFiles({dir.File("things.lmp")});
+    EXPECT_EQ(ReadFile(path), test::BuildWad({{"MAP01", ""}, {"THINGS", "abcd"}, {"THINGS", "new"}}));
+    EXPECT_EQ(ReadFile(BackupName(path)), bytes);
+    EXPECT_EQ(container->Files().Count(), 3u);
 }
 
 }  // namespace

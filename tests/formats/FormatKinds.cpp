@@ -74,8 +74,8 @@ std::vector<TNamedData> DamageEntries()
     return {{"maps\\one.bsp", Pattern(40, 1)}, {"two.txt", "two"}, {"maps\\sub\\three.wav", "3"}};
 }
 
-// WAD is never written by Quiver: its sample is laid out here, directory at the end,
-// with a marker of size 0 at offset 0.
+// A WAD as other tools lay it out, directory at the end, with a marker of size 0 at
+// offset 0.
 std::string SampleWad()
 {
     return TByteBuilder()
@@ -373,26 +373,27 @@ std::vector<TFormatKind> MakeKinds()
             .Kind = ckWAD,
             .Name = "WAD",
             .FileName = "doom.wad",
-            .Writable = false,
+            .Writable = true,
             .HasDirs = false,
-            .CanRename = false,
-            .EmptyBytes = {},
-            .OneEntry = {},
-            .OneEntryBytes = {},
-            .OneEntryFileSize = 0,
-            .OneEntryListed = {},
-            .OneEntryOffset = 0,
-            .OneEntryLookup = {},
+            .CanRename = true,
+            .EmptyBytes = TByteBuilder().Str("PWAD").LE32(0).LE32(12).Text(),
+            .OneEntry = {"e1m1.txt", "abc"},
+            .OneEntryBytes =
+                TByteBuilder().Str("PWAD").LE32(1).LE32(15).Str("abc").LE32(12).LE32(3).Fixed("E1M1", 8).Text(),
+            .OneEntryFileSize = 31,
+            .OneEntryListed = "E1M1",
+            .OneEntryOffset = 12,
+            .OneEntryLookup = "e1M1",
             .OneEntryDirs = {},
             .IsReader = &IsA<TWADDirectory>,
-            .WrittenName = nullptr,
-            .RenamedName = nullptr,
-            .RandomName = nullptr,
+            .WrittenName = &WADLumpNameFor,
+            .RenamedName = [](const std::string& name) { return UpperCaseAscii(name); },
+            .RandomName = [](TRandom& r) { return RandomText(r, 1, 8, Letters + "[]\\"); },
             .ReplacesByFileName = false,
-            .LargestAlone = 0,
-            .LargestAfterThreeBytes = 0,
+            .LargestAlone = Max - 12 - 16,
+            .LargestAfterThreeBytes = Max - 12 - 2 * 16 - 3,
             .WordsAfterTheSource = false,
-            .TruncationSample = {},
+            .TruncationSample = {{"one.txt", Forty}, {"map01", ""}, {"three.wav", ThreeHundred}},
             .LaidOutSample = &SampleWad,
             .DamageSample =
                 [] {
@@ -400,6 +401,7 @@ std::vector<TFormatKind> MakeKinds()
                 },
             .DamagedMostEntries = 3,
             .Overrun = &WadOverrun,
+            // The runs' names are longer than a lump name: WadTest keeps runs of its own.
             .Placed = nullptr,
         },
     };

@@ -2,8 +2,10 @@
 // thousands of lumps, a THINGS lump (and others) in every map and zero-sized markers.
 
 #include "containers/ByteIO.h"
+#include "containers/EditLists.h"
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
+#include "containers/Rebuild.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +68,52 @@ TEST_P(FreedoomWad, EveryLumpIsListedAndReachedThroughItsOwnRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Freedoom, FreedoomWad, testing::Values("freedoom1.wad", "freedoom2.wad"));
+
+// A lump as the directory of a WAD's bytes gives it: its name and its data.
+std::vector<test::TNamedData> LumpsOf(const std::string& bytes)
+{
+    auto field = [&](std::size_t at) {
+        return static_cast<std::size_t>(GetLE32(reinterpret_cast<const unsigned char*>(bytes.data()) + at));
+    };
+    std::vector<test::TNamedData> lumps;
+    for (std::size_t i = 0; i < field(4); ++i) {
+        const std::size_t record = field(8) + 16 * i;
+        const std::string name = bytes.substr(record + 8, 8);
+        lumps.push_back({name.substr(0, name.find('\0')), bytes.substr(field(record), field(record + 4))});
+    }
+    return lumps;
+}
+
+TEST(FreedoomEdit, ADeleteAndAnAddLeaveEveryOtherLumpByteIdenticalAndInPlace)
+{
+    const std::string source = test::FindFreedoomWad("freedoom2.wad");
+    if (source.empty())
+        GTEST_SKIP() << "freedoom2.wad not found: install Debian's freedoom package";
+    test::TTempDir dir;
+    const std::string path = dir.File("freedoom2.wad");
+    std::filesystem::copy_file(source, path);
+    const std::vector<test::TNamedData> original = LumpsOf(test::ReadFile(path));
+
+    std::unique_ptr<TContainerFile> wad = CreateContainer(path);
+    // The second map's THINGS: a name that a lookup would find elsewhere first.
+    std::size_t deleted = wad->Files().IndexOf("MAP02") + 1;
+    ASSERT_EQ(wad->Files().Name(deleted), "THINGS");
+    RebuildContainer(*wad, MakeDeleteRebuildList(*wad, {wad->Files().Info(deleted)}));
+    wad = CreateContainer(path);
+    test::WriteFile(dir.File("flat.raw"), test::Pattern(64 * 64, 3));
+    const std::size_t flatsEnd = NamespaceEndPosition(*wad, "F");
+    RebuildContainer(*wad, MakeInsertRebuildList(*wad, flatsEnd, ExpandAddList({dir.File("flat.raw")}, ckWAD)));
+
+    std::vector<test::TNamedData> expected = original;
+    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(deleted));
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(flatsEnd), {"FLAT", test::Pattern(64 * 64, 3)});
+    const std::string written = test::ReadFile(path);
+    EXPECT_EQ(written.substr(0, 4), "IWAD");
+    const std::vector<test::TNamedData> lumps = LumpsOf(written);
+    ASSERT_EQ(lumps.size(), expected.size());
+    for (std::size_t i = 0; i < lumps.size(); ++i)
+        ASSERT_TRUE(lumps[i] == expected[i]) << i << " " << lumps[i].Name << " " << expected[i].Name;
+}
 
 }  // namespace
 }  // namespace quiver

@@ -91,7 +91,8 @@ TEST_P(RoundTripPropertyTest, WrittenEntriesReadBackAndSurviveARenameAndARebuild
                 renamedRebuild.push_back({expected[i].Name, info, {}});
                 continue;
             }
-            std::string fresh = "r" + std::to_string(i) + ".dat";
+            // No extension: a WAD lump name holds none.
+            std::string fresh = "r" + std::to_string(i) + (kind.Kind == ckWAD ? "" : ".dat");
             if (container->HasDirs())
                 fresh = "Moved" + std::to_string(i) + "\\" + FileNamePart(expected[i].Name);
             renames.push_back({fresh, container->Files().Info(i)});
