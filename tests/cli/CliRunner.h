@@ -37,7 +37,3 @@ std::string LinkNotFollowed();
 #define QUIVER_SKIP_FOR_WINDOWS_CLI(reason)                                                                            \
     if (!::quiver::test::WindowsCliUnderTest().empty())                                                                \
     GTEST_SKIP() << "Not for the Windows quiver-cli: " << (reason)
-
-namespace quiver::test {
-
-}  // namespace quiver::test
