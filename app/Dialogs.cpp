@@ -39,6 +39,21 @@ public:
         case mbIconInformation: box.setIcon(QMessageBox::Information); break;
         default: break;
         }
+        if ((flags & 0x0F) == mbYesNoAlways) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            QPushButton* always = box.addButton(QStringLiteral("Always for this session"), QMessageBox::YesRole);
+            QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+            cancel->hide();
+            box.setEscapeButton(cancel);
+            box.exec();
+            if (box.clickedButton() == always)
+                return idAlways;
+            switch (box.standardButton(box.clickedButton())) {
+            case QMessageBox::Yes: return idYes;
+            case QMessageBox::No: return idNo;
+            default: return idCancel;
+            }
+        }
         if ((flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel) {
             QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
             if ((flags & 0x0F) == mbYesAllNoAllCancel)

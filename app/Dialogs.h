@@ -17,6 +17,8 @@ enum : int {
     mbYesNo = 4,
     // Yes, Yes to all, No, No to all and Cancel: for one question of a series.
     mbYesAllNoAllCancel = 0x0F,
+    // Yes, No and "Always for this session".
+    mbYesNoAlways = 0x0E,
     mbIconStop = 0x10,
     mbIconQuestion = 0x20,
     mbIconWarning = 0x30,
@@ -29,6 +31,7 @@ enum : int {
     idNo = 7,
     idYesToAll = 0x100,
     idNoToAll = 0x101,
+    idAlways = 0x102,
 };
 
 struct TFileDialogRequest {

@@ -4,6 +4,7 @@
 #include "Association.h"
 #include "Dialogs.h"
 #include "DiskNames.h"
+#include "EditedCopies.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
 #include "NameCodec.h"
@@ -192,8 +193,9 @@ private:
 // the program's own, so a copy replaces one of the same name from an earlier Open.
 class TOpenCopies final : public TWindowExtraction {
 public:
-    TOpenCopies(std::size_t count, QStringList& tempFiles)
-        : FProgress(count, QStringLiteral("Extracting files...")), FTempFiles(tempFiles)
+    TOpenCopies(std::size_t count, QStringList& tempFiles, const TContainerFile& container, TEditedCopies& edited)
+        : FProgress(count, QStringLiteral("Extracting files...")), FTempFiles(tempFiles), FContainer(container),
+          FEdited(edited)
     {
     }
 
@@ -202,6 +204,8 @@ public:
     {
         QString path = FileSystemName(target.Path);
         FTempFiles << path;
+        // Saved in the other program, the copy is offered to go back into the container.
+        FEdited.Watch(path, FContainer.Path(), target.Position, std::string(FContainer.Files().Name(target.Position)));
         // The desktop starts the program on its own; all it can tell is whether there is
         // one to start.
         if (Dialogs().ShellOpen(path))
@@ -220,6 +224,8 @@ public:
 private:
     TProgressRun FProgress;
     QStringList& FTempFiles;
+    const TContainerFile& FContainer;
+    TEditedCopies& FEdited;
 };
 
 const char* const SelectFirstText = "Select some files first";
@@ -370,6 +376,9 @@ void TQuiverForm::CreateComponents()
     Preview = new TPreviewPane(client);
     Preview->setFixedWidth(300);
     // Arrow keys held down move the selection faster than entries need be read.
+    EditedCopies = new TEditedCopies(this);
+    connect(EditedCopies, &TEditedCopies::Saved, this,
+            [this](const TEditedCopy& copy) { RunWhenFree([this, copy] { PutBack(copy); }); });
     FWatcher = new QFileSystemWatcher(this);
     FReloadTimer = new QTimer(this);
     FReloadTimer->setSingleShot(true);
@@ -732,6 +741,56 @@ void TQuiverForm::OpenContainer(const QString& path)
     WatchContainer();
 }
 
+void TQuiverForm::PutBack(const TEditedCopy& copy)
+{
+    const QString containerFile = FileSystemName(copy.ContainerPath);
+    const QString container = QFileInfo(containerFile).fileName();
+    const QString name = DecodeName(copy.EntryName);
+    if (!FAlwaysPutBack) {
+        int answer = MsgBox(name + QStringLiteral(" was changed. Put it back into ") + container + QLatin1Char('?'),
+                            ApplicationTitle(), mbYesNoAlways | mbIconQuestion);
+        if (answer == idAlways)
+            FAlwaysPutBack = true;
+        else if (answer != idYes)
+            return;
+    }
+    std::unique_ptr<TContainerFile> target = CreateContainer(copy.ContainerPath);
+    const TFileList& files = target->Files();
+    const std::string copyPath = DiskPath(copy.Copy);
+    std::vector<TRebuildItem> list;
+    // Changed meanwhile, the container may hold another entry at that place: the copy is
+    // not written over it blindly.
+    const bool replace = !EditedCopies->ContainerChangedSince(copy) && copy.Position < files.Count() &&
+                         files.Name(copy.Position) == copy.EntryName;
+    if (replace) {
+        list = MakeReplaceRebuildList(*target, copy.Position, copyPath);
+    } else {
+        if (MsgBox(container + QStringLiteral(" has changed since ") + name +
+                       QStringLiteral(" was opened. Add the file to it as a new entry instead?"),
+                   QStringLiteral("Warning"), mbYesNo | mbIconWarning) != idYes)
+            return;
+        list = MakeDeleteRebuildList(*target, {});
+        list.push_back({UnusedEntryName(*target, copy.EntryName), nullptr, copyPath});
+    }
+    {
+        TProgressRun progress(list.size());
+        RebuildContainer(*target, std::move(list), [&progress](std::size_t done, std::size_t) {
+            if (done > 0)
+                progress.Advance();
+        });
+    }
+    if (replace)
+        EditedCopies->ContainerRewritten(copy.ContainerPath);
+    // The window shows what the container holds now, where it was.
+    if (Container && Container->Path() == copy.ContainerPath) {
+        const std::string dir = Container->CurDir();
+        std::vector<std::string> selected;
+        for (std::size_t row : LVDir->SelectedRows())
+            selected.push_back(PathJoin(dir, LVDir->Model()->Item(row).Name));
+        ReopenAt(containerFile, dir, selected);
+    }
+}
+
 void TQuiverForm::WatchContainer()
 {
     const QStringList watched = FWatcher->files() + FWatcher->directories();
@@ -1046,7 +1105,7 @@ void TQuiverForm::LVDirDblClick()
     std::vector<std::size_t> positions = SelectedPositions();
     if (positions.empty())
         return;
-    TOpenCopies extraction(positions.size(), TempFiles);
+    TOpenCopies extraction(positions.size(), TempFiles, *Container, *EditedCopies);
     extraction.Run(*Container, positions, DiskPath(OpenedDir()));
 }
 

@@ -26,7 +26,9 @@ namespace quiver {
 class TContainerFile;
 class TFileInfo;
 class TGiveFiles;
+class TEditedCopies;
 class TPreviewPane;
+struct TEditedCopy;
 struct TRebuildItem;
 
 // The text for a shell-execute result code of 32 or less; "" for 0.
@@ -57,6 +59,8 @@ public:
     std::unique_ptr<TContainerFile> Container;
     std::unique_ptr<TMaskedDirectoryControl> DirControl;
     QStringList TempFiles;
+    // The opened copies, watched for saves that could go back into their container.
+    TEditedCopies* EditedCopies = nullptr;
     // The entries of the last drag or copy, until the next one or the next opening.
     std::unique_ptr<TGiveFiles> GiveFiles;
     // Copies from a container opened before, kept while the clipboard offers them.
@@ -175,6 +179,9 @@ public:
     // directory with the same entries selected where they are still there; after the
     // command that runs, if one does.
     void ContainerChangedOnDisk();
+    // A copy opened in another program was saved: asks, then puts it back in its
+    // entry's place, or as a new entry when the container changed meanwhile.
+    void PutBack(const TEditedCopy& copy);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -220,6 +227,8 @@ private:
     QTimer* FReloadTimer = nullptr;
     bool FShownOnce = false;
     bool FInCommand = false;
+    // "Always for this session" was the answer to putting a copy back.
+    bool FAlwaysPutBack = false;
     std::deque<std::function<void()>> FWaitingWork;
 };
 

@@ -1,6 +1,7 @@
 #include "containers/EditLists.h"
 
 #include "containers/Errors.h"
+#include "containers/ExtractNames.h"
 #include "containers/NameCompare.h"
 #include "containers/Notices.h"
 #include "containers/SafePath.h"
@@ -473,6 +474,14 @@ std::size_t OnlyPositionOf(const TContainerFile& container, const std::string& n
         throw EQuiverError(container.Path() + " holds " + std::to_string(count) + " entries named " + name +
                            "; give the one meant by its index");
     return found;
+}
+
+std::string UnusedEntryName(const TContainerFile& container, const std::string& name)
+{
+    std::string candidate = name;
+    for (std::size_t number = 1; container.Files().IndexOf(candidate) != TFileList::npos; ++number)
+        candidate = NumberedName(name, container.HasDirs(), number);
+    return candidate;
 }
 
 std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory, const std::vector<TListedFile>& selected)

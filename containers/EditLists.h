@@ -110,6 +110,10 @@ std::vector<TRebuildItem> MakeAddFilesRebuildList(const TContainerFile& containe
 std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
                                                 const std::vector<const TFileInfo*>& removed);
 
+// name when no entry of the container has it (case ignored), else name numbered as
+// extraction numbers repeats ("a~1.txt"), with the smallest number no entry has.
+std::string UnusedEntryName(const TContainerFile& container, const std::string& name);
+
 // Each listed entry renamed to directory\its listed name; "" is the root.
 std::vector<TRenameItem> MakeMoveRenameList(const std::string& directory, const std::vector<TListedFile>& selected);
 

@@ -7,9 +7,7 @@
 
 namespace quiver {
 
-namespace {
-
-std::string WithNumber(std::string_view name, bool hasDirs, std::size_t number)
+std::string NumberedName(std::string_view name, bool hasDirs, std::size_t number)
 {
     std::size_t component = hasDirs ? name.rfind('\\') : std::string_view::npos;
     component = component == std::string_view::npos ? 0 : component + 1;
@@ -17,8 +15,6 @@ std::string WithNumber(std::string_view name, bool hasDirs, std::size_t number)
     std::size_t at = dot != std::string_view::npos && dot > component ? dot : name.size();
     return std::string(name.substr(0, at)) + "~" + std::to_string(number) + std::string(name.substr(at));
 }
-
-}  // namespace
 
 TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(files)
 {
@@ -31,9 +27,9 @@ TExtractNames::TExtractNames(const TFileList& files, bool hasDirs) : FFiles(file
         if (files.IndexOf(name) == i)
             continue;
         std::size_t& number = nextNumber.try_emplace(name, 1).first->second;
-        std::string candidate = WithNumber(name, hasDirs, number);
+        std::string candidate = NumberedName(name, hasDirs, number);
         while (files.IndexOf(candidate) != TFileList::npos || given.count(candidate) != 0)
-            candidate = WithNumber(name, hasDirs, ++number);
+            candidate = NumberedName(name, hasDirs, ++number);
         ++number;
         given.insert(candidate);
         FRenamed.emplace(i, std::move(candidate));
@@ -51,7 +47,7 @@ void TExtractedPaths::Claim(std::vector<std::string>& components)
     const std::string own = components.back();
     std::string path = parent + own;
     for (std::size_t number = 1; FGiven.count(path) != 0; ++number) {
-        components.back() = WithNumber(own, false, number);
+        components.back() = NumberedName(own, false, number);
         path = parent + components.back();
     }
     FGiven.insert(std::move(path));

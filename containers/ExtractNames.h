@@ -12,6 +12,9 @@
 
 namespace quiver {
 
+// name with "~N" before the extension of its last component: "THINGS~1", "a~2.txt".
+std::string NumberedName(std::string_view name, bool hasDirs, std::size_t number);
+
 // The name each entry is extracted under. An entry keeps its own name unless an earlier
 // entry has the same full name (ignoring case, as lookups do); then "~N" goes before
 // the extension of its last component ("THINGS~1", "a~2.txt"), N being the smallest

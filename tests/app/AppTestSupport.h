@@ -42,7 +42,9 @@ public:
         if (WhileShown)
             WhileShown();
         if (BoxAnswers.empty())
-            return (flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel ? idNo : idOK;
+            return (flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel || (flags & 0x0F) == mbYesNoAlways
+                       ? idNo
+                       : idOK;
         int answer = BoxAnswers.front();
         BoxAnswers.pop_front();
         return answer;

@@ -1,0 +1,176 @@
+// An entry opened in another program and saved there goes back into its container, in
+// its place, when the user says so; a container changed meanwhile gets a new entry
+// instead of a blind overwrite.
+
+#include "AppTestSupport.h"
+#include "EditedCopies.h"
+#include "Quiver.h"
+#include "Settings.h"
+#include "TempDir.h"
+#include "containers/ContainerKinds.h"
+#include "containers/Opener.h"
+#include "formats/FormatTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace quiver;
+using namespace quiver::test;
+
+namespace {
+
+using TEntries = std::vector<TNamedData>;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+TEntries Entries(const std::string& path)
+{
+    return ListedEntries(*CreateContainer(path));
+}
+
+}  // namespace
+
+class EditedEntryTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTempDir> FDir;
+
+    std::string Make(const std::string& name, const TEntries& entries)
+    {
+        std::string path = FDir->File(name);
+        std::unique_ptr<TContainerCreator> creator = FindContainerKind(ckGOB)->Creator(path);
+        WriteEntries(*creator, entries);
+        return path;
+    }
+
+    // Opens the entry as Enter on it does, and gives the copy's path.
+    static QString OpenEntry(TQuiverForm& form, TScriptedDialogs& dialogs, const QString& caption)
+    {
+        QAbstractItemView* view = form.LVDir->ReportView();
+        const int row = static_cast<int>(Captions(*form.LVDir).indexOf(caption));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(form.LVDir->Model()->index(row, 0)).center());
+        QTest::keyClick(view, Qt::Key_Return);
+        const QString copy = QDir(OpenedDir()).filePath(caption);
+        if (!dialogs.Opened.contains(copy))
+            QTest::qWait(100);
+        return copy;
+    }
+
+    static void Save(const QString& copy, const std::string& bytes)
+    {
+        // A later time than the copy's, as an editor's save has.
+        QTest::qWait(20);
+        WriteFile(copy.toStdString(), bytes);
+    }
+
+    static void Show(TQuiverForm& form)
+    {
+        form.resize(700, 450);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Details->trigger();
+        form.EditedCopies->SetSettleTime(100);
+    }
+
+private slots:
+    void init()
+    {
+        Settings = TSettings();
+        FDir = std::make_unique<TTempDir>();
+    }
+    void cleanup() { FDir.reset(); }
+
+    void ASavedCopyGoesBackInItsPlaceAsTheUserAnswers()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make("e.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
+        form.OpenContainer(Q(path));
+        const QString copy = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
+        QTRY_COMPARE(dialogs.Opened, QStringList{copy});
+
+        dialogs.BoxAnswers = {idYes, idNo, idAlways};
+        Save(copy, "new");
+        QTRY_COMPARE(Entries(path), (TEntries{{"A.TXT", "new"}, {"B.TXT", "b"}}));
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("A.TXT was changed. Put it back into e.gob?"));
+        QCOMPARE(dialogs.Boxes[0].Flags & 0x0F, int(mbYesNoAlways));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"A.TXT", "B.TXT"}));
+
+        // No leaves the container alone; the next save is asked about again.
+        Save(copy, "declined");
+        QTRY_COMPARE(dialogs.Boxes.size(), std::size_t(2));
+        QTest::qWait(300);
+        QCOMPARE(Entries(path), (TEntries{{"A.TXT", "new"}, {"B.TXT", "b"}}));
+
+        // Always: this save and every later one without a question.
+        Save(copy, "always");
+        QTRY_COMPARE(Entries(path), (TEntries{{"A.TXT", "always"}, {"B.TXT", "b"}}));
+        Save(copy, "and again");
+        QTRY_COMPARE(Entries(path), (TEntries{{"A.TXT", "and again"}, {"B.TXT", "b"}}));
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(3));
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void AContainerChangedMeanwhileGetsANewEntryOnlyIfWanted()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string path = Make("c.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
+        form.OpenContainer(Q(path));
+        const QString copy = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
+        QTRY_COMPARE(dialogs.Opened, QStringList{copy});
+
+        // Another program puts another entry first: A.TXT's place now holds it.
+        const std::string other = Make("other.gob", {{"Z.TXT", "z"}, {"A.TXT", "old"}, {"B.TXT", "b"}});
+        std::filesystem::rename(other, path);
+        dialogs.BoxAnswers = {idYes, idNo};
+        Save(copy, "mine");
+        QTRY_COMPARE(dialogs.Boxes.size(), std::size_t(2));
+        QCOMPARE(
+            dialogs.Boxes[1].Text,
+            QStringLiteral("c.gob has changed since A.TXT was opened. Add the file to it as a new entry instead?"));
+        QCOMPARE(Entries(path), (TEntries{{"Z.TXT", "z"}, {"A.TXT", "old"}, {"B.TXT", "b"}}));
+
+        dialogs.BoxAnswers = {idYes, idYes};
+        Save(copy, "mine again");
+        QTRY_COMPARE(Entries(path),
+                     (TEntries{{"Z.TXT", "z"}, {"A.TXT", "old"}, {"B.TXT", "b"}, {"A~1.TXT", "mine again"}}));
+    }
+
+    void TheCopyGoesToTheContainerItCameFrom()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        std::string first = Make("first.gob", {{"A.TXT", "old"}});
+        std::string second = Make("second.gob", {{"A.TXT", "second"}});
+        form.OpenContainer(Q(first));
+        const QString copy = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
+        QTRY_COMPARE(dialogs.Opened, QStringList{copy});
+        form.OpenContainer(Q(second));
+
+        dialogs.BoxAnswers = {idYes};
+        Save(copy, "edited");
+        QTRY_COMPARE(Entries(first), (TEntries{{"A.TXT", "edited"}}));
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("A.TXT was changed. Put it back into first.gob?"));
+        QCOMPARE(Entries(second), (TEntries{{"A.TXT", "second"}}));
+        QCOMPARE(form.Container->Path(), second);
+    }
+};
+
+QTEST_MAIN(EditedEntryTest)
+#include "EditedEntryTest.moc"
