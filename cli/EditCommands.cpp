@@ -53,7 +53,10 @@ std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, c
     for (const std::string& path : paths)
         if (!platform::FileExists(path) && !DirectoryExists(path))
             throw EQuiverError(path + " not found");
-    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") ? ckNone : kind);
+    // A WAD has no subdirectories to leave out; its files always take lump names.
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    const bool ordered = info != nullptr && info->OrderedEntries;
+    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") && !ordered ? ckNone : kind);
 }
 
 void Rebuild(TCommandContext& context, TContainerFile& container, std::vector<TRebuildItem> list)
