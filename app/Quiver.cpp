@@ -1132,12 +1132,9 @@ void TQuiverForm::MoveByOne(bool up)
     }
     std::vector<TRebuildItem> list = MakeMoveByOneRebuildList(*Container, positions, up);
     // Where the moved entries land; the reopened list shows them selected there.
-    const std::unordered_set<const TFileInfo*> moved = [&] {
-        std::unordered_set<const TFileInfo*> infos;
-        for (std::size_t position : positions)
-            infos.insert(Container->Files().Info(position));
-        return infos;
-    }();
+    std::unordered_set<const TFileInfo*> moved;
+    for (std::size_t position : positions)
+        moved.insert(Container->Files().Info(position));
     std::unordered_set<std::size_t> landed;
     bool changed = false;
     for (std::size_t i = 0; i < list.size(); ++i) {
