@@ -195,9 +195,7 @@ int MoveToIndex(TCommandContext& context)
     args.RequireOperands(args.Has("--index") ? 1 : 2);
     std::unique_ptr<TContainerFile> container = OpenForChange(args.Operand(0));
     RequireOrder(*container, "--to-index");
-    std::vector<std::size_t> positions;
-    for (const std::string& name : OperandsFrom(args, 1))
-        positions.push_back(OnlyPositionOf(*container, name));
+    std::vector<std::size_t> positions = OnlyPositionsOf(*container, OperandsFrom(args, 1));
     if (args.Has("--index"))
         positions.push_back(PositionFrom(context, *container, "--index"));
     std::size_t to = ParseIndex(*args.Value("--to-index"), "--to-index");
