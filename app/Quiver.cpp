@@ -444,7 +444,8 @@ void TQuiverForm::CreateMenus()
     JKGOB1 = entry(NewContainer1, "JKGOB1", QStringLiteral("&JK GOB"));
     LFD1 = entry(NewContainer1, "LFD1", QStringLiteral("LF&D"));
     PAK1 = entry(NewContainer1, "PAK1", QStringLiteral("&PAK"));
-    for (QAction* action : {LAB1, GOB1, GOO1, JKGOB1, LFD1, PAK1})
+    WAD1 = entry(NewContainer1, "WAD1", QStringLiteral("&WAD"));
+    for (QAction* action : {LAB1, GOB1, GOO1, JKGOB1, LFD1, PAK1, WAD1})
         connect(action, &QAction::triggered, this,
                 [this, action] { RunCommand([this, action] { NewContainerClick(action); }); });
     Openanothercontainer1 = Command(
@@ -463,7 +464,11 @@ void TQuiverForm::CreateMenus()
                 &TQuiverForm::ExtractfilesClick);
     DeleteFiles = Command(entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete)),
                           &TQuiverForm::DeleteFilesClick);
-    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles})
+    MoveUp1 = Command(entry(File1, "MoveUp1", QStringLiteral("Move &Up"), QKeySequence(Qt::CTRL | Qt::Key_Up)),
+                      &TQuiverForm::MoveUp1Click);
+    MoveDown1 = Command(entry(File1, "MoveDown1", QStringLiteral("Move Dow&n"), QKeySequence(Qt::CTRL | Qt::Key_Down)),
+                        &TQuiverForm::MoveDown1Click);
+    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles, MoveUp1, MoveDown1})
         action->setEnabled(false);
     File1->addSeparator();
     Close1 = Command(entry(File1, "Close1", QStringLiteral("&Close")), &TQuiverForm::Close1Click);
@@ -732,6 +737,10 @@ void TQuiverForm::OpenContainer(const QString& path)
         bool canMove = Container->CanRename() && Container->HasDirs();
         MoveFiles->setEnabled(canMove);
         MoveFiles1->setEnabled(canMove);
+        const TContainerKindInfo* kind = FindContainerKind(Container->Kind());
+        const bool ordered = kind != nullptr && kind->OrderedEntries;
+        MoveUp1->setEnabled(ordered);
+        MoveDown1->setEnabled(ordered);
         LVDir->SetReadOnly(!Container->CanRename());
         // As typed, a relative path would name another file from any other folder.
         AddToRecent(QFileInfo(path).absoluteFilePath());
@@ -1222,6 +1231,61 @@ void TQuiverForm::DeleteFilesClick()
     for (std::size_t row : rows)
         removed.push_back(LVDir->Model()->Item(row).Info);
     RebuildAndReopen(MakeDeleteRebuildList(*Container, removed));
+}
+
+void TQuiverForm::MoveUp1Click()
+{
+    MoveByOne(true);
+}
+
+void TQuiverForm::MoveDown1Click()
+{
+    MoveByOne(false);
+}
+
+void TQuiverForm::MoveByOne(bool up)
+{
+    if (!Container)
+        return;
+    const std::vector<std::size_t> positions = SelectedPositions();
+    if (positions.empty()) {
+        MsgBox(QString::fromLatin1(SelectFirstText), QString::fromLatin1(SelectFirstCaption), mbOK);
+        return;
+    }
+    std::vector<TRebuildItem> list = MakeMoveByOneRebuildList(*Container, positions, up);
+    // Where the moved entries land; the reopened list shows them selected there.
+    std::unordered_set<const TFileInfo*> moved;
+    for (std::size_t position : positions)
+        moved.insert(Container->Files().Info(position));
+    std::unordered_set<std::size_t> landed;
+    bool changed = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        changed = changed || list[i].Info != Container->Files().Info(i);
+        if (moved.count(list[i].Info) != 0)
+            landed.insert(i);
+    }
+    // A block already at the edge stays: no rebuild, no new backup.
+    if (!changed)
+        return;
+    RebuildAndReopen(std::move(list));
+    if (!Container)
+        return;
+    QItemSelection selection;
+    int first = -1;
+    for (int row = 0; row < LVDir->Count(); ++row) {
+        const std::size_t position =
+            Container->Files().IndexOfInfo(LVDir->Model()->Item(static_cast<std::size_t>(row)).Info);
+        if (landed.count(position) == 0)
+            continue;
+        const QModelIndex index = LVDir->Model()->index(row, 0);
+        selection.select(index, index);
+        if (first < 0 || (up ? row < first : row > first))
+            first = row;
+    }
+    if (first < 0)
+        return;
+    LVDir->Selection()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    LVDir->Selection()->setCurrentIndex(LVDir->Model()->index(first, 0), QItemSelectionModel::NoUpdate);
 }
 
 void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)

@@ -76,10 +76,12 @@ public:
 
     QMenu* File1;
     QMenu* NewContainer1;
-    QAction *LAB1, *GOB1, *GOO1, *JKGOB1, *LFD1, *PAK1;
+    QAction *LAB1, *GOB1, *GOO1, *JKGOB1, *LFD1, *PAK1, *WAD1;
     QAction* Openanothercontainer1;
     QMenu* ReopenContainer;
     QAction *OpenFiles, *MoveFiles, *AddFiles, *Extractfiles, *DeleteFiles;
+    // For kinds whose order is meaning (WAD): the selected entries one place up or down.
+    QAction *MoveUp1, *MoveDown1;
     QAction* Close1;
     QMenu* Edit1;
     QAction *Copy1, *Paste1, *SelectAll1, *InvertSelection1;
@@ -137,6 +139,8 @@ public:
 
     // Move and rename.
     void MoveFilesClick();
+    void MoveUp1Click();
+    void MoveDown1Click();
     // The end of a label edit in LVDir: the rename runs once the view has closed its
     // editor, and the list is rebuilt from the container. Gives false: the label
     // shows the stored name only after the rebuild.
@@ -199,6 +203,8 @@ private:
     // Rebuilds the container from list and shows it again in the same directory, with the
     // entries that came from disk selected.
     void RebuildAndReopen(std::vector<TRebuildItem> list);
+    // Moves the selected entries one place in directory order; they stay selected.
+    void MoveByOne(bool up);
     // Re-opens the container after an edit: in directory dir when it is still there,
     // else at the root, with the entries of the full names selected selected.
     void ReopenAt(const QString& path, const std::string& dir, const std::vector<std::string>& selected);

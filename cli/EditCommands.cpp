@@ -53,7 +53,10 @@ std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, c
     for (const std::string& path : paths)
         if (!platform::FileExists(path) && !DirectoryExists(path))
             throw EQuiverError(path + " not found");
-    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") ? ckNone : kind);
+    // A WAD has no subdirectories to leave out; its files always take lump names.
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    const bool ordered = info != nullptr && info->OrderedEntries;
+    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") && !ordered ? ckNone : kind);
 }
 
 void Rebuild(TCommandContext& context, TContainerFile& container, std::vector<TRebuildItem> list)
@@ -192,9 +195,7 @@ int MoveToIndex(TCommandContext& context)
     args.RequireOperands(args.Has("--index") ? 1 : 2);
     std::unique_ptr<TContainerFile> container = OpenForChange(args.Operand(0));
     RequireOrder(*container, "--to-index");
-    std::vector<std::size_t> positions;
-    for (const std::string& name : OperandsFrom(args, 1))
-        positions.push_back(OnlyPositionOf(*container, name));
+    std::vector<std::size_t> positions = OnlyPositionsOf(*container, OperandsFrom(args, 1));
     if (args.Has("--index"))
         positions.push_back(PositionFrom(context, *container, "--index"));
     std::size_t to = ParseIndex(*args.Value("--to-index"), "--to-index");

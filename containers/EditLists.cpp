@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace quiver {
 
@@ -458,22 +459,39 @@ std::size_t NamespaceEndPosition(const TContainerFile& container, const std::str
                        " marker to add before");
 }
 
+std::vector<std::size_t> OnlyPositionsOf(const TContainerFile& container, const std::vector<std::string>& names)
+{
+    // One pass over the entries, however many names: each name's count and first place.
+    struct TFound {
+        std::size_t Count = 0;
+        std::size_t Position = TFileList::npos;
+    };
+    std::unordered_map<std::string_view, TFound, TTextHash, TSameText> found;
+    for (const std::string& name : names)
+        found.emplace(name, TFound{});
+    const TFileList& files = container.Files();
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        auto match = found.find(files.Name(i));
+        if (match != found.end() && match->second.Count++ == 0)
+            match->second.Position = i;
+    }
+    std::vector<std::size_t> positions;
+    positions.reserve(names.size());
+    for (const std::string& name : names) {
+        const TFound& entry = found[name];
+        if (entry.Count == 0)
+            throw EQuiverError("File not found: " + name);
+        if (entry.Count > 1)
+            throw EQuiverError(container.Path() + " holds " + std::to_string(entry.Count) + " entries named " + name +
+                               "; give the one meant by its index");
+        positions.push_back(entry.Position);
+    }
+    return positions;
+}
+
 std::size_t OnlyPositionOf(const TContainerFile& container, const std::string& name)
 {
-    const TFileList& files = container.Files();
-    std::size_t found = TFileList::npos;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < files.Count(); ++i)
-        if (SameText(files.Name(i), name)) {
-            if (count++ == 0)
-                found = i;
-        }
-    if (count == 0)
-        throw EQuiverError("File not found: " + name);
-    if (count > 1)
-        throw EQuiverError(container.Path() + " holds " + std::to_string(count) + " entries named " + name +
-                           "; give the one meant by its index");
-    return found;
+    return OnlyPositionsOf(container, {name}).front();
 }
 
 std::string UnusedEntryName(const TContainerFile& container, const std::string& name)

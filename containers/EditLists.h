@@ -100,6 +100,8 @@ std::size_t NamespaceEndPosition(const TContainerFile& container, const std::str
 // The position of the one entry named name (case ignored); refused when there is none
 // or more than one, which only a position tells apart.
 std::size_t OnlyPositionOf(const TContainerFile& container, const std::string& name);
+// The same for each of names, in their order, in one pass over the entries.
+std::vector<std::size_t> OnlyPositionsOf(const TContainerFile& container, const std::vector<std::string>& names);
 
 // AddFiles: each disk file takes the place of the first entry of its file name, or goes
 // to the end (always, where order is meaning); the entry is named by the file name.

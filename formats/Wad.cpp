@@ -32,6 +32,8 @@
 #include "containers/SafePath.h"
 
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace quiver {
 

@@ -603,28 +603,28 @@ private slots:
         QCOMPARE(Names(path), std::vector<std::string>{});
     }
 
-    void AWadRefusesEveryEditAndStaysAsItWas()
+    void AWadTakesAddsAtTheEndUnderLumpNamesAndDeletes()
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
         std::string path = MakeWAD("doom.wad");
-        std::string before = ReadFile(path);
         form.OpenContainer(Q(path));
         QVERIFY(!form.MoveFiles->isEnabled());
-        QVERIFY(form.LVDir->ReadOnly());
+        QVERIFY(!form.LVDir->ReadOnly());
 
+        // A lump of the same name is no reason to replace one: the second NEW is its own.
         dialogs.FileAnswers.push_back({Q(Disk("in/new.txt", "new"))});
         form.AddFiles->trigger();
+        QCOMPARE(Captions(form), (QStringList{"LUMP", "NEW"}));
+        form.RunCommand([&] { form.AddDroppedFiles({Q(Path("in"))}); });
+        QCOMPARE(Captions(form), (QStringList{"LUMP", "NEW", "NEW"}));
+        QVERIFY(dialogs.Boxes.empty());
+        QCOMPARE(Names(path), (std::vector<std::string>{"LUMP", "NEW", "NEW"}));
+
         form.SelectAll1Click();
         form.DeleteFiles->trigger();
-        form.RunCommand([&] { form.AddDroppedFiles({Q(Path("in"))}); });
-        QCOMPARE(dialogs.Boxes.size(), std::size_t(3));
-        for (const TScriptedDialogs::TBox& box : dialogs.Boxes)
-            QVERIFY2(box.Text.contains(QStringLiteral("WAD containers are read only")), qPrintable(box.Text));
-        QCOMPARE(ReadFile(path), before);
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(FDir->Path()), {}), 2);  // the WAD and in/
-        QVERIFY(form.Container);
-        QCOMPARE(Captions(form), QStringList{"LUMP"});
+        QCOMPARE(Names(path), std::vector<std::string>{});
+        QVERIFY(dialogs.Boxes.empty());
     }
 
     void AFailedRebuildLeavesTheContainerOpenAndUnchanged()
@@ -684,6 +684,9 @@ private slots:
         QTest::newRow("PAK") << "PAK1"
                              << "pak"
                              << "Quake PAK files|*.pak" << ckPAK;
+        QTest::newRow("WAD") << "WAD1"
+                             << "wad"
+                             << "WAD files|*.wad" << ckWAD;
     }
 
     void NewContainerWritesTheChosenKind()

@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Opener.h"
+#include "containers/Rebuild.h"
 #include "formats/FormatTestSupport.h"
 #include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
@@ -185,6 +186,53 @@ private slots:
         QVERIFY(!Editing(form));
         Click(form, "b.txt");
         QTRY_VERIFY(Editing(form));
+        QVERIFY(dialogs.Boxes.empty());
+    }
+
+    void WadLumpsMoveWithCtrlArrowsAndAreDeletedByPosition()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        const TEntries lumps = {{"MAP01", ""}, {"THINGS", "t1"}, {"LINEDEFS", "l"}, {"THINGS", "t2"}};
+        std::string path = Make(ckWAD, "doom.wad", lumps);
+        form.OpenContainer(Q(path));
+        SetStyle(form, TListView::vsReport);
+        QVERIFY(form.MoveUp1->isEnabled());
+        QVERIFY(!form.LVDir->ReadOnly());
+        QAbstractItemView* view = ShownView(form);
+        auto clickRow = [&](int row) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->visualRect(form.LVDir->Model()->index(row, 0)).center());
+        };
+        auto selected = [&] {
+            std::vector<int> rows;
+            for (std::size_t row : form.LVDir->SelectedRows())
+                rows.push_back(static_cast<int>(row));
+            return rows;
+        };
+
+        // The second THINGS up past LINEDEFS and the first THINGS; it stays selected.
+        clickRow(3);
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(ReadFile(path), BuildWad({lumps[0], lumps[3], lumps[1], lumps[2]}));
+        QCOMPARE(selected(), std::vector<int>{1});
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(ReadFile(path), BuildWad({lumps[0], lumps[1], lumps[3], lumps[2]}));
+        QCOMPARE(selected(), std::vector<int>{2});
+
+        // Delete takes the selected lump alone, not the first of its name.
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(ReadFile(path), BuildWad({lumps[0], lumps[1], lumps[2]}));
+
+        // The first lump goes no higher, and the file is not rewritten.
+        PastDoubleClick();
+        clickRow(0);
+        const std::string backup = ReadFile(BackupName(path));
+        QTest::keyClick(view, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(ReadFile(path), BuildWad({lumps[0], lumps[1], lumps[2]}));
+        QCOMPARE(ReadFile(BackupName(path)), backup);
         QVERIFY(dialogs.Boxes.empty());
     }
 

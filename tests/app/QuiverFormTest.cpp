@@ -96,6 +96,7 @@ private slots:
         row("JKGOB1", "&JK GOB", "", true);
         row("LFD1", "LF&D", "", true);
         row("PAK1", "&PAK", "", true);
+        row("WAD1", "&WAD", "", true);
         row("Openanothercontainer1", "&Open container...", "Ctrl+O", true);
         row("ReopenContainer", "&Reopen Container", "", false);
         row("OpenFiles", "Open Files(s)", "", false);
@@ -103,6 +104,8 @@ private slots:
         row("AddFiles", "&Add Files...", "Ins", false);
         row("Extractfiles", "&Extract files...", "Ctrl+E", false);
         row("DeleteFiles", "&Delete Files", "Del", false);
+        row("MoveUp1", "Move &Up", "Ctrl+Up", false);
+        row("MoveDown1", "Move Dow&n", "Ctrl+Down", false);
         row("Close1", "&Close", "", true);
         row("Edit1", "&Edit", "", true);
         row("Copy1", "&Copy", "Ctrl+C", true);
@@ -152,10 +155,11 @@ private slots:
         for (const QAction* action : form.menuBar()->actions())
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
-        QCOMPARE(EntryNames(form.File1),
-                 (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-", "OpenFiles",
-                              "MoveFiles", "AddFiles", "Extractfiles", "DeleteFiles", "-", "Close1"}));
-        QCOMPARE(EntryNames(form.NewContainer1), (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1"}));
+        QCOMPARE(EntryNames(form.File1), (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-",
+                                                      "OpenFiles", "MoveFiles", "AddFiles", "Extractfiles",
+                                                      "DeleteFiles", "MoveUp1", "MoveDown1", "-", "Close1"}));
+        QCOMPARE(EntryNames(form.NewContainer1),
+                 (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Copy1", "Paste1", "SelectAll1", "InvertSelection1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
                                                    "-", "ArrageIcons1", "-", "Refresh1"}));
@@ -215,7 +219,7 @@ private slots:
         QTest::newRow("GOB") << "dark.gob" << ckGOB << false << false << true;
         QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << false;
         QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << false;
-        QTest::newRow("WAD") << "doom2.wad" << ckWAD << false << false << false;
+        QTest::newRow("WAD") << "doom2.wad" << ckWAD << false << false << true;
         QTest::newRow("JK GOB") << "res2.gob" << ckGOB2 << true << true << true;
         QTest::newRow("GOO") << "jkmp.goo" << ckGOO << true << true << true;
         QTest::newRow("PAK") << "pak0.pak" << ckPAK << true << true << true;
@@ -241,6 +245,9 @@ private slots:
         QCOMPARE(form.MoveFiles->isEnabled(), move);
         QCOMPARE(form.MoveFiles1->isEnabled(), move);
         QCOMPARE(!form.LVDir->ReadOnly(), editable);
+        // Order is meaning only in a WAD.
+        QCOMPARE(form.MoveUp1->isEnabled(), kind == ckWAD);
+        QCOMPARE(form.MoveDown1->isEnabled(), kind == ckWAD);
         QCOMPARE(Settings.RecentList.value(0), path);
     }
 

@@ -109,6 +109,9 @@ TEST_F(CliWadTest, NewAddDeleteRenameAndMoveByNameAndByPosition)
     // By name, every lump of that name goes.
     Expect({"delete", "doom.wad", "things"},
            "0\tF_START\n4\tFLAT\n0\tF_END\n0\tMAP01\n2\tLINEDEFS\n2\tSIDEDEFS\n2\tVERTEXES\n");
+    // A WAD has no subdirectories for --no-auto-dir to leave out: the lumps come as always.
+    Expect({"add", "--no-auto-dir", "doom.wad", "mymap/things.lmp", "mymap/map01.lmp"},
+           "0\tF_START\n4\tFLAT\n0\tF_END\n0\tMAP01\n2\tLINEDEFS\n2\tSIDEDEFS\n2\tVERTEXES\n2\tTHINGS\n0\tMAP01\n");
 }
 
 TEST_F(CliWadTest, WhatCannotBeDoneChangesNothing)
