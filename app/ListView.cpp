@@ -83,7 +83,7 @@ int CompareBySize(const TListItem& a, const TListItem& b)
 
 int TDirListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(FItems.size());
+    return parent.isValid() ? 0 : static_cast<int>(Count());
 }
 
 int TDirListModel::columnCount(const QModelIndex& parent) const
@@ -93,21 +93,24 @@ int TDirListModel::columnCount(const QModelIndex& parent) const
 
 QVariant TDirListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= FItems.size())
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= Count() ||
+        static_cast<std::size_t>(index.column()) >= FColumns.size())
         return {};
-    const TListItem& item = FItems[static_cast<std::size_t>(index.row())];
+    const TListItem& item = Item(static_cast<std::size_t>(index.row()));
+    const TListField field = FColumns[static_cast<std::size_t>(index.column())].Field;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if (index.column() == 0)
-            return DecodeName(item.Name);
-        if (index.column() == 1)
-            return QString::number(item.Info->Size);
-        return QString();
-    case Qt::DecorationRole: return index.column() == 0 ? QVariant(FIcon) : QVariant();
+        switch (field) {
+        case lfName: return DecodeName(item.ShownName());
+        case lfSize: return QString::number(item.Info->Size);
+        case lfDirectory: return DecodeName(item.Directory());
+        default: return QString();
+        }
+    case Qt::DecorationRole: return field == lfName ? QVariant(FIcon) : QVariant();
     case Qt::ToolTipRole:
         // The icon styles elide long names.
-        return index.column() == 0 ? QVariant(DecodeName(item.Name)) : QVariant();
+        return field == lfName ? QVariant(DecodeName(item.ShownName())) : QVariant();
     default: return {};
     }
 }
@@ -123,14 +126,14 @@ QVariant TDirListModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags TDirListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (FEditable && index.column() == 0)
+    if (FEditable && index.column() == ColumnOf(lfName))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool TDirListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != 0 || !OnEdited)
+    if (role != Qt::EditRole || index.column() != ColumnOf(lfName) || !OnEdited)
         return false;
     if (!OnEdited(static_cast<std::size_t>(index.row()), value.toString()))
         return false;
@@ -145,11 +148,21 @@ void TDirListModel::SetColumns(std::vector<TListColumn> columns)
     endResetModel();
 }
 
+int TDirListModel::ColumnOf(TListField field) const
+{
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Field == field)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void TDirListModel::Clear()
 {
     beginResetModel();
     FItems.clear();
     FItems.shrink_to_fit();
+    FShown.clear();
+    FShown.shrink_to_fit();
     endResetModel();
 }
 
@@ -159,9 +172,9 @@ void TDirListModel::BeginFill(std::size_t expected)
     FPending.reserve(expected);
 }
 
-void TDirListModel::Append(std::string name, TFileInfo* info)
+void TDirListModel::Append(std::string name, TFileInfo* info, std::size_t nameStart)
 {
-    FPending.push_back({std::move(name), info});
+    FPending.push_back({std::move(name), info, nameStart});
 }
 
 void TDirListModel::EndFill()
@@ -174,25 +187,59 @@ void TDirListModel::EndFill()
         std::move(FPending.begin(), FPending.end(), std::back_inserter(FItems));
     }
     FPending = {};
+    ApplyFilter();
     endResetModel();
 }
 
-void TDirListModel::Reorder(const std::vector<std::size_t>& rows)
+void TDirListModel::SetFilter(TItemFilter keep)
+{
+    beginResetModel();
+    FFilter = std::move(keep);
+    ApplyFilter();
+    endResetModel();
+}
+
+void TDirListModel::ApplyFilter()
+{
+    FShown.clear();
+    if (!FFilter) {
+        FShown.shrink_to_fit();
+        return;
+    }
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FFilter(FItems[i]))
+            FShown.push_back(i);
+}
+
+void TDirListModel::Reorder(const std::vector<std::size_t>& order)
 {
     emit layoutAboutToBeChanged();
-    std::vector<int> newRowOf(FItems.size());
+    // The row each item had, and the row it gets: the filter keeps the same items.
+    constexpr int hidden = -1;
+    std::vector<int> oldRowOf(FItems.size(), hidden);
+    for (std::size_t row = 0; row < Count(); ++row)
+        oldRowOf[FFilter ? FShown[row] : row] = static_cast<int>(row);
+    std::vector<int> newRowOfOldRow(Count());
     std::vector<TListItem> items;
     items.reserve(FItems.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        newRowOf[rows[i]] = static_cast<int>(i);
-        items.push_back(std::move(FItems[rows[i]]));
+    if (FFilter)
+        FShown.clear();
+    int nextRow = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int oldRow = oldRowOf[order[i]];
+        if (oldRow != hidden) {
+            newRowOfOldRow[static_cast<std::size_t>(oldRow)] = nextRow++;
+            if (FFilter)
+                FShown.push_back(i);
+        }
+        items.push_back(std::move(FItems[order[i]]));
     }
     FItems.swap(items);
     QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& index : from)
-        to << this->index(newRowOf[static_cast<std::size_t>(index.row())], index.column());
+        to << this->index(newRowOfOldRow[static_cast<std::size_t>(index.row())], index.column());
     changePersistentIndexList(from, to);
     emit layoutChanged();
 }
@@ -349,6 +396,12 @@ void TListView::SetColumns(std::vector<TListColumn> columns)
         FReport->header()->resizeSection(static_cast<int>(i), columns[i].Width);
 }
 
+void TListView::SetFieldShown(TListField field, bool shown)
+{
+    if (const int column = FModel->ColumnOf(field); column >= 0)
+        FReport->setColumnHidden(column, !shown);
+}
+
 int TListView::ColumnWidth(int column) const
 {
     return FReport->header()->sectionSize(column);
@@ -440,10 +493,10 @@ void TListView::AlphaSort()
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseSensitive);
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(FModel->Count());
-    for (std::size_t row = 0; row < FModel->Count(); ++row)
-        keys.push_back(collator.sortKey(DecodeName(FModel->Item(row).Name)));
-    std::vector<std::size_t> order(FModel->Count());
+    keys.reserve(FModel->AllCount());
+    for (std::size_t i = 0; i < FModel->AllCount(); ++i)
+        keys.push_back(collator.sortKey(DecodeName(FModel->AllItem(i).ShownName())));
+    std::vector<std::size_t> order(FModel->AllCount());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
@@ -452,10 +505,10 @@ void TListView::AlphaSort()
 
 void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&))
 {
-    std::vector<std::size_t> order(FModel->Count());
+    std::vector<std::size_t> order(FModel->AllCount());
     std::iota(order.begin(), order.end(), std::size_t(0));
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compare(FModel->Item(a), FModel->Item(b)) < 0; });
+                     [&](std::size_t a, std::size_t b) { return compare(FModel->AllItem(a), FModel->AllItem(b)) < 0; });
     FModel->Reorder(order);
 }
 

@@ -21,8 +21,12 @@ void TMaskedDirectoryControl::SetDir(TContainerFile* container)
                                         : static_cast<int>(std::lround(font.pixelSize() * 72.0 / LVDir->logicalDpiY()));
     std::vector<TListColumn> columns;
     for (int i = 0; i < Dir->ColumnCount(); ++i)
-        columns.push_back({QString::fromStdString(Dir->GetColName(i)), Dir->GetColWidth(i) * fontSize});
+        columns.push_back({QString::fromStdString(Dir->GetColName(i)), Dir->GetColWidth(i) * fontSize,
+                           i == 0 ? lfName : (i == 1 ? lfSize : lfNone)});
+    // Shown only while the list holds every directory.
+    columns.push_back({QStringLiteral("Directory"), 16 * fontSize, lfDirectory});
     LVDir->SetColumns(std::move(columns));
+    LVDir->SetFieldShown(lfDirectory, false);
 }
 
 void TMaskedDirectoryControl::SetMask(const std::string& text)
@@ -56,6 +60,24 @@ void TMaskedDirectoryControl::SetMask(const std::string& text)
     }
 }
 
+void TMaskedDirectoryControl::ListAll()
+{
+    if (Dir == nullptr)
+        return;
+    ClearView();
+    const TFileList& files = Dir->Files();
+    BeginFill(files.Count());
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string_view name = files.Name(i);
+        std::size_t nameStart = 0;
+        if (Dir->HasDirs())
+            if (const std::size_t last = name.rfind('\\'); last != std::string_view::npos)
+                nameStart = last + 1;
+        AddEntry(std::string(name), files.Info(i), nameStart);
+    }
+    EndFill();
+}
+
 void TMaskedDirectoryControl::ClearView()
 {
     LVDir->Clear();
@@ -71,9 +93,9 @@ void TMaskedDirectoryControl::BeginFill(std::size_t expected)
     LVDir->Model()->BeginFill(expected);
 }
 
-void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info)
+void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info, std::size_t nameStart)
 {
-    LVDir->Model()->Append(std::move(name), info);
+    LVDir->Model()->Append(std::move(name), info, nameStart);
 }
 
 void TMaskedDirectoryControl::EndFill()

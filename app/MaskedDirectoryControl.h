@@ -19,6 +19,8 @@ public:
     void SetDir(TContainerFile* container);
     // Lists Dir's current directory through the ";"-separated masks in text.
     void SetMask(const std::string& text);
+    // Lists every entry of Dir, each under its full name, shown by its last component.
+    void ListAll();
 
     TContainerFile* Dir = nullptr;
     TListView* LVDir;
@@ -27,7 +29,7 @@ public:
 private:
     void ClearView();
     void BeginFill(std::size_t expected);
-    void AddEntry(std::string name, TFileInfo* info);
+    void AddEntry(std::string name, TFileInfo* info, std::size_t nameStart = 0);
     void EndFill();
 };
 
