@@ -4,6 +4,7 @@
 #include "Association.h"
 #include "Dialogs.h"
 #include "DiskNames.h"
+#include "FindBar.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
 #include "NameCodec.h"
@@ -21,10 +22,12 @@
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
 #include "containers/SafePath.h"
+#include "containers/Wildcard.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -36,6 +39,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,6 +53,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdint>
@@ -121,10 +126,14 @@ public:
     void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
 
     // The refused names are shown also when the extraction fails.
-    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory)
+    // By default each entry lands by its file name in directory; with epFullPath its
+    // directories below parent are made there too.
+    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+             TExtractPlacement placement = epFileName, const std::string& parent = {})
     {
         try {
-            TExtractLayout layout(container, epFileName, DiskName);
+            TExtractLayout layout(container, placement, DiskName);
+            layout.PlaceBelow(parent);
             ExtractEntries(container, positions, directory, layout, *this);
         } catch (...) {
             ShowRefused();
@@ -332,8 +341,20 @@ void TQuiverForm::CreateComponents()
     PNResizeTVDirs->hide();
     connect(PNResizeTVDirs, &TSizeBar::MouseMove, this, &TQuiverForm::PNResizeTVDirsMouseMove);
 
-    LVDir = new TListView(client);
+    // The filter above the list, both in one column beside the tree.
+    auto* listColumn = new QWidget(client);
+    auto* listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    FindBar = new TFindBar(listColumn);
+    connect(FindBar, &TFindBar::TextChanged, this, [this] { RunWhenFree([this] { FilterChanged(); }); });
+    connect(FindBar, &TFindBar::AllDirectoriesToggled, this,
+            [this] { RunWhenFree([this] { AllDirectoriesClick(); }); });
+    connect(FindBar, &TFindBar::EnterList, this, &TQuiverForm::FindBarEnterList);
+    LVDir = new TListView(listColumn);
     LVDir->setObjectName(QStringLiteral("LVDir"));
+    listLayout->addWidget(FindBar);
+    listLayout->addWidget(LVDir, 1);
     QIcon entryIcon;
     entryIcon.addFile(QStringLiteral(":/icons/entry16.xpm"), QSize(16, 16));
     entryIcon.addFile(QStringLiteral(":/icons/entry32.xpm"), QSize(32, 32));
@@ -369,7 +390,7 @@ void TQuiverForm::CreateComponents()
 
     layout->addWidget(TVDirs);
     layout->addWidget(PNResizeTVDirs);
-    layout->addWidget(LVDir, 1);
+    layout->addWidget(listColumn, 1);
     layout->addWidget(PNResizePreview);
     layout->addWidget(Preview);
     setCentralWidget(client);
@@ -436,9 +457,12 @@ void TQuiverForm::CreateMenus()
     Extractfiles =
         Command(entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E)),
                 &TQuiverForm::ExtractfilesClick);
+    ExtractAll1 = Command(
+        entry(File1, "ExtractAll1", QStringLiteral("Extract A&ll..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)),
+        &TQuiverForm::ExtractAll1Click);
     DeleteFiles = Command(entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete)),
                           &TQuiverForm::DeleteFilesClick);
-    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles})
+    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, ExtractAll1, DeleteFiles})
         action->setEnabled(false);
     File1->addSeparator();
     Close1 = Command(entry(File1, "Close1", QStringLiteral("&Close")), &TQuiverForm::Close1Click);
@@ -453,6 +477,9 @@ void TQuiverForm::CreateMenus()
                          &TQuiverForm::SelectAll1Click);
     InvertSelection1 = Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
                                &TQuiverForm::InvertSelection1Click);
+    Edit1->addSeparator();
+    Filter1 = entry(Edit1, "Filter1", QStringLiteral("&Filter"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(Filter1, &QAction::triggered, this, &TQuiverForm::Filter1Click);
 
     T1 = submenu(this, "T1", QStringLiteral("&View"));
     menuBar()->addMenu(T1);
@@ -507,6 +534,7 @@ void TQuiverForm::CreateMenus()
     for (QAction* action : {OpenFiles1, MoveFiles1, AddFiles1, ExtractFiles1, DeleteFiles1})
         action->setEnabled(false);
     LVDir->SetPopupMenu(PopupMenu1);
+    CreateTreeCommands();
 }
 
 void TQuiverForm::FormCreate()
@@ -695,12 +723,13 @@ void TQuiverForm::OpenContainer(const QString& path)
         Container = CreateContainer(DiskPath(path));
         BuildDirTree();
         DirControl->SetDir(Container.get());
-        DirControl->SetMask("*");
+        ListEntries();
         UpdateStatusBar();
         setWindowTitle(QStringLiteral("Quiver - ") + path);
         for (QAction* action :
              {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1, OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1})
             action->setEnabled(true);
+        ExtractAll1->setEnabled(true);
         bool canMove = Container->CanRename() && Container->HasDirs();
         MoveFiles->setEnabled(canMove);
         MoveFiles1->setEnabled(canMove);
@@ -710,6 +739,7 @@ void TQuiverForm::OpenContainer(const QString& path)
     } catch (const std::exception& error) {
         ShowMessage(ErrorText(error));
     }
+    UpdateCommandStates();
 }
 
 void TQuiverForm::Openanothercontainer1Click()
@@ -806,7 +836,12 @@ void TQuiverForm::TVDirsChange(QTreeWidgetItem* node)
     if (!Container)
         return;
     Container->ChDir(NodePath(node));
-    DirControl->SetMask("*");
+    // A directory picked in the tree is what the list is to show.
+    if (FindBar->AllDirectoriesChecked()) {
+        QSignalBlocker blocker(FindBar->AllDirectories);
+        FindBar->AllDirectories->setChecked(false);
+    }
+    ListEntries();
     UpdateStatusBar();
 }
 
@@ -935,6 +970,62 @@ void TQuiverForm::SelectionChanged()
     Preview->ShowEntry(Container.get(), Container->Files().IndexOfInfo(LVDir->Model()->Item(rows.front()).Info));
 }
 
+void TQuiverForm::ListEntries()
+{
+    if (!Container)
+        return;
+    const bool all = ListsAllDirectories();
+    LVDir->SetFieldShown(lfDirectory, all);
+    if (all)
+        DirControl->ListAll();
+    else
+        DirControl->SetMask("*");
+}
+
+bool TQuiverForm::ListsAllDirectories() const
+{
+    // Without directories every entry is at the root already.
+    return FindBar->AllDirectoriesChecked() && Container && Container->HasDirs();
+}
+
+std::string TQuiverForm::ListedEntryName(const TListItem& item) const
+{
+    return ListsAllDirectories() ? item.Name : PathJoin(Container->CurDir(), item.Name);
+}
+
+void TQuiverForm::Filter1Click()
+{
+    FindBar->Focus();
+}
+
+void TQuiverForm::FilterChanged()
+{
+    const std::string typed = FindBar->Text().trimmed().toStdString();
+    if (typed.empty()) {
+        LVDir->Model()->SetFilter({});
+    } else {
+        TWildCardMask mask;
+        mask.SetMasks(FindMasks(typed));
+        LVDir->Model()->SetFilter([mask](const TListItem& item) { return mask.Matches(item.ShownName()); });
+    }
+    UpdateStatusBar();
+}
+
+void TQuiverForm::AllDirectoriesClick()
+{
+    ListEntries();
+    UpdateStatusBar();
+}
+
+void TQuiverForm::FindBarEnterList()
+{
+    LVDir->setFocus(Qt::OtherFocusReason);
+    if (LVDir->Count() == 0)
+        return;
+    const QModelIndex first = LVDir->Model()->index(0, 0);
+    LVDir->Selection()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y)
 {
     if (!(buttons & Qt::LeftButton))
@@ -957,7 +1048,7 @@ void TQuiverForm::ExtractfilesClick()
     request.Mode = TFileDialogRequest::fmSave;
     request.Title = QStringLiteral("Select Directory to save file(s)");
     request.Filter = QStringLiteral("All Files|*.*");
-    request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).Name);
+    request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).ShownName());
     // Each entry gets its own question in ExtractSelected.
     request.OverwritePrompt = false;
     QStringList chosen = Dialogs().RunFileDialog(request);
@@ -965,6 +1056,34 @@ void TQuiverForm::ExtractfilesClick()
         return;
     // Only the directory counts: every entry keeps its own name.
     ExtractSelected(QFileInfo(chosen.first()).absolutePath());
+}
+
+void TQuiverForm::ExtractAll1Click()
+{
+    if (!Container)
+        return;
+    ExtractDirectory(std::string());
+}
+
+void TQuiverForm::ExtractDirectory(const std::string& dir)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmDirectory;
+    request.Title = dir.empty() ? QStringLiteral("Extract All to Directory")
+                                : QStringLiteral("Extract ") + DecodeName(dir) + QStringLiteral(" to Directory");
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (chosen.isEmpty())
+        return;
+    // The directory itself is made in the target, with everything below it.
+    const std::string parent = dir.substr(0, dir.rfind('\\') == std::string::npos ? 0 : dir.rfind('\\'));
+    const std::string prefix = dir.empty() ? std::string() : dir + '\\';
+    std::vector<std::size_t> positions;
+    const TFileList& files = Container->Files();
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (files.Name(i).substr(0, prefix.size()) == prefix)
+            positions.push_back(i);
+    TExtractToDirectory extraction(positions.size());
+    extraction.Run(*Container, positions, DiskPath(chosen.first()), epFullPath, parent);
 }
 
 void TQuiverForm::ExtractSelected(const QString& dir)
@@ -1136,11 +1255,10 @@ void TQuiverForm::ReopenAt(const QString& path, const std::string& dir, const st
     if (selected.empty())
         return;
     std::unordered_set<std::string> wanted(selected.begin(), selected.end());
-    const std::string& current = Container->CurDir();
     QItemSelection selection;
     int first = -1;
     for (int row = 0; row < LVDir->Count(); ++row)
-        if (wanted.count(PathJoin(current, LVDir->Model()->Item(static_cast<std::size_t>(row)).Name)) != 0) {
+        if (wanted.count(ListedEntryName(LVDir->Model()->Item(static_cast<std::size_t>(row)))) != 0) {
             const QModelIndex index = LVDir->Model()->index(row, 0);
             selection.select(index, index);
             if (first < 0)
@@ -1173,7 +1291,7 @@ void TQuiverForm::ShowDir(const std::string& dir)
         TVDirs->setCurrentItem(node);
     }
     Container->ChDir(dir);
-    DirControl->SetMask("*");
+    ListEntries();
     UpdateStatusBar();
 }
 
@@ -1230,10 +1348,15 @@ void TQuiverForm::MoveFilesClick()
     else
         directory = EncodeName(text, Container->CurDir());
 
+    MoveSelected(directory);
+}
+
+void TQuiverForm::MoveSelected(const std::string& directory)
+{
     std::vector<TListedFile> selected;
     for (std::size_t row : LVDir->SelectedRows()) {
         const TListItem& item = LVDir->Model()->Item(row);
-        selected.push_back({item.Name, item.Info});
+        selected.push_back({std::string(item.ShownName()), item.Info});
     }
     QString path = FileSystemName(Container->Path());
     const std::string dir = Container->CurDir();
@@ -1255,12 +1378,13 @@ bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
     if (!Container || row >= LVDir->Model()->Count())
         return false;
     const TListItem& item = LVDir->Model()->Item(row);
-    std::string name = EncodeName(text, item.Name);
+    const std::string shown(item.ShownName());
+    std::string name = EncodeName(text, shown);
     // Closing the editor on an untouched label is no request to rename.
-    if (name == item.Name)
+    if (name == shown)
         return false;
     TFileInfo* info = item.Info;
-    std::string newName = PathJoin(Container->CurDir(), name);
+    std::string newName = PathJoin(ListsAllDirectories() ? std::string(item.Directory()) : Container->CurDir(), name);
     QTimer::singleShot(0, this,
                        [this, info, newName] { RunWhenFree([this, info, newName] { RenameEntry(info, newName); }); });
     return false;
@@ -1302,7 +1426,7 @@ void TQuiverForm::GiveSelectedFiles()
     GiveFiles.reset();
     GiveFiles = std::make_unique<TGiveFiles>(Container.get());
     for (std::size_t row : LVDir->SelectedRows())
-        GiveFiles->AddFile(LVDir->Model()->Item(row).Name, LVDir->Model()->Item(row).Info);
+        GiveFiles->AddFile(std::string(LVDir->Model()->Item(row).ShownName()), LVDir->Model()->Item(row).Info);
 }
 
 void TQuiverForm::LVDirMouseMove()

@@ -61,6 +61,9 @@ std::string PAKSubdirFor(const std::string& fileName);
 // GOB 2.0 and PAK containers. Sorted by name, case ignored, each name once. Paths that
 // are neither files nor directories are left out and named in a "Warning" notice.
 std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind);
+// An add into one directory of a container: as ExpandAddList, every name below
+// directory ("" is the root) and no subdirectory chosen by the file's type.
+std::vector<TAddItem> ExpandAddListInto(const std::vector<std::string>& paths, const std::string& directory);
 
 // The window's add: the container's entries in their order, less those the new files
 // replace (matched on the file-name part when the container has no directories), then
