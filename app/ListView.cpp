@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedLayout>
@@ -62,6 +63,11 @@ public:
 
 }  // namespace
 
+QString ReadableSize(std::int64_t bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 std::string TypeKey(std::string_view name)
 {
     return UpperCaseAscii(std::string(EntryExtension(name)));
@@ -71,6 +77,25 @@ int CompareByType(const TListItem& a, const TListItem& b)
 {
     // std::string compares its bytes as unsigned, a shorter prefix first.
     int order = TypeKey(a.Name).compare(TypeKey(b.Name));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+int CompareByTypeText(const TListItem& a, const TListItem& b)
+{
+    int order = std::string_view(EntryTypeText(a.Name, a.Type)).compare(EntryTypeText(b.Name, b.Type));
+    if (order == 0)
+        return CompareByType(a, b);
+    return order < 0 ? -1 : 1;
+}
+
+int CompareByOffset(const TListItem& a, const TListItem& b)
+{
+    return a.Info->Offset < b.Info->Offset ? -1 : (a.Info->Offset == b.Info->Offset ? 0 : 1);
+}
+
+int CompareByDirectory(const TListItem& a, const TListItem& b)
+{
+    int order = a.Directory().compare(b.Directory());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
@@ -103,14 +128,31 @@ QVariant TDirListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         switch (field) {
         case lfName: return DecodeName(item.ShownName());
-        case lfSize: return QString::number(item.Info->Size);
+        case lfSize: return ReadableSize(item.Info->Size);
+        case lfType: return QString::fromStdString(EntryTypeText(item.Name, item.Type));
+        case lfOffset: return QString::number(item.Info->Offset);
         case lfDirectory: return DecodeName(item.Directory());
         default: return QString();
         }
-    case Qt::DecorationRole: return field == lfName ? QVariant(FIcon) : QVariant();
+    case Qt::DecorationRole:
+        if (field != lfName)
+            return {};
+        if (const auto category = static_cast<std::size_t>(EntryCategory(item.Type)); category < FCategoryIcons.size())
+            return FCategoryIcons[category];
+        return FIcon;
     case Qt::ToolTipRole:
-        // The icon styles elide long names.
-        return field == lfName ? QVariant(DecodeName(item.ShownName())) : QVariant();
+        // The icon styles elide long names; a readable size hides the exact one.
+        if (field == lfName)
+            return DecodeName(item.ShownName());
+        if (field == lfSize)
+            return QLocale().toString(static_cast<qlonglong>(item.Info->Size)) + QStringLiteral(" bytes");
+        if (field == lfOffset)
+            return QStringLiteral("0x") + QString::number(item.Info->Offset, 16).toUpper();
+        return {};
+    case Qt::TextAlignmentRole:
+        if (field == lfSize || field == lfOffset)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
     default: return {};
     }
 }
@@ -172,9 +214,9 @@ void TDirListModel::BeginFill(std::size_t expected)
     FPending.reserve(expected);
 }
 
-void TDirListModel::Append(std::string name, TFileInfo* info, std::size_t nameStart)
+void TDirListModel::Append(std::string name, TFileInfo* info, std::size_t nameStart, TEntryType type)
 {
-    FPending.push_back({std::move(name), info, nameStart});
+    FPending.push_back({std::move(name), info, nameStart, type});
 }
 
 void TDirListModel::EndFill()
@@ -487,7 +529,7 @@ bool TListView::IsSelected(std::size_t row) const
     return Selection()->isSelected(FModel->index(static_cast<int>(row), 0));
 }
 
-void TListView::AlphaSort()
+void TListView::AlphaSort(bool descending)
 {
     // The locale's order, letter case significant, as file browsers sort names.
     QCollator collator;
@@ -498,18 +540,81 @@ void TListView::AlphaSort()
         keys.push_back(collator.sortKey(DecodeName(FModel->AllItem(i).ShownName())));
     std::vector<std::size_t> order(FModel->AllCount());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
+    });
     FModel->Reorder(order);
 }
 
-void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&))
+void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&), bool descending)
 {
     std::vector<std::size_t> order(FModel->AllCount());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compare(FModel->AllItem(a), FModel->AllItem(b)) < 0; });
+    // Descending swaps the operands, so equal keys still keep their order.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return descending ? compare(FModel->AllItem(b), FModel->AllItem(a)) < 0
+                          : compare(FModel->AllItem(a), FModel->AllItem(b)) < 0;
+    });
     FModel->Reorder(order);
+}
+
+void TListView::Sort(TSortKey key, bool descending)
+{
+    TListField field = lfNone;
+    switch (key) {
+    case skNone: break;
+    case skName:
+        AlphaSort(descending);
+        field = lfName;
+        break;
+    case skSize:
+        CustomSort(CompareBySize, descending);
+        field = lfSize;
+        break;
+    case skExtension:
+        CustomSort(CompareByType, descending);
+        field = lfType;
+        break;
+    case skType:
+        CustomSort(CompareByTypeText, descending);
+        field = lfType;
+        break;
+    case skOffset:
+        CustomSort(CompareByOffset, descending);
+        field = lfOffset;
+        break;
+    case skDirectory:
+        CustomSort(CompareByDirectory, descending);
+        field = lfDirectory;
+        break;
+    }
+    QHeaderView* header = FReport->header();
+    const int column = FModel->ColumnOf(field);
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+TSortKey TListView::SortKeyOfColumn(int column) const
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= FModel->Columns().size())
+        return skNone;
+    switch (FModel->Columns()[static_cast<std::size_t>(column)].Field) {
+    case lfName: return skName;
+    case lfSize: return skSize;
+    case lfType: return skType;
+    case lfOffset: return skOffset;
+    case lfDirectory: return skDirectory;
+    default: return skNone;
+    }
+}
+
+void TListView::FitColumns()
+{
+    // The view measures the rows near the top, never a million of them.
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        if (!FReport->isColumnHidden(column))
+            FReport->resizeColumnToContents(column);
 }
 
 void TListView::ShowPopup(const QPoint& position)

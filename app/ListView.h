@@ -4,11 +4,14 @@
 // One model over the listing feeds a QTreeView (report) and a QListView (icons, small
 // icons, list); both share one selection, so switching styles keeps it.
 
+#include "decoders/EntryTypes.h"
+
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +34,7 @@ struct TListItem {
     // Where the name the list shows starts: past the directory when the list holds the
     // entries of every directory and Name is the full name.
     std::size_t NameStart = 0;
+    TEntryType Type = etUnknown;
 
     std::string_view ShownName() const { return std::string_view(Name).substr(NameStart); }
     std::string_view Directory() const
@@ -40,7 +44,11 @@ struct TListItem {
 };
 
 // What a column of the list shows of each item.
-enum TListField { lfNone, lfName, lfSize, lfDirectory };
+enum TListField { lfNone, lfName, lfSize, lfType, lfOffset, lfDirectory };
+
+// The orders of the list. skExtension is Arrange Icons > By Type; skType orders by
+// what the Type column says.
+enum TSortKey { skNone, skName, skSize, skExtension, skType, skOffset, skDirectory };
 
 struct TListColumn {
     QString Caption;
@@ -54,6 +62,8 @@ int CompareBySize(const TListItem& a, const TListItem& b);
 // The upper-cased extension the type sort compares: from the last "." that no "\" or
 // ":" follows, dot included, or "".
 std::string TypeKey(std::string_view name);
+// A size as people read it: "512 bytes", "1.4 MB".
+QString ReadableSize(std::int64_t bytes);
 
 class TDirListModel final : public QAbstractTableModel {
     Q_OBJECT
@@ -89,7 +99,7 @@ public:
     // Items are gathered aside and published at once by EndFill, so the views never
     // see a half-filled list.
     void BeginFill(std::size_t expected);
-    void Append(std::string name, TFileInfo* info, std::size_t nameStart = 0);
+    void Append(std::string name, TFileInfo* info, std::size_t nameStart = 0, TEntryType type = etUnknown);
     void EndFill();
 
     // Puts all items in the given order (a permutation of 0..AllCount()-1), keeping
@@ -99,6 +109,8 @@ public:
     void SetEditable(bool editable) { FEditable = editable; }
     bool Editable() const { return FEditable; }
     void SetIcon(const QIcon& icon) { FIcon = icon; }
+    // An icon for each TEntryCategory; without them every item shows the one icon.
+    void SetCategoryIcons(std::vector<QIcon> icons) { FCategoryIcons = std::move(icons); }
 
     // Receives a label the user edited; true when the new name was taken. Without a
     // handler nothing is renamed and the old label stays.
@@ -115,6 +127,7 @@ private:
     std::vector<TListColumn> FColumns;
     bool FEditable = false;
     QIcon FIcon;
+    std::vector<QIcon> FCategoryIcons;
 };
 
 class TListView final : public QWidget {
@@ -153,8 +166,14 @@ public:
     bool IsSelected(std::size_t row) const;
 
     // Each sort rearranges the present items once; equal keys keep their order.
-    void AlphaSort();
-    void CustomSort(int (*compare)(const TListItem&, const TListItem&));
+    void AlphaSort(bool descending = false);
+    void CustomSort(int (*compare)(const TListItem&, const TListItem&), bool descending = false);
+    // Sorts by key and shows it on the column header; skNone only hides the indicator.
+    void Sort(TSortKey key, bool descending);
+    // The sort a click on the header of column asks for first.
+    TSortKey SortKeyOfColumn(int column) const;
+    // Fits the shown columns of the report style to their captions and the rows in view.
+    void FitColumns();
 
 signals:
     // A double click, or Enter on the selection.

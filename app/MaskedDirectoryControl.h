@@ -3,6 +3,7 @@
 #include "ListView.h"
 
 #include <string>
+#include <vector>
 
 namespace quiver {
 
@@ -21,6 +22,8 @@ public:
     void SetMask(const std::string& text);
     // Lists every entry of Dir, each under its full name, shown by its last component.
     void ListAll();
+    // Works out the entries' types again, after the container has re-read its entries.
+    void Reclassify();
 
     TContainerFile* Dir = nullptr;
     TListView* LVDir;
@@ -29,7 +32,11 @@ public:
 private:
     void ClearView();
     void BeginFill(std::size_t expected);
-    void AddEntry(std::string name, TFileInfo* info, std::size_t nameStart = 0);
+    void AddEntry(std::string name, TFileInfo* info, std::size_t nameStart = 0, TEntryType type = etUnknown);
+    TEntryType TypeAt(std::size_t position) const;
+
+    // The type of each entry of Dir, by position.
+    std::vector<TEntryType> FTypes;
     void EndFill();
 };
 

@@ -353,12 +353,27 @@ void TQuiverForm::CreateComponents()
     connect(FindBar, &TFindBar::EnterList, this, &TQuiverForm::FindBarEnterList);
     LVDir = new TListView(listColumn);
     LVDir->setObjectName(QStringLiteral("LVDir"));
+    EmptyHint = new QLabel(QStringLiteral("Open a container with File > Open container... (Ctrl+O), drop one here, "
+                                          "or create a new one with File > New Container."),
+                           listColumn);
+    EmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    EmptyHint->setWordWrap(true);
+    EmptyHint->setAlignment(Qt::AlignCenter);
+    EmptyHint->setMargin(24);
+    EmptyHint->setEnabled(false);
     listLayout->addWidget(FindBar);
+    listLayout->addWidget(EmptyHint);
     listLayout->addWidget(LVDir, 1);
     QIcon entryIcon;
     entryIcon.addFile(QStringLiteral(":/icons/entry16.xpm"), QSize(16, 16));
     entryIcon.addFile(QStringLiteral(":/icons/entry32.xpm"), QSize(32, 32));
     LVDir->Model()->SetIcon(entryIcon);
+    // By TEntryCategory: the desktop theme's icon for the kind of thing, else the entry icon.
+    std::vector<QIcon> categoryIcons;
+    for (const char* name : {"", "image-x-generic", "applications-graphics", "audio-x-generic", "x-office-drawing",
+                             "text-x-generic", "package-x-generic"})
+        categoryIcons.push_back(*name != '\0' ? QIcon::fromTheme(QString::fromLatin1(name), entryIcon) : entryIcon);
+    LVDir->Model()->SetCategoryIcons(std::move(categoryIcons));
     connect(LVDir, &TListView::ColumnClick, this,
             [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
     // After the view has finished with the click: a box shown meanwhile would let its
@@ -403,6 +418,13 @@ void TQuiverForm::CreateComponents()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setFixedHeight(21);
     statusBar()->addWidget(StatusPanel, 1);
+    SelectionPanel = new QLabel(this);
+    SelectionPanel->setObjectName(QStringLiteral("SelectionPanel"));
+    KindPanel = new QLabel(this);
+    KindPanel->setObjectName(QStringLiteral("KindPanel"));
+    statusBar()->addPermanentWidget(SelectionPanel);
+    statusBar()->addPermanentWidget(KindPanel);
+    connect(FPreviewTimer, &QTimer::timeout, this, &TQuiverForm::UpdateSelectionStatus);
     LVDir->setFocus();
 }
 
@@ -572,6 +594,10 @@ void TQuiverForm::FormCreate()
         SetTreeWidth(Settings.SizeBarPos);
     if (Settings.PreviewWidth > 40 && Settings.PreviewWidth < width() - 40)
         SetPreviewWidth(Settings.PreviewWidth);
+    if (Settings.SortKey > skNone && Settings.SortKey <= skDirectory) {
+        FSortKey = static_cast<TSortKey>(Settings.SortKey);
+        FSortDescending = Settings.SortDescending != 0;
+    }
     PreviewPane1->setChecked(Settings.PreviewShown != 0);
     Preview->setVisible(Settings.PreviewShown != 0);
     PNResizePreview->setVisible(Settings.PreviewShown != 0);
@@ -717,6 +743,8 @@ void TQuiverForm::OpenContainer(const QString& path)
     Container.reset();
     // The counts went with the list they counted.
     StatusPanel->clear();
+    SelectionPanel->clear();
+    KindPanel->clear();
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
@@ -724,6 +752,7 @@ void TQuiverForm::OpenContainer(const QString& path)
         BuildDirTree();
         DirControl->SetDir(Container.get());
         ListEntries();
+        LVDir->FitColumns();
         UpdateStatusBar();
         setWindowTitle(QStringLiteral("Quiver - ") + path);
         for (QAction* action :
@@ -875,25 +904,34 @@ void TQuiverForm::IconArrage(QAction* sender)
 
 void TQuiverForm::ByName1Click()
 {
-    LVDir->AlphaSort();
+    SortList(skName, false);
 }
 
 void TQuiverForm::ByType1Click()
 {
-    LVDir->CustomSort(CompareByType);
+    SortList(skExtension, false);
 }
 
 void TQuiverForm::BySize1Click()
 {
-    LVDir->CustomSort(CompareBySize);
+    SortList(skSize, false);
 }
 
 void TQuiverForm::LVDirColumnClick(int column)
 {
-    if (column == 0)
-        ByName1Click();
-    else if (column == 1)
-        BySize1Click();
+    // A second click on the column of the sort reverses it.
+    const TSortKey key = LVDir->SortKeyOfColumn(column);
+    if (key != skNone)
+        SortList(key, key == FSortKey && !FSortDescending);
+}
+
+void TQuiverForm::SortList(TSortKey key, bool descending)
+{
+    FSortKey = key;
+    FSortDescending = descending;
+    Settings.SortKey = static_cast<int>(key);
+    Settings.SortDescending = descending ? 1 : 0;
+    LVDir->Sort(key, descending);
 }
 
 void TQuiverForm::Refresh1Click()
@@ -976,10 +1014,14 @@ void TQuiverForm::ListEntries()
         return;
     const bool all = ListsAllDirectories();
     LVDir->SetFieldShown(lfDirectory, all);
+    LVDir->SetFieldShown(lfOffset, OffsetColumn1->isChecked());
     if (all)
         DirControl->ListAll();
     else
         DirControl->SetMask("*");
+    // The chosen order holds in every directory.
+    if (FSortKey != skNone)
+        LVDir->Sort(FSortKey, FSortDescending);
 }
 
 bool TQuiverForm::ListsAllDirectories() const
@@ -1416,6 +1458,7 @@ void TQuiverForm::RebuildList()
 {
     LVDir->Clear();
     Preview->ContainerChanged();
+    DirControl->Reclassify();
     // A rename may have made a directory, or emptied one.
     RebuildTree();
 }

@@ -64,6 +64,12 @@ public:
 
     QMenu* PopupMenu1;
     QLabel* StatusPanel;
+    // Beside the counts: the selected entries and their size; the kind, and whether it
+    // can be changed.
+    QLabel* SelectionPanel;
+    QLabel* KindPanel;
+    // Above the empty list while no container is open: how to get one.
+    QLabel* EmptyHint;
     QTreeWidget* TVDirs;
     TSizeBar* PNResizeTVDirs;
     TFindBar* FindBar;
@@ -92,6 +98,8 @@ public:
     QAction *OpenFiles1, *MoveFiles1, *AddFiles1, *ExtractFiles1, *DeleteFiles1;
     // Add Folder beside Add, in the File menu and the list's pop-up.
     QAction *AddFolder1, *AddFolder2;
+    // View > Offset Column: where each entry's data starts, hidden at first.
+    QAction* OffsetColumn1;
     // The tree's pop-up menu, for the directory of the node it was opened on.
     QMenu* TVDirsPopup;
     QAction *ExtractDir1, *AddFilesHere1, *AddFolderHere1;
@@ -108,6 +116,7 @@ public:
     std::string NodePath(const QTreeWidgetItem* node) const;
     void TVDirsChange(QTreeWidgetItem* node);
     void UpdateStatusBar();
+    void UpdateSelectionStatus();
 
     void Openanothercontainer1Click();
     void ReopencontainerClick(QAction* sender);
@@ -117,6 +126,8 @@ public:
     void ByType1Click();
     void BySize1Click();
     void LVDirColumnClick(int column);
+    // Sorts the list and keeps the order for every directory and the next run.
+    void SortList(TSortKey key, bool descending);
     void Refresh1Click();
     void SelectAll1Click();
     void InvertSelection1Click();
@@ -250,6 +261,8 @@ private:
     QStringList FArguments;
     QTimer* FPreviewTimer = nullptr;
     std::string FTreeMenuDir;
+    TSortKey FSortKey = skNone;
+    bool FSortDescending = false;
     bool FShownOnce = false;
     bool FInCommand = false;
     std::deque<std::function<void()>> FWaitingWork;

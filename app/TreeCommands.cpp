@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
@@ -88,6 +89,14 @@ void TQuiverForm::CreateTreeCommands()
     for (QAction* action : {AddFolder1, AddFolder2})
         connect(action, &QAction::triggered, this, [this] { RunCommand([this] { AddFolderClick(); }); });
 
+    OffsetColumn1 = new QAction(QStringLiteral("&Offset Column"), this);
+    OffsetColumn1->setObjectName(QStringLiteral("OffsetColumn1"));
+    OffsetColumn1->setCheckable(true);
+    // Beside the other part of the window that View shows or hides.
+    const QList<QAction*> viewEntries = T1->actions();
+    T1->insertAction(viewEntries.value(viewEntries.indexOf(PreviewPane1) + 1), OffsetColumn1);
+    connect(OffsetColumn1, &QAction::toggled, this, [this](bool shown) { LVDir->SetFieldShown(lfOffset, shown); });
+
     TVDirsPopup = new QMenu(this);
     TVDirsPopup->setObjectName(QStringLiteral("TVDirsPopup"));
     auto entry = [this](const char* name, const QString& caption, void (TQuiverForm::*handler)()) {
@@ -114,11 +123,38 @@ void TQuiverForm::CreateTreeCommands()
 void TQuiverForm::UpdateCommandStates()
 {
     const bool writable = Writable();
+    // A kind that cannot be written offers no change at all; without a container the
+    // commands stay as the last open left them.
+    const bool opened = OpenFiles->isEnabled();
+    for (QAction* action : {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1})
+        action->setEnabled(opened && (!Container || writable));
+    if (Container && !writable)
+        LVDir->SetReadOnly(true);
+    EmptyHint->setVisible(!Container);
+    KindPanel->clear();
+    if (Container)
+        if (const TContainerKindInfo* kind = FindContainerKind(Container->Kind()))
+            KindPanel->setText(QString::fromLatin1(kind->Name) +
+                               (writable ? QString() : QStringLiteral(", read only")));
+    UpdateSelectionStatus();
     AddFolder1->setEnabled(writable);
     AddFolder2->setEnabled(writable);
     AddFilesHere1->setEnabled(writable);
     AddFolderHere1->setEnabled(writable);
     ExtractDir1->setEnabled(Container != nullptr);
+}
+
+void TQuiverForm::UpdateSelectionStatus()
+{
+    const std::vector<std::size_t> rows = Container ? LVDir->SelectedRows() : std::vector<std::size_t>();
+    if (rows.empty()) {
+        SelectionPanel->clear();
+        return;
+    }
+    std::int64_t size = 0;
+    for (std::size_t row : rows)
+        size += LVDir->Model()->Item(row).Info->Size;
+    SelectionPanel->setText(QStringLiteral("%1 selected, %2").arg(rows.size()).arg(ReadableSize(size)));
 }
 
 void TQuiverForm::TVDirsContextMenu(const QPoint& position)

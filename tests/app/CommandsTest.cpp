@@ -631,12 +631,15 @@ private slots:
         QVERIFY(!form.MoveFiles->isEnabled());
         QVERIFY(form.LVDir->ReadOnly());
 
+        // Add and Delete are not offered; a drop is refused with the reason.
+        QVERIFY(!form.AddFiles->isEnabled());
+        QVERIFY(!form.DeleteFiles->isEnabled());
         dialogs.FileAnswers.push_back({Q(Disk("in/new.txt", "new"))});
         form.AddFiles->trigger();
         form.SelectAll1Click();
         form.DeleteFiles->trigger();
         form.RunCommand([&] { form.AddDroppedFiles({Q(Path("in"))}); });
-        QCOMPARE(dialogs.Boxes.size(), std::size_t(3));
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         for (const TScriptedDialogs::TBox& box : dialogs.Boxes)
             QVERIFY2(box.Text.contains(QStringLiteral("WAD containers are read only")), qPrintable(box.Text));
         QCOMPARE(ReadFile(path), before);

@@ -107,7 +107,7 @@ private slots:
         control.SetDir(container.get());
         control.SetMask("*.txt;*.bm");
         QCOMPARE(Captions(view), (QStringList{"a.txt", "B.TXT", "c.bm"}));
-        QCOMPARE(view.Model()->index(1, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(view.Model()->index(1, 1).data().toString(), QStringLiteral("2 bytes"));
         // Each item carries the entry's own record.
         QCOMPARE(view.Model()->Item(2).Info, container->GetFileInfo("c.bm"));
 
