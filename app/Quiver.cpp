@@ -590,8 +590,10 @@ void TQuiverForm::FormCreate()
     }
     if (Settings.WinPosMaxed == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
-    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40)
+    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40) {
         SetTreeWidth(Settings.SizeBarPos);
+        FTreeWidthChosen = true;
+    }
     if (Settings.PreviewWidth > 40 && Settings.PreviewWidth < width() - 40)
         SetPreviewWidth(Settings.PreviewWidth);
     if (Settings.SortKey > skNone && Settings.SortKey <= skDirectory) {
@@ -835,6 +837,12 @@ void TQuiverForm::BuildDirTree()
     TVDirs->setVisible(Container->HasDirs());
     Container->ChDir(std::string());
     TVDirs->expandAll();
+    // Until the user sets a width, the tree is as wide as its names, within a third of the window.
+    if (!FTreeWidthChosen && Container->HasDirs()) {
+        TVDirs->resizeColumnToContents(0);
+        const int wanted = TVDirs->columnWidth(0) + 2 * TVDirs->frameWidth() + 4;
+        SetTreeWidth(std::clamp(wanted, 105, std::max(105, width() / 3)));
+    }
 }
 
 void TQuiverForm::AddDirNodes(QTreeWidgetItem* node, const std::string& path)
@@ -1075,8 +1083,10 @@ void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y
     int newWidth = PNResizeTVDirs->mapTo(this, QPoint(x, y)).x() - PNResizeTVDirs->width() / 2;
     if (newWidth == TreeWidth())
         return;
-    if (newWidth < width() - 40 && newWidth > 40)
+    if (newWidth < width() - 40 && newWidth > 40) {
         SetTreeWidth(newWidth);
+        FTreeWidthChosen = true;
+    }
 }
 
 void TQuiverForm::ExtractfilesClick()

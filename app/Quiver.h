@@ -262,6 +262,8 @@ private:
     QTimer* FPreviewTimer = nullptr;
     std::string FTreeMenuDir;
     TSortKey FSortKey = skNone;
+    // A width of the tree stored or dragged; until then it fits the names.
+    bool FTreeWidthChosen = false;
     bool FSortDescending = false;
     bool FShownOnce = false;
     bool FInCommand = false;

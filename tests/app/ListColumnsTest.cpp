@@ -42,16 +42,16 @@ std::string BuildWad(const QStringList& lumps)
 {
     TByteBuilder data;
     TByteBuilder directory;
-    std::uint32_t offset = 12;
+    std::int32_t offset = 12;
     for (const QString& lump : lumps) {
         const std::string name = lump.toStdString();
         data.Str(name);
-        directory.LE32(offset).LE32(static_cast<std::uint32_t>(name.size())).Fixed(name, 8);
-        offset += static_cast<std::uint32_t>(name.size());
+        directory.LE32(offset).LE32(static_cast<std::int32_t>(name.size())).Fixed(name, 8);
+        offset += static_cast<std::int32_t>(name.size());
     }
     return TByteBuilder()
         .Str("PWAD")
-        .LE32(static_cast<std::uint32_t>(lumps.size()))
+        .LE32(static_cast<std::int32_t>(lumps.size()))
         .LE32(offset)
         .Str(data.Text())
         .Str(directory.Text())
@@ -187,6 +187,24 @@ private slots:
         next.OpenContainer(Q(path));
         QCOMPARE(Captions(*next.LVDir), (QStringList{"c.txt", "b.txt", "a.txt"}));
         QCOMPARE(next.LVDir->ReportView()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    void TheTreeFitsItsNamesUntilAWidthIsChosen()
+    {
+        TScriptedDialogs dialogs;
+        const std::string path = Make(ckPAK, "t.pak", {{"a_rather_long_directory_name\\x.txt", "x"}});
+        {
+            TQuiverForm form;
+            Show(form);
+            form.OpenContainer(Q(path));
+            QVERIFY(form.TreeWidth() > 105);
+            QVERIFY(form.TreeWidth() <= form.width() / 3);
+        }
+        Settings.SizeBarPos = 90;
+        TQuiverForm form;
+        Show(form);
+        form.OpenContainer(Q(path));
+        QCOMPARE(form.TreeWidth(), 90);
     }
 
     void TheStatusBarTellsTheSelectionAndTheKind()
