@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "DiskNames.h"
+#include "FindBar.h"
 #include "GiveFiles.h"
 #include "NameCodec.h"
 #include "Quiver.h"
@@ -13,6 +14,7 @@
 #include "containers/Paths.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -131,6 +133,8 @@ void TQuiverForm::UpdateCommandStates()
     if (Container && !writable)
         LVDir->SetReadOnly(true);
     EmptyHint->setVisible(!Container);
+    // Without directories every entry is listed at the root already.
+    FindBar->AllDirectories->setEnabled(Container && Container->HasDirs());
     KindPanel->clear();
     if (Container)
         if (const TContainerKindInfo* kind = FindContainerKind(Container->Kind()))

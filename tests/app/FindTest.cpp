@@ -157,6 +157,8 @@ private slots:
         TQuiverForm form;
         Show(form);
         form.OpenContainer(Q(Make(ckGOB, "t.gob", Textures)));
+        // A kind without directories has nothing to gather from them.
+        QVERIFY(!form.FindBar->AllDirectories->isEnabled());
         Type(form, "wall");
         QCOMPARE(form.LVDir->Count(), 2);
 
@@ -219,6 +221,7 @@ private slots:
         TQuiverForm form;
         Show(form);
         form.OpenContainer(Q(Make(ckPAK, "s.pak", Sounds)));
+        QVERIFY(form.FindBar->AllDirectories->isEnabled());
         ClickNode(form, "maps");
         Type(form, "*.wav");
         QCOMPARE(form.LVDir->Count(), 0);
