@@ -21,6 +21,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace quiver {
@@ -77,25 +78,6 @@ int CompareByType(const TListItem& a, const TListItem& b)
 {
     // std::string compares its bytes as unsigned, a shorter prefix first.
     int order = TypeKey(a.Name).compare(TypeKey(b.Name));
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-int CompareByTypeText(const TListItem& a, const TListItem& b)
-{
-    int order = std::string_view(EntryTypeText(a.Name, a.Type)).compare(EntryTypeText(b.Name, b.Type));
-    if (order == 0)
-        return CompareByType(a, b);
-    return order < 0 ? -1 : 1;
-}
-
-int CompareByOffset(const TListItem& a, const TListItem& b)
-{
-    return a.Info->Offset < b.Info->Offset ? -1 : (a.Info->Offset == b.Info->Offset ? 0 : 1);
-}
-
-int CompareByDirectory(const TListItem& a, const TListItem& b)
-{
-    int order = a.Directory().compare(b.Directory());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
@@ -558,9 +540,37 @@ void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&), b
     FModel->Reorder(order);
 }
 
+namespace {
+
+// The order of the items by one key each, worked out once: comparing through the items
+// would reach into a million scattered records, or build a text, at every comparison.
+template <class TKey>
+std::vector<std::size_t> OrderByKeys(const std::vector<TKey>& keys, bool descending)
+{
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    // Descending swaps the operands, so equal keys still keep their order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
+    return order;
+}
+
+template <class TKeyOf>
+auto KeysOf(const TDirListModel& model, TKeyOf keyOf)
+{
+    std::vector<decltype(keyOf(model.AllItem(0)))> keys;
+    keys.reserve(model.AllCount());
+    for (std::size_t i = 0; i < model.AllCount(); ++i)
+        keys.push_back(keyOf(model.AllItem(i)));
+    return keys;
+}
+
+}  // namespace
+
 void TListView::Sort(TSortKey key, bool descending)
 {
     TListField field = lfNone;
+    const TDirListModel& model = *FModel;
     switch (key) {
     case skNone: break;
     case skName:
@@ -568,23 +578,49 @@ void TListView::Sort(TSortKey key, bool descending)
         field = lfName;
         break;
     case skSize:
-        CustomSort(CompareBySize, descending);
+        FModel->Reorder(OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Info->Size; }), descending));
         field = lfSize;
         break;
     case skExtension:
-        CustomSort(CompareByType, descending);
+        FModel->Reorder(
+            OrderByKeys(KeysOf(model, [](const TListItem& item) { return TypeKey(item.Name); }), descending));
         field = lfType;
         break;
-    case skType:
-        CustomSort(CompareByTypeText, descending);
+    case skType: {
+        // By the text, then the extension. Items of one type and extension say the same,
+        // so each such pair gets its text once and a rank, and the items sort by rank.
+        using TPairs = std::map<std::pair<int, std::string>, std::uint32_t>;
+        TPairs pairs;
+        std::vector<TPairs::iterator> pairOf;
+        pairOf.reserve(FModel->AllCount());
+        for (std::size_t i = 0; i < FModel->AllCount(); ++i) {
+            const TListItem& item = FModel->AllItem(i);
+            pairOf.push_back(pairs.try_emplace({item.Type, TypeKey(item.Name)}, 0).first);
+        }
+        std::vector<std::pair<std::string, TPairs::iterator>> texts;
+        for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+            const auto& [type, extension] = pair->first;
+            // "\0" sorts before any letter, so a shorter text comes first.
+            texts.push_back({EntryTypeText("x" + extension, static_cast<TEntryType>(type)) + '\0' + extension, pair});
+        }
+        std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t rank = 0; rank < texts.size(); ++rank)
+            texts[rank].second->second = static_cast<std::uint32_t>(rank);
+        std::vector<std::uint32_t> keys;
+        keys.reserve(pairOf.size());
+        for (const TPairs::iterator& pair : pairOf)
+            keys.push_back(pair->second);
+        FModel->Reorder(OrderByKeys(keys, descending));
         field = lfType;
         break;
+    }
     case skOffset:
-        CustomSort(CompareByOffset, descending);
+        FModel->Reorder(
+            OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Info->Offset; }), descending));
         field = lfOffset;
         break;
     case skDirectory:
-        CustomSort(CompareByDirectory, descending);
+        FModel->Reorder(OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Directory(); }), descending));
         field = lfDirectory;
         break;
     }

@@ -189,6 +189,20 @@ private slots:
         QCOMPARE(next.LVDir->ReportView()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
+    void TheTypeColumnSortsByWhatItSays()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        form.OpenContainer(
+            Q(Make(ckGOB, "t.gob",
+                   {{"B.VOC", "b"}, {"A.TXT", "a"}, {"C.BM", "c"}, {"D.XYZ", "d"}, {"E.ABC", "e"}, {"F.TXT", "f"}})));
+        ClickHeader(form, lfType);
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"E.ABC", "C.BM", "B.VOC", "A.TXT", "F.TXT", "D.XYZ"}));
+        ClickHeader(form, lfType);
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"D.XYZ", "A.TXT", "F.TXT", "B.VOC", "C.BM", "E.ABC"}));
+    }
+
     void TheTreeFitsItsNamesUntilAWidthIsChosen()
     {
         TScriptedDialogs dialogs;
