@@ -115,7 +115,9 @@ void TQuiverForm::CreateTreeCommands()
     TVDirs->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TVDirs, &QWidget::customContextMenuRequested, this, &TQuiverForm::TVDirsContextMenu);
 
+    // A drag is delivered to the innermost widget that takes drops: the viewport.
     TVDirs->setAcceptDrops(true);
+    TVDirs->viewport()->setAcceptDrops(true);
     new TDropFilter(
         TVDirs->viewport(), [this](QDropEvent* event) { return TreeDropAccepted(event); },
         [this](QDropEvent* event) { TreeDrop(event); });
