@@ -35,7 +35,8 @@ enum : int {
 };
 
 struct TFileDialogRequest {
-    enum TMode { fmOpen, fmOpenMany, fmSave };
+    // fmDirectory chooses one existing directory.
+    enum TMode { fmOpen, fmOpenMany, fmSave, fmDirectory };
 
     TMode Mode = fmOpen;
     QString Title;

@@ -104,6 +104,9 @@ public:
     static QString Directory();
     // The copies as the file list names them.
     QList<QUrl> Urls() const;
+    // Whether data is the file list of this set's drag, so a drop inside the window can
+    // take the entries themselves rather than asking for copies.
+    bool Gives(const QMimeData* data) const { return data != nullptr && data == FDataObject.data(); }
 
     // Runs a drag and gives its result; tests replace it, since no desktop answers them.
     using TDragRunner = std::function<Qt::DropAction(QDrag&)>;

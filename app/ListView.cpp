@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStackedLayout>
@@ -20,6 +21,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace quiver {
@@ -62,6 +64,11 @@ public:
 
 }  // namespace
 
+QString ReadableSize(std::int64_t bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
 std::string TypeKey(std::string_view name)
 {
     return UpperCaseAscii(std::string(EntryExtension(name)));
@@ -83,7 +90,7 @@ int CompareBySize(const TListItem& a, const TListItem& b)
 
 int TDirListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(FItems.size());
+    return parent.isValid() ? 0 : static_cast<int>(Count());
 }
 
 int TDirListModel::columnCount(const QModelIndex& parent) const
@@ -93,21 +100,41 @@ int TDirListModel::columnCount(const QModelIndex& parent) const
 
 QVariant TDirListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= FItems.size())
+    if (!index.isValid() || static_cast<std::size_t>(index.row()) >= Count() ||
+        static_cast<std::size_t>(index.column()) >= FColumns.size())
         return {};
-    const TListItem& item = FItems[static_cast<std::size_t>(index.row())];
+    const TListItem& item = Item(static_cast<std::size_t>(index.row()));
+    const TListField field = FColumns[static_cast<std::size_t>(index.column())].Field;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        if (index.column() == 0)
-            return DecodeName(item.Name);
-        if (index.column() == 1)
-            return QString::number(item.Info->Size);
-        return QString();
-    case Qt::DecorationRole: return index.column() == 0 ? QVariant(FIcon) : QVariant();
+        switch (field) {
+        case lfName: return DecodeName(item.ShownName());
+        case lfSize: return ReadableSize(item.Info->Size);
+        case lfType: return QString::fromStdString(EntryTypeText(item.Name, item.Type));
+        case lfOffset: return QString::number(item.Info->Offset);
+        case lfDirectory: return DecodeName(item.Directory());
+        default: return QString();
+        }
+    case Qt::DecorationRole:
+        if (field != lfName)
+            return {};
+        if (const auto category = static_cast<std::size_t>(EntryCategory(item.Type)); category < FCategoryIcons.size())
+            return FCategoryIcons[category];
+        return FIcon;
     case Qt::ToolTipRole:
-        // The icon styles elide long names.
-        return index.column() == 0 ? QVariant(DecodeName(item.Name)) : QVariant();
+        // The icon styles elide long names; a readable size hides the exact one.
+        if (field == lfName)
+            return DecodeName(item.ShownName());
+        if (field == lfSize)
+            return QLocale().toString(static_cast<qlonglong>(item.Info->Size)) + QStringLiteral(" bytes");
+        if (field == lfOffset)
+            return QStringLiteral("0x") + QString::number(item.Info->Offset, 16).toUpper();
+        return {};
+    case Qt::TextAlignmentRole:
+        if (field == lfSize || field == lfOffset)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
     default: return {};
     }
 }
@@ -123,14 +150,14 @@ QVariant TDirListModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags TDirListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (FEditable && index.column() == 0)
+    if (FEditable && index.column() == ColumnOf(lfName))
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool TDirListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || index.column() != 0 || !OnEdited)
+    if (role != Qt::EditRole || index.column() != ColumnOf(lfName) || !OnEdited)
         return false;
     if (!OnEdited(static_cast<std::size_t>(index.row()), value.toString()))
         return false;
@@ -145,11 +172,21 @@ void TDirListModel::SetColumns(std::vector<TListColumn> columns)
     endResetModel();
 }
 
+int TDirListModel::ColumnOf(TListField field) const
+{
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i].Field == field)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void TDirListModel::Clear()
 {
     beginResetModel();
     FItems.clear();
     FItems.shrink_to_fit();
+    FShown.clear();
+    FShown.shrink_to_fit();
     endResetModel();
 }
 
@@ -159,9 +196,9 @@ void TDirListModel::BeginFill(std::size_t expected)
     FPending.reserve(expected);
 }
 
-void TDirListModel::Append(std::string name, TFileInfo* info)
+void TDirListModel::Append(std::string name, TFileInfo* info, std::size_t nameStart, TEntryType type)
 {
-    FPending.push_back({std::move(name), info});
+    FPending.push_back({std::move(name), info, nameStart, type});
 }
 
 void TDirListModel::EndFill()
@@ -174,25 +211,59 @@ void TDirListModel::EndFill()
         std::move(FPending.begin(), FPending.end(), std::back_inserter(FItems));
     }
     FPending = {};
+    ApplyFilter();
     endResetModel();
 }
 
-void TDirListModel::Reorder(const std::vector<std::size_t>& rows)
+void TDirListModel::SetFilter(TItemFilter keep)
+{
+    beginResetModel();
+    FFilter = std::move(keep);
+    ApplyFilter();
+    endResetModel();
+}
+
+void TDirListModel::ApplyFilter()
+{
+    FShown.clear();
+    if (!FFilter) {
+        FShown.shrink_to_fit();
+        return;
+    }
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FFilter(FItems[i]))
+            FShown.push_back(i);
+}
+
+void TDirListModel::Reorder(const std::vector<std::size_t>& order)
 {
     emit layoutAboutToBeChanged();
-    std::vector<int> newRowOf(FItems.size());
+    // The row each item had, and the row it gets: the filter keeps the same items.
+    constexpr int hidden = -1;
+    std::vector<int> oldRowOf(FItems.size(), hidden);
+    for (std::size_t row = 0; row < Count(); ++row)
+        oldRowOf[FFilter ? FShown[row] : row] = static_cast<int>(row);
+    std::vector<int> newRowOfOldRow(Count());
     std::vector<TListItem> items;
     items.reserve(FItems.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        newRowOf[rows[i]] = static_cast<int>(i);
-        items.push_back(std::move(FItems[rows[i]]));
+    if (FFilter)
+        FShown.clear();
+    int nextRow = 0;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int oldRow = oldRowOf[order[i]];
+        if (oldRow != hidden) {
+            newRowOfOldRow[static_cast<std::size_t>(oldRow)] = nextRow++;
+            if (FFilter)
+                FShown.push_back(i);
+        }
+        items.push_back(std::move(FItems[order[i]]));
     }
     FItems.swap(items);
     QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
     for (const QModelIndex& index : from)
-        to << this->index(newRowOf[static_cast<std::size_t>(index.row())], index.column());
+        to << this->index(newRowOfOldRow[static_cast<std::size_t>(index.row())], index.column());
     changePersistentIndexList(from, to);
     emit layoutChanged();
 }
@@ -349,6 +420,12 @@ void TListView::SetColumns(std::vector<TListColumn> columns)
         FReport->header()->resizeSection(static_cast<int>(i), columns[i].Width);
 }
 
+void TListView::SetFieldShown(TListField field, bool shown)
+{
+    if (const int column = FModel->ColumnOf(field); column >= 0)
+        FReport->setColumnHidden(column, !shown);
+}
+
 int TListView::ColumnWidth(int column) const
 {
     return FReport->header()->sectionSize(column);
@@ -434,29 +511,146 @@ bool TListView::IsSelected(std::size_t row) const
     return Selection()->isSelected(FModel->index(static_cast<int>(row), 0));
 }
 
-void TListView::AlphaSort()
+void TListView::AlphaSort(bool descending)
 {
     // The locale's order, letter case significant, as file browsers sort names.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseSensitive);
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(FModel->Count());
-    for (std::size_t row = 0; row < FModel->Count(); ++row)
-        keys.push_back(collator.sortKey(DecodeName(FModel->Item(row).Name)));
-    std::vector<std::size_t> order(FModel->Count());
+    keys.reserve(FModel->AllCount());
+    for (std::size_t i = 0; i < FModel->AllCount(); ++i)
+        keys.push_back(collator.sortKey(DecodeName(FModel->AllItem(i).ShownName())));
+    std::vector<std::size_t> order(FModel->AllCount());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
+    });
     FModel->Reorder(order);
 }
 
-void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&))
+void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&), bool descending)
 {
-    std::vector<std::size_t> order(FModel->Count());
+    std::vector<std::size_t> order(FModel->AllCount());
     std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return compare(FModel->Item(a), FModel->Item(b)) < 0; });
+    // Descending swaps the operands, so equal keys still keep their order.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return descending ? compare(FModel->AllItem(b), FModel->AllItem(a)) < 0
+                          : compare(FModel->AllItem(a), FModel->AllItem(b)) < 0;
+    });
     FModel->Reorder(order);
+}
+
+namespace {
+
+// The order of the items by one key each, worked out once: comparing through the items
+// would reach into a million scattered records, or build a text, at every comparison.
+template <class TKey>
+std::vector<std::size_t> OrderByKeys(const std::vector<TKey>& keys, bool descending)
+{
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    // Descending swaps the operands, so equal keys still keep their order.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
+    return order;
+}
+
+template <class TKeyOf>
+auto KeysOf(const TDirListModel& model, TKeyOf keyOf)
+{
+    std::vector<decltype(keyOf(model.AllItem(0)))> keys;
+    keys.reserve(model.AllCount());
+    for (std::size_t i = 0; i < model.AllCount(); ++i)
+        keys.push_back(keyOf(model.AllItem(i)));
+    return keys;
+}
+
+}  // namespace
+
+void TListView::Sort(TSortKey key, bool descending)
+{
+    TListField field = lfNone;
+    const TDirListModel& model = *FModel;
+    switch (key) {
+    case skNone: break;
+    case skName:
+        AlphaSort(descending);
+        field = lfName;
+        break;
+    case skSize:
+        FModel->Reorder(OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Info->Size; }), descending));
+        field = lfSize;
+        break;
+    case skExtension:
+        FModel->Reorder(
+            OrderByKeys(KeysOf(model, [](const TListItem& item) { return TypeKey(item.Name); }), descending));
+        field = lfType;
+        break;
+    case skType: {
+        // By the text, then the extension. Items of one type and extension say the same,
+        // so each such pair gets its text once and a rank, and the items sort by rank.
+        using TPairs = std::map<std::pair<int, std::string>, std::uint32_t>;
+        TPairs pairs;
+        std::vector<TPairs::iterator> pairOf;
+        pairOf.reserve(FModel->AllCount());
+        for (std::size_t i = 0; i < FModel->AllCount(); ++i) {
+            const TListItem& item = FModel->AllItem(i);
+            pairOf.push_back(pairs.try_emplace({item.Type, TypeKey(item.Name)}, 0).first);
+        }
+        std::vector<std::pair<std::string, TPairs::iterator>> texts;
+        for (auto pair = pairs.begin(); pair != pairs.end(); ++pair) {
+            const auto& [type, extension] = pair->first;
+            // "\0" sorts before any letter, so a shorter text comes first.
+            texts.push_back({EntryTypeText("x" + extension, static_cast<TEntryType>(type)) + '\0' + extension, pair});
+        }
+        std::sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t rank = 0; rank < texts.size(); ++rank)
+            texts[rank].second->second = static_cast<std::uint32_t>(rank);
+        std::vector<std::uint32_t> keys;
+        keys.reserve(pairOf.size());
+        for (const TPairs::iterator& pair : pairOf)
+            keys.push_back(pair->second);
+        FModel->Reorder(OrderByKeys(keys, descending));
+        field = lfType;
+        break;
+    }
+    case skOffset:
+        FModel->Reorder(
+            OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Info->Offset; }), descending));
+        field = lfOffset;
+        break;
+    case skDirectory:
+        FModel->Reorder(OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Directory(); }), descending));
+        field = lfDirectory;
+        break;
+    }
+    QHeaderView* header = FReport->header();
+    const int column = FModel->ColumnOf(field);
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+TSortKey TListView::SortKeyOfColumn(int column) const
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= FModel->Columns().size())
+        return skNone;
+    switch (FModel->Columns()[static_cast<std::size_t>(column)].Field) {
+    case lfName: return skName;
+    case lfSize: return skSize;
+    case lfType: return skType;
+    case lfOffset: return skOffset;
+    case lfDirectory: return skDirectory;
+    default: return skNone;
+    }
+}
+
+void TListView::FitColumns()
+{
+    // The view measures the rows near the top, never a million of them.
+    for (int column = 0; column < FModel->columnCount(); ++column)
+        if (!FReport->isColumnHidden(column))
+            FReport->resizeColumnToContents(column);
 }
 
 void TListView::ShowPopup(const QPoint& position)

@@ -21,8 +21,27 @@ void TMaskedDirectoryControl::SetDir(TContainerFile* container)
                                         : static_cast<int>(std::lround(font.pixelSize() * 72.0 / LVDir->logicalDpiY()));
     std::vector<TListColumn> columns;
     for (int i = 0; i < Dir->ColumnCount(); ++i)
-        columns.push_back({QString::fromStdString(Dir->GetColName(i)), Dir->GetColWidth(i) * fontSize});
+        columns.push_back({QString::fromStdString(Dir->GetColName(i)), Dir->GetColWidth(i) * fontSize,
+                           i == 0 ? lfName : (i == 1 ? lfSize : lfNone)});
+    columns.push_back({QStringLiteral("Type"), 18 * fontSize, lfType});
+    // For those who look into the container's bytes; hidden at first.
+    columns.push_back({QStringLiteral("Offset"), 10 * fontSize, lfOffset});
+    // Shown only while the list holds every directory.
+    columns.push_back({QStringLiteral("Directory"), 16 * fontSize, lfDirectory});
     LVDir->SetColumns(std::move(columns));
+    LVDir->SetFieldShown(lfOffset, false);
+    LVDir->SetFieldShown(lfDirectory, false);
+    Reclassify();
+}
+
+void TMaskedDirectoryControl::Reclassify()
+{
+    FTypes = Dir != nullptr ? ClassifyEntries(Dir->Files(), Dir->Kind()) : std::vector<TEntryType>();
+}
+
+TEntryType TMaskedDirectoryControl::TypeAt(std::size_t position) const
+{
+    return position < FTypes.size() ? FTypes[position] : etUnknown;
 }
 
 void TMaskedDirectoryControl::SetMask(const std::string& text)
@@ -50,10 +69,28 @@ void TMaskedDirectoryControl::SetMask(const std::string& text)
         Progress->Begin(static_cast<std::int32_t>(entries.size()));
     for (const TListedFile& entry : entries) {
         if (mask.Matches(entry.Name))
-            AddEntry(entry.Name, entry.Info);
+            AddEntry(entry.Name, entry.Info, 0, TypeAt(Dir->Files().IndexOfInfo(entry.Info)));
         if (Progress)
             Progress->Advance();
     }
+}
+
+void TMaskedDirectoryControl::ListAll()
+{
+    if (Dir == nullptr)
+        return;
+    ClearView();
+    const TFileList& files = Dir->Files();
+    BeginFill(files.Count());
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        const std::string_view name = files.Name(i);
+        std::size_t nameStart = 0;
+        if (Dir->HasDirs())
+            if (const std::size_t last = name.rfind('\\'); last != std::string_view::npos)
+                nameStart = last + 1;
+        AddEntry(std::string(name), files.Info(i), nameStart, TypeAt(i));
+    }
+    EndFill();
 }
 
 void TMaskedDirectoryControl::ClearView()
@@ -71,9 +108,9 @@ void TMaskedDirectoryControl::BeginFill(std::size_t expected)
     LVDir->Model()->BeginFill(expected);
 }
 
-void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info)
+void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info, std::size_t nameStart, TEntryType type)
 {
-    LVDir->Model()->Append(std::move(name), info);
+    LVDir->Model()->Append(std::move(name), info, nameStart, type);
 }
 
 void TMaskedDirectoryControl::EndFill()

@@ -3,6 +3,7 @@
 #include "ListView.h"
 
 #include <string>
+#include <vector>
 
 namespace quiver {
 
@@ -19,6 +20,10 @@ public:
     void SetDir(TContainerFile* container);
     // Lists Dir's current directory through the ";"-separated masks in text.
     void SetMask(const std::string& text);
+    // Lists every entry of Dir, each under its full name, shown by its last component.
+    void ListAll();
+    // Works out the entries' types again, after the container has re-read its entries.
+    void Reclassify();
 
     TContainerFile* Dir = nullptr;
     TListView* LVDir;
@@ -27,7 +32,11 @@ public:
 private:
     void ClearView();
     void BeginFill(std::size_t expected);
-    void AddEntry(std::string name, TFileInfo* info);
+    void AddEntry(std::string name, TFileInfo* info, std::size_t nameStart = 0, TEntryType type = etUnknown);
+    TEntryType TypeAt(std::size_t position) const;
+
+    // The type of each entry of Dir, by position.
+    std::vector<TEntryType> FTypes;
     void EndFill();
 };
 

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "DiskNames.h"
 #include "EditedCopies.h"
+#include "FindBar.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
 #include "NameCodec.h"
@@ -22,10 +23,12 @@
 #include "containers/Platform.h"
 #include "containers/Rebuild.h"
 #include "containers/SafePath.h"
+#include "containers/Wildcard.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -38,6 +41,7 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -51,6 +55,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdint>
@@ -123,10 +128,14 @@ public:
     void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
 
     // The refused names are shown also when the extraction fails.
-    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory)
+    // By default each entry lands by its file name in directory; with epFullPath its
+    // directories below parent are made there too.
+    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+             TExtractPlacement placement = epFileName, const std::string& parent = {})
     {
         try {
-            TExtractLayout layout(container, epFileName, DiskName);
+            TExtractLayout layout(container, placement, DiskName);
+            layout.PlaceBelow(parent);
             ExtractEntries(container, positions, directory, layout, *this);
         } catch (...) {
             ShowRefused();
@@ -347,12 +356,39 @@ void TQuiverForm::CreateComponents()
     PNResizeTVDirs->hide();
     connect(PNResizeTVDirs, &TSizeBar::MouseMove, this, &TQuiverForm::PNResizeTVDirsMouseMove);
 
-    LVDir = new TListView(client);
+    // The filter above the list, both in one column beside the tree.
+    auto* listColumn = new QWidget(client);
+    auto* listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    FindBar = new TFindBar(listColumn);
+    connect(FindBar, &TFindBar::TextChanged, this, [this] { RunWhenFree([this] { FilterChanged(); }); });
+    connect(FindBar, &TFindBar::AllDirectoriesToggled, this,
+            [this] { RunWhenFree([this] { AllDirectoriesClick(); }); });
+    connect(FindBar, &TFindBar::EnterList, this, &TQuiverForm::FindBarEnterList);
+    LVDir = new TListView(listColumn);
     LVDir->setObjectName(QStringLiteral("LVDir"));
+    EmptyHint = new QLabel(QStringLiteral("Open a container with File > Open container... (Ctrl+O), drop one here, "
+                                          "or create a new one with File > New Container."),
+                           listColumn);
+    EmptyHint->setObjectName(QStringLiteral("EmptyHint"));
+    EmptyHint->setWordWrap(true);
+    EmptyHint->setAlignment(Qt::AlignCenter);
+    EmptyHint->setMargin(24);
+    EmptyHint->setEnabled(false);
+    listLayout->addWidget(FindBar);
+    listLayout->addWidget(EmptyHint);
+    listLayout->addWidget(LVDir, 1);
     QIcon entryIcon;
     entryIcon.addFile(QStringLiteral(":/icons/entry16.xpm"), QSize(16, 16));
     entryIcon.addFile(QStringLiteral(":/icons/entry32.xpm"), QSize(32, 32));
     LVDir->Model()->SetIcon(entryIcon);
+    // By TEntryCategory: the desktop theme's icon for the kind of thing, else the entry icon.
+    std::vector<QIcon> categoryIcons;
+    for (const char* name : {"", "image-x-generic", "applications-graphics", "audio-x-generic", "x-office-drawing",
+                             "text-x-generic", "package-x-generic"})
+        categoryIcons.push_back(*name != '\0' ? QIcon::fromTheme(QString::fromLatin1(name), entryIcon) : entryIcon);
+    LVDir->Model()->SetCategoryIcons(std::move(categoryIcons));
     connect(LVDir, &TListView::ColumnClick, this,
             [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
     // After the view has finished with the click: a box shown meanwhile would let its
@@ -394,7 +430,7 @@ void TQuiverForm::CreateComponents()
 
     layout->addWidget(TVDirs);
     layout->addWidget(PNResizeTVDirs);
-    layout->addWidget(LVDir, 1);
+    layout->addWidget(listColumn, 1);
     layout->addWidget(PNResizePreview);
     layout->addWidget(Preview);
     setCentralWidget(client);
@@ -407,6 +443,13 @@ void TQuiverForm::CreateComponents()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setFixedHeight(21);
     statusBar()->addWidget(StatusPanel, 1);
+    SelectionPanel = new QLabel(this);
+    SelectionPanel->setObjectName(QStringLiteral("SelectionPanel"));
+    KindPanel = new QLabel(this);
+    KindPanel->setObjectName(QStringLiteral("KindPanel"));
+    statusBar()->addPermanentWidget(SelectionPanel);
+    statusBar()->addPermanentWidget(KindPanel);
+    connect(FPreviewTimer, &QTimer::timeout, this, &TQuiverForm::UpdateSelectionStatus);
     LVDir->setFocus();
 }
 
@@ -462,13 +505,16 @@ void TQuiverForm::CreateMenus()
     Extractfiles =
         Command(entry(File1, "Extractfiles", QStringLiteral("&Extract files..."), QKeySequence(Qt::CTRL | Qt::Key_E)),
                 &TQuiverForm::ExtractfilesClick);
+    ExtractAll1 = Command(
+        entry(File1, "ExtractAll1", QStringLiteral("Extract A&ll..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)),
+        &TQuiverForm::ExtractAll1Click);
     DeleteFiles = Command(entry(File1, "DeleteFiles", QStringLiteral("&Delete Files"), QKeySequence(Qt::Key_Delete)),
                           &TQuiverForm::DeleteFilesClick);
     MoveUp1 = Command(entry(File1, "MoveUp1", QStringLiteral("Move &Up"), QKeySequence(Qt::CTRL | Qt::Key_Up)),
                       &TQuiverForm::MoveUp1Click);
     MoveDown1 = Command(entry(File1, "MoveDown1", QStringLiteral("Move Dow&n"), QKeySequence(Qt::CTRL | Qt::Key_Down)),
                         &TQuiverForm::MoveDown1Click);
-    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, DeleteFiles, MoveUp1, MoveDown1})
+    for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, ExtractAll1, DeleteFiles, MoveUp1, MoveDown1})
         action->setEnabled(false);
     File1->addSeparator();
     Close1 = Command(entry(File1, "Close1", QStringLiteral("&Close")), &TQuiverForm::Close1Click);
@@ -483,6 +529,9 @@ void TQuiverForm::CreateMenus()
                          &TQuiverForm::SelectAll1Click);
     InvertSelection1 = Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
                                &TQuiverForm::InvertSelection1Click);
+    Edit1->addSeparator();
+    Filter1 = entry(Edit1, "Filter1", QStringLiteral("&Filter"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(Filter1, &QAction::triggered, this, &TQuiverForm::Filter1Click);
 
     T1 = submenu(this, "T1", QStringLiteral("&View"));
     menuBar()->addMenu(T1);
@@ -537,6 +586,7 @@ void TQuiverForm::CreateMenus()
     for (QAction* action : {OpenFiles1, MoveFiles1, AddFiles1, ExtractFiles1, DeleteFiles1})
         action->setEnabled(false);
     LVDir->SetPopupMenu(PopupMenu1);
+    CreateTreeCommands();
 }
 
 void TQuiverForm::FormCreate()
@@ -570,10 +620,16 @@ void TQuiverForm::FormCreate()
     }
     if (Settings.WinPosMaxed == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
-    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40)
+    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40) {
         SetTreeWidth(Settings.SizeBarPos);
+        FTreeWidthChosen = true;
+    }
     if (Settings.PreviewWidth > 40 && Settings.PreviewWidth < width() - 40)
         SetPreviewWidth(Settings.PreviewWidth);
+    if (Settings.SortKey > skNone && Settings.SortKey <= skDirectory) {
+        FSortKey = static_cast<TSortKey>(Settings.SortKey);
+        FSortDescending = Settings.SortDescending != 0;
+    }
     PreviewPane1->setChecked(Settings.PreviewShown != 0);
     Preview->setVisible(Settings.PreviewShown != 0);
     PNResizePreview->setVisible(Settings.PreviewShown != 0);
@@ -722,18 +778,22 @@ void TQuiverForm::OpenContainer(const QString& path)
     // The counts went with the list they counted.
     StatusPanel->clear();
     statusBar()->clearMessage();
+    SelectionPanel->clear();
+    KindPanel->clear();
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
         Container = CreateContainer(DiskPath(path));
         BuildDirTree();
         DirControl->SetDir(Container.get());
-        DirControl->SetMask("*");
+        ListEntries();
+        LVDir->FitColumns();
         UpdateStatusBar();
         setWindowTitle(QStringLiteral("Quiver - ") + path);
         for (QAction* action :
              {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1, OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1})
             action->setEnabled(true);
+        ExtractAll1->setEnabled(true);
         bool canMove = Container->CanRename() && Container->HasDirs();
         MoveFiles->setEnabled(canMove);
         MoveFiles1->setEnabled(canMove);
@@ -747,6 +807,7 @@ void TQuiverForm::OpenContainer(const QString& path)
     } catch (const std::exception& error) {
         ShowMessage(ErrorText(error));
     }
+    UpdateCommandStates();
     WatchContainer();
 }
 
@@ -907,6 +968,12 @@ void TQuiverForm::BuildDirTree()
     TVDirs->setVisible(Container->HasDirs());
     Container->ChDir(std::string());
     TVDirs->expandAll();
+    // Until the user sets a width, the tree is as wide as its names, within a third of the window.
+    if (!FTreeWidthChosen && Container->HasDirs()) {
+        TVDirs->resizeColumnToContents(0);
+        const int wanted = TVDirs->columnWidth(0) + 2 * TVDirs->frameWidth() + 4;
+        SetTreeWidth(std::clamp(wanted, 105, std::max(105, width() / 3)));
+    }
 }
 
 void TQuiverForm::AddDirNodes(QTreeWidgetItem* node, const std::string& path)
@@ -937,7 +1004,12 @@ void TQuiverForm::TVDirsChange(QTreeWidgetItem* node)
     if (!Container)
         return;
     Container->ChDir(NodePath(node));
-    DirControl->SetMask("*");
+    // A directory picked in the tree is what the list is to show.
+    if (FindBar->AllDirectoriesChecked()) {
+        QSignalBlocker blocker(FindBar->AllDirectories);
+        FindBar->AllDirectories->setChecked(false);
+    }
+    ListEntries();
     UpdateStatusBar();
 }
 
@@ -971,25 +1043,34 @@ void TQuiverForm::IconArrage(QAction* sender)
 
 void TQuiverForm::ByName1Click()
 {
-    LVDir->AlphaSort();
+    SortList(skName, false);
 }
 
 void TQuiverForm::ByType1Click()
 {
-    LVDir->CustomSort(CompareByType);
+    SortList(skExtension, false);
 }
 
 void TQuiverForm::BySize1Click()
 {
-    LVDir->CustomSort(CompareBySize);
+    SortList(skSize, false);
 }
 
 void TQuiverForm::LVDirColumnClick(int column)
 {
-    if (column == 0)
-        ByName1Click();
-    else if (column == 1)
-        BySize1Click();
+    // A second click on the column of the sort reverses it.
+    const TSortKey key = LVDir->SortKeyOfColumn(column);
+    if (key != skNone)
+        SortList(key, key == FSortKey && !FSortDescending);
+}
+
+void TQuiverForm::SortList(TSortKey key, bool descending)
+{
+    FSortKey = key;
+    FSortDescending = descending;
+    Settings.SortKey = static_cast<int>(key);
+    Settings.SortDescending = descending ? 1 : 0;
+    LVDir->Sort(key, descending);
 }
 
 void TQuiverForm::Refresh1Click()
@@ -1066,6 +1147,66 @@ void TQuiverForm::SelectionChanged()
     Preview->ShowEntry(Container.get(), Container->Files().IndexOfInfo(LVDir->Model()->Item(rows.front()).Info));
 }
 
+void TQuiverForm::ListEntries()
+{
+    if (!Container)
+        return;
+    const bool all = ListsAllDirectories();
+    LVDir->SetFieldShown(lfDirectory, all);
+    LVDir->SetFieldShown(lfOffset, OffsetColumn1->isChecked());
+    if (all)
+        DirControl->ListAll();
+    else
+        DirControl->SetMask("*");
+    // The chosen order holds in every directory.
+    if (FSortKey != skNone)
+        LVDir->Sort(FSortKey, FSortDescending);
+}
+
+bool TQuiverForm::ListsAllDirectories() const
+{
+    // Without directories every entry is at the root already.
+    return FindBar->AllDirectoriesChecked() && Container && Container->HasDirs();
+}
+
+std::string TQuiverForm::ListedEntryName(const TListItem& item) const
+{
+    return ListsAllDirectories() ? item.Name : PathJoin(Container->CurDir(), item.Name);
+}
+
+void TQuiverForm::Filter1Click()
+{
+    FindBar->Focus();
+}
+
+void TQuiverForm::FilterChanged()
+{
+    const std::string typed = FindBar->Text().trimmed().toStdString();
+    if (typed.empty()) {
+        LVDir->Model()->SetFilter({});
+    } else {
+        TWildCardMask mask;
+        mask.SetMasks(FindMasks(typed));
+        LVDir->Model()->SetFilter([mask](const TListItem& item) { return mask.Matches(item.ShownName()); });
+    }
+    UpdateStatusBar();
+}
+
+void TQuiverForm::AllDirectoriesClick()
+{
+    ListEntries();
+    UpdateStatusBar();
+}
+
+void TQuiverForm::FindBarEnterList()
+{
+    LVDir->setFocus(Qt::OtherFocusReason);
+    if (LVDir->Count() == 0)
+        return;
+    const QModelIndex first = LVDir->Model()->index(0, 0);
+    LVDir->Selection()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y)
 {
     if (!(buttons & Qt::LeftButton))
@@ -1073,8 +1214,10 @@ void TQuiverForm::PNResizeTVDirsMouseMove(Qt::MouseButtons buttons, int x, int y
     int newWidth = PNResizeTVDirs->mapTo(this, QPoint(x, y)).x() - PNResizeTVDirs->width() / 2;
     if (newWidth == TreeWidth())
         return;
-    if (newWidth < width() - 40 && newWidth > 40)
+    if (newWidth < width() - 40 && newWidth > 40) {
         SetTreeWidth(newWidth);
+        FTreeWidthChosen = true;
+    }
 }
 
 void TQuiverForm::ExtractfilesClick()
@@ -1088,7 +1231,7 @@ void TQuiverForm::ExtractfilesClick()
     request.Mode = TFileDialogRequest::fmSave;
     request.Title = QStringLiteral("Select Directory to save file(s)");
     request.Filter = QStringLiteral("All Files|*.*");
-    request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).Name);
+    request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).ShownName());
     // Each entry gets its own question in ExtractSelected.
     request.OverwritePrompt = false;
     QStringList chosen = Dialogs().RunFileDialog(request);
@@ -1096,6 +1239,34 @@ void TQuiverForm::ExtractfilesClick()
         return;
     // Only the directory counts: every entry keeps its own name.
     ExtractSelected(QFileInfo(chosen.first()).absolutePath());
+}
+
+void TQuiverForm::ExtractAll1Click()
+{
+    if (!Container)
+        return;
+    ExtractDirectory(std::string());
+}
+
+void TQuiverForm::ExtractDirectory(const std::string& dir)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmDirectory;
+    request.Title = dir.empty() ? QStringLiteral("Extract All to Directory")
+                                : QStringLiteral("Extract ") + DecodeName(dir) + QStringLiteral(" to Directory");
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (chosen.isEmpty())
+        return;
+    // The directory itself is made in the target, with everything below it.
+    const std::string parent = dir.substr(0, dir.rfind('\\') == std::string::npos ? 0 : dir.rfind('\\'));
+    const std::string prefix = dir.empty() ? std::string() : dir + '\\';
+    std::vector<std::size_t> positions;
+    const TFileList& files = Container->Files();
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (files.Name(i).substr(0, prefix.size()) == prefix)
+            positions.push_back(i);
+    TExtractToDirectory extraction(positions.size());
+    extraction.Run(*Container, positions, DiskPath(chosen.first()), epFullPath, parent);
 }
 
 void TQuiverForm::ExtractSelected(const QString& dir)
@@ -1322,11 +1493,10 @@ void TQuiverForm::ReopenAt(const QString& path, const std::string& dir, const st
     if (selected.empty())
         return;
     std::unordered_set<std::string> wanted(selected.begin(), selected.end());
-    const std::string& current = Container->CurDir();
     QItemSelection selection;
     int first = -1;
     for (int row = 0; row < LVDir->Count(); ++row)
-        if (wanted.count(PathJoin(current, LVDir->Model()->Item(static_cast<std::size_t>(row)).Name)) != 0) {
+        if (wanted.count(ListedEntryName(LVDir->Model()->Item(static_cast<std::size_t>(row)))) != 0) {
             const QModelIndex index = LVDir->Model()->index(row, 0);
             selection.select(index, index);
             if (first < 0)
@@ -1359,7 +1529,7 @@ void TQuiverForm::ShowDir(const std::string& dir)
         TVDirs->setCurrentItem(node);
     }
     Container->ChDir(dir);
-    DirControl->SetMask("*");
+    ListEntries();
     UpdateStatusBar();
 }
 
@@ -1416,10 +1586,15 @@ void TQuiverForm::MoveFilesClick()
     else
         directory = EncodeName(text, Container->CurDir());
 
+    MoveSelected(directory);
+}
+
+void TQuiverForm::MoveSelected(const std::string& directory)
+{
     std::vector<TListedFile> selected;
     for (std::size_t row : LVDir->SelectedRows()) {
         const TListItem& item = LVDir->Model()->Item(row);
-        selected.push_back({item.Name, item.Info});
+        selected.push_back({std::string(item.ShownName()), item.Info});
     }
     QString path = FileSystemName(Container->Path());
     const std::string dir = Container->CurDir();
@@ -1441,12 +1616,13 @@ bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
     if (!Container || row >= LVDir->Model()->Count())
         return false;
     const TListItem& item = LVDir->Model()->Item(row);
-    std::string name = EncodeName(text, item.Name);
+    const std::string shown(item.ShownName());
+    std::string name = EncodeName(text, shown);
     // Closing the editor on an untouched label is no request to rename.
-    if (name == item.Name)
+    if (name == shown)
         return false;
     TFileInfo* info = item.Info;
-    std::string newName = PathJoin(Container->CurDir(), name);
+    std::string newName = PathJoin(ListsAllDirectories() ? std::string(item.Directory()) : Container->CurDir(), name);
     QTimer::singleShot(0, this,
                        [this, info, newName] { RunWhenFree([this, info, newName] { RenameEntry(info, newName); }); });
     return false;
@@ -1478,6 +1654,7 @@ void TQuiverForm::RebuildList()
 {
     LVDir->Clear();
     Preview->ContainerChanged();
+    DirControl->Reclassify();
     // A rename may have made a directory, or emptied one.
     RebuildTree();
 }
@@ -1488,7 +1665,7 @@ void TQuiverForm::GiveSelectedFiles()
     GiveFiles.reset();
     GiveFiles = std::make_unique<TGiveFiles>(Container.get());
     for (std::size_t row : LVDir->SelectedRows())
-        GiveFiles->AddFile(LVDir->Model()->Item(row).Name, LVDir->Model()->Item(row).Info);
+        GiveFiles->AddFile(std::string(LVDir->Model()->Item(row).ShownName()), LVDir->Model()->Item(row).Info);
 }
 
 void TQuiverForm::LVDirMouseMove()

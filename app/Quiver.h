@@ -25,6 +25,7 @@ namespace quiver {
 
 class TContainerFile;
 class TFileInfo;
+class TFindBar;
 class TGiveFiles;
 class TEditedCopies;
 class TPreviewPane;
@@ -68,8 +69,15 @@ public:
 
     QMenu* PopupMenu1;
     QLabel* StatusPanel;
+    // Beside the counts: the selected entries and their size; the kind, and whether it
+    // can be changed.
+    QLabel* SelectionPanel;
+    QLabel* KindPanel;
+    // Above the empty list while no container is open: how to get one.
+    QLabel* EmptyHint;
     QTreeWidget* TVDirs;
     TSizeBar* PNResizeTVDirs;
+    TFindBar* FindBar;
     TListView* LVDir;
     TSizeBar* PNResizePreview;
     TPreviewPane* Preview;
@@ -79,12 +87,12 @@ public:
     QAction *LAB1, *GOB1, *GOO1, *JKGOB1, *LFD1, *PAK1, *WAD1;
     QAction* Openanothercontainer1;
     QMenu* ReopenContainer;
-    QAction *OpenFiles, *MoveFiles, *AddFiles, *Extractfiles, *DeleteFiles;
+    QAction *OpenFiles, *MoveFiles, *AddFiles, *Extractfiles, *ExtractAll1, *DeleteFiles;
     // For kinds whose order is meaning (WAD): the selected entries one place up or down.
     QAction *MoveUp1, *MoveDown1;
     QAction* Close1;
     QMenu* Edit1;
-    QAction *Copy1, *Paste1, *SelectAll1, *InvertSelection1;
+    QAction *Copy1, *Paste1, *SelectAll1, *InvertSelection1, *Filter1;
     QMenu* T1;
     QAction *LargeIcons, *SmallIcons, *List, *Details;
     QAction* PreviewPane1;
@@ -95,6 +103,13 @@ public:
     QMenu* Help1;
     QAction *AssociatecontainerswithQuiver1, *HelpTopics1, *AboutQuiver1;
     QAction *OpenFiles1, *MoveFiles1, *AddFiles1, *ExtractFiles1, *DeleteFiles1;
+    // Add Folder beside Add, in the File menu and the list's pop-up.
+    QAction *AddFolder1, *AddFolder2;
+    // View > Offset Column: where each entry's data starts, hidden at first.
+    QAction* OffsetColumn1;
+    // The tree's pop-up menu, for the directory of the node it was opened on.
+    QMenu* TVDirsPopup;
+    QAction *ExtractDir1, *AddFilesHere1, *AddFolderHere1;
 
     // The one way to open or re-open a container into the window. A failure is shown
     // and leaves the window without a container.
@@ -108,6 +123,7 @@ public:
     std::string NodePath(const QTreeWidgetItem* node) const;
     void TVDirsChange(QTreeWidgetItem* node);
     void UpdateStatusBar();
+    void UpdateSelectionStatus();
 
     void Openanothercontainer1Click();
     void ReopencontainerClick(QAction* sender);
@@ -117,6 +133,8 @@ public:
     void ByType1Click();
     void BySize1Click();
     void LVDirColumnClick(int column);
+    // Sorts the list and keeps the order for every directory and the next run.
+    void SortList(TSortKey key, bool descending);
     void Refresh1Click();
     void SelectAll1Click();
     void InvertSelection1Click();
@@ -126,6 +144,10 @@ public:
     void ExtractfilesClick();
     // Copies the selected entries into the directory dir, asking before it replaces a file.
     void ExtractSelected(const QString& dir);
+    // The whole container, or one directory of it with everything below, into a chosen
+    // directory, with the directories recreated there.
+    void ExtractAll1Click();
+    void ExtractDirectory(const std::string& dir);
     void LVDirDblClick();
 
     // Add, delete and new container.
@@ -137,10 +159,27 @@ public:
     void DeleteFilesClick();
     void NewContainerClick(QAction* sender);
 
+    // The tree's commands and drops on its nodes; Add Folder.
+    void TVDirsContextMenu(const QPoint& position);
+    void ExtractDir1Click();
+    void AddFilesHere1Click();
+    void AddFolderHere1Click();
+    void AddFolderClick();
+    // Adds files and folders into dir, whatever the kind's rule for added files says.
+    void AddFileListInto(const QStringList& paths, const std::string& dir);
+    bool TreeDropAccepted(QDropEvent* event);
+    void TreeDrop(QDropEvent* event);
+    // Whether the container's kind can be written.
+    bool Writable() const;
+    // Enables the commands that depend on the container and its kind.
+    void UpdateCommandStates();
+
     // Move and rename.
     void MoveFilesClick();
     void MoveUp1Click();
     void MoveDown1Click();
+    // Moves the selected entries into directory ("" is the root).
+    void MoveSelected(const std::string& directory);
     // The end of a label edit in LVDir: the rename runs once the view has closed its
     // editor, and the list is rebuilt from the container. Gives false: the label
     // shows the stored name only after the rebuild.
@@ -187,6 +226,17 @@ public:
     // entry's place, or as a new entry when the container changed meanwhile.
     void PutBack(const TEditedCopy& copy);
 
+    // Find: the filter box narrows the list to the names its masks match; with "All
+    // directories" the list holds the entries of every directory.
+    void Filter1Click();
+    void FilterChanged();
+    void AllDirectoriesClick();
+    // Return or Down in the filter box: the list's first row, focused and selected.
+    void FindBarEnterList();
+    bool ListsAllDirectories() const;
+    // The container's name of the entry an item of the list stands for.
+    std::string ListedEntryName(const TListItem& item) const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -212,8 +262,11 @@ private:
     void ShowDir(const std::string& dir);
     // The tree built again from the container, the list staying in its directory.
     void RebuildTree();
+    // Fills the list from the container: its current directory, or every directory.
+    void ListEntries();
     void CreateComponents();
     void CreateMenus();
+    void CreateTreeCommands();
     void FormCreate();
     void FormHide();
     void FormDestroy();
@@ -231,6 +284,11 @@ private:
     QFileSystemWatcher* FWatcher = nullptr;
     // Lets a writer finish before the file is read again.
     QTimer* FReloadTimer = nullptr;
+    std::string FTreeMenuDir;
+    TSortKey FSortKey = skNone;
+    // A width of the tree stored or dragged; until then it fits the names.
+    bool FTreeWidthChosen = false;
+    bool FSortDescending = false;
     bool FShownOnce = false;
     bool FInCommand = false;
     // "Always for this session" was the answer to putting a copy back.

@@ -49,6 +49,8 @@ void LoadSettings()
     ReadIntSetting(store, QStringLiteral("SizeBarPos"), Settings.SizeBarPos);
     ReadIntSetting(store, QStringLiteral("PreviewPane"), Settings.PreviewShown);
     ReadIntSetting(store, QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
+    ReadIntSetting(store, QStringLiteral("SortKey"), Settings.SortKey);
+    ReadIntSetting(store, QStringLiteral("SortDescending"), Settings.SortDescending);
 }
 
 void SaveSettings()
@@ -64,6 +66,8 @@ void SaveSettings()
     store.setValue(QStringLiteral("SizeBarPos"), Settings.SizeBarPos);
     store.setValue(QStringLiteral("PreviewPane"), Settings.PreviewShown);
     store.setValue(QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
+    store.setValue(QStringLiteral("SortKey"), Settings.SortKey);
+    store.setValue(QStringLiteral("SortDescending"), Settings.SortDescending);
     store.sync();
 }
 

@@ -20,6 +20,8 @@ struct TSettings {
     int SizeBarPos = -1;  // width of the directory tree
     int PreviewShown = 1;
     int PreviewWidth = 300;
+    int SortKey = 0;  // TSortKey of the list's order; 0 keeps the container's order
+    int SortDescending = 0;
 };
 
 extern TSettings Settings;

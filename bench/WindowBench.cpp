@@ -1,15 +1,20 @@
 // Times the window opening a container until its list is filled, and scrolling that
 // list, in process under whatever Qt platform is set (the suite uses offscreen).
+// Then the finding: switching to All directories, and typing a filter into the list of
+// every entry that gives.
 //
 //   quiver-bench-window CONTAINER [RUNS]
 // Prints one line per measurement: name, median milliseconds, list rows.
 
+#include "FindBar.h"
 #include "ListView.h"
 #include "Quiver.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -61,9 +66,14 @@ int main(int argc, char* argv[])
         Settle();
         open.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         rows = form.LVDir->Count();
-        if (rows == 0) {
-            std::fprintf(stderr, "quiver-bench-window: the list of %s stayed empty\n", argv[1]);
+        if (!form.Container) {
+            std::fprintf(stderr, "quiver-bench-window: %s did not open\n", argv[1]);
             return 1;
+        }
+        // A container of directories lists an empty root: nothing to scroll.
+        if (rows == 0) {
+            scroll.push_back(0);
+            continue;
         }
 
         // Page through the visible view from top to bottom and back, painting each step.
@@ -86,5 +96,35 @@ int main(int argc, char* argv[])
     }
     std::printf("open_until_filled_ms %.2f %d\n", Median(open), rows);
     std::printf("scroll_step_ms %.3f %d\n", Median(scroll), rows);
+
+    // All directories: every entry of the container in the one list.
+    std::vector<double> all, filter, unfilter;
+    int allRows = 0;
+    int filteredRows = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        form.FindBar->AllDirectories->setChecked(true);
+        Settle();
+        all.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        allRows = form.LVDir->Count();
+
+        // A word as typed, at once, as a paste would give it: every name is matched.
+        timer.restart();
+        form.FindBar->Filter->setText(QStringLiteral("7"));
+        Settle();
+        filter.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        filteredRows = form.LVDir->Count();
+        timer.restart();
+        form.FindBar->Filter->clear();
+        Settle();
+        unfilter.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+
+        form.FindBar->AllDirectories->setChecked(false);
+        Settle();
+    }
+    std::printf("all_directories_ms %.2f %d\n", Median(all), allRows);
+    std::printf("filter_ms %.2f %d\n", Median(filter), filteredRows);
+    std::printf("filter_cleared_ms %.2f %d\n", Median(unfilter), allRows);
     return 0;
 }

@@ -196,6 +196,13 @@ def main():
                 t, rows = w["open_until_filled_ms"]
                 add("| %s | %d | %s | %s | %s | %s |" % (label, rows, seconds(t), seconds(ref), ratio(t, ref),
                                                          seconds(w.get("scroll_step_ms", (None,))[0])))
+        find = window(results, "window-find.txt")
+        if "all_directories_ms" in find and "filter_ms" in find:
+            add("")
+            add("Finding in the largest PAK: All directories lists its %d entries in %s; a filter "
+                "typed over them (%d match) takes %s, and clearing it %s (target: each below 0.5 s)." %
+                (find["all_directories_ms"][1], seconds(find["all_directories_ms"][0]), find["filter_ms"][1],
+                 seconds(find["filter_ms"][0]), seconds(find.get("filter_cleared_ms", (None,))[0])))
 
     listed, opened = max_rss(results, "memory-list.txt"), max_rss(results, "memory-info.txt")
     add("")

@@ -167,6 +167,9 @@ if [ -x "$build/bench/quiver-bench-window" ]; then
   wruns=$([ "$mode" = smoke ] && echo 1 || echo 5)
   "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" 2>/dev/null | tee "$results/window-flat.txt"
   measure window-ref "${runs[@]}" "$cli list $work/flat$base.pak"
+  # Finding: every entry of the largest PAK in one list, then a filter typed over them.
+  "$build/bench/quiver-bench-window" "$work/tree${tree_sizes[-1]}.pak" "$wruns" 2>/dev/null |
+    tee "$results/window-find.txt"
 fi
 
 # 6. Peak memory of opening and listing the largest PAK (GNU time, maximum resident set).

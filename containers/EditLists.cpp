@@ -303,6 +303,17 @@ std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, Conta
     return list.TakeSorted();
 }
 
+std::vector<TAddItem> ExpandAddListInto(const std::vector<std::string>& paths, const std::string& directory)
+{
+    std::vector<TAddItem> items = ExpandAddList(paths, ckNone);
+    if (directory.empty())
+        return items;
+    // One prefix for all keeps the order by name.
+    for (TAddItem& item : items)
+        item.Name = directory + '\\' + item.Name;
+    return items;
+}
+
 std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added)
 {
     if (OrderIsMeaning(container))

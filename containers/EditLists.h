@@ -68,6 +68,9 @@ std::string PAKSubdirFor(const std::string& fileName);
 // order the engines read them), and every file is named by the kind's AddedFileName,
 // which refuses a name the kind cannot hold before anything is written.
 std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind);
+// An add into one directory of a container: as ExpandAddList, every name below
+// directory ("" is the root) and no subdirectory chosen by the file's type.
+std::vector<TAddItem> ExpandAddListInto(const std::vector<std::string>& paths, const std::string& directory);
 
 // The window's add: the container's entries in their order, less those the new files
 // replace (matched on the file-name part when the container has no directories), then

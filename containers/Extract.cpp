@@ -17,8 +17,18 @@ TExtractLayout::TExtractLayout(const TContainerFile& container, TExtractPlacemen
 {
 }
 
+void TExtractLayout::PlaceBelow(std::string parent)
+{
+    if (!parent.empty() && parent.back() != '\\')
+        parent += '\\';
+    FParent = std::move(parent);
+}
+
 std::string_view TExtractLayout::Placed(std::string_view name) const
 {
+    if (FPlacement == epFullPath && !FParent.empty() && name.size() > FParent.size() &&
+        name.substr(0, FParent.size()) == FParent)
+        return name.substr(FParent.size());
     if (FPlacement == epFullPath || !FHasDirs)
         return name;
     std::size_t last = name.rfind('\\');

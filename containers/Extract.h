@@ -43,6 +43,11 @@ public:
     TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName = {},
                    TFileNameSuffix suffix = {});
 
+    // With epFullPath: entries are placed by their path below parent, a directory of the
+    // container, whose own part of their names is left out. For extracting one
+    // directory with everything below it; entries outside parent keep their full path.
+    void PlaceBelow(std::string parent);
+
     // The entry's name as it lands below the target, numbered, before the mapping.
     std::string_view Name(std::size_t position) const;
     // The components of the entry's path below the target. Fails with "Refused to
@@ -64,6 +69,7 @@ private:
     TDiskNameMapping FDiskName;
     TFileNameSuffix FSuffix;
     TExtractNames FNames;
+    std::string FParent;  // with its trailing "\\", or empty
 };
 
 // What becomes of an entry whose path is taken.

@@ -91,4 +91,31 @@ bool TWildCardMask::MatchMask(std::string_view mask, std::string_view name)
     return t == name.size();
 }
 
+std::string FindMasks(std::string_view typed)
+{
+    std::string masks;
+    std::size_t start = 0;
+    while (start <= typed.size()) {
+        std::size_t end = typed.find(';', start);
+        if (end == std::string_view::npos)
+            end = typed.size();
+        std::string_view mask = typed.substr(start, end - start);
+        const std::size_t first = mask.find_first_not_of(" \t");
+        mask = first == std::string_view::npos ? std::string_view() : mask.substr(first);
+        mask = mask.substr(0, mask.find_last_not_of(" \t") + 1);
+        if (!mask.empty()) {
+            if (!masks.empty())
+                masks += ';';
+            const bool wild = mask.find_first_of("*?") != std::string_view::npos;
+            if (!wild)
+                masks += '*';
+            masks += mask;
+            if (!wild)
+                masks += '*';
+        }
+        start = end + 1;
+    }
+    return masks.empty() ? std::string("*") : masks;
+}
+
 }  // namespace quiver

@@ -35,4 +35,9 @@ private:
     std::vector<std::string> FMasks;
 };
 
+// The masks for what someone types to find names, for TWildCardMask: a mask without
+// "*" or "?" finds the names that contain it, blanks around each mask are dropped, and
+// nothing typed finds every name.
+std::string FindMasks(std::string_view typed);
+
 }  // namespace quiver

@@ -13,6 +13,7 @@
 
 #include "containers/ContainerKinds.h"
 #include "containers/NameCompare.h"
+#include "containers/Paths.h"
 #include "decoders/DoomMap.h"
 
 #include <unordered_map>
@@ -250,6 +251,17 @@ std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind ki
     for (std::size_t i = 0; i < files.Count(); ++i)
         types[i] = ClassifyName(files.Name(i), kind);
     return types;
+}
+
+std::string EntryTypeText(std::string_view name, TEntryType type)
+{
+    if (type != etUnknown)
+        return EntryTypeDescription(type);
+    std::string_view extension = EntryExtension(BaseName(name));
+    if (extension.size() <= 1)
+        return "File";
+    std::string text = UpperCaseAscii(std::string(extension.substr(1)));
+    return text + " file";
 }
 
 }  // namespace quiver

@@ -8,6 +8,7 @@
 #include "containers/Opener.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,6 +77,10 @@ inline TEntryCategory EntryCategory(TEntryType type)
 {
     return EntryTypeInfo(type).Category;
 }
+
+// What a list shows in its Type column: the type's description, or for an unknown type
+// the name's extension ("FILM file"; an LFD's stored type, a LAB's tag), or "File".
+std::string EntryTypeText(std::string_view name, TEntryType type);
 
 // One type for each entry of files, in their order. kind is the container's (ckNone
 // when unknown): a WAD is walked marker by marker, the other kinds go by extension.

@@ -107,7 +107,7 @@ private slots:
         control.SetDir(container.get());
         control.SetMask("*.txt;*.bm");
         QCOMPARE(Captions(view), (QStringList{"a.txt", "B.TXT", "c.bm"}));
-        QCOMPARE(view.Model()->index(1, 1).data().toString(), QStringLiteral("2"));
+        QCOMPARE(view.Model()->index(1, 1).data().toString(), QStringLiteral("2 bytes"));
         // Each item carries the entry's own record.
         QCOMPARE(view.Model()->Item(2).Info, container->GetFileInfo("c.bm"));
 
@@ -129,7 +129,8 @@ private slots:
         view.setFont(font);
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
-        QCOMPARE(view.Model()->columnCount(), 2);
+        // The container's two columns come first; the list's own follow.
+        QVERIFY(view.Model()->columnCount() >= 2);
         QCOMPARE(view.Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
         QCOMPARE(view.Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Size"));
         QCOMPARE(view.ColumnWidth(0), 104);
@@ -145,9 +146,10 @@ private slots:
         QCOMPARE(view.Count(), 0);
         control.SetDir(container.get());
         control.SetMask("*");
+        const int columns = view.Model()->columnCount();
         control.SetDir(nullptr);
         QCOMPARE(view.Count(), 2);
-        QCOMPARE(view.Model()->columnCount(), 2);
+        QCOMPARE(view.Model()->columnCount(), columns);
         control.SetMask("a");
         QCOMPARE(view.Count(), 2);
     }

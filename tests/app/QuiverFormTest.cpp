@@ -156,18 +156,21 @@ private slots:
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
         QCOMPARE(EntryNames(form.File1), (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-",
-                                                      "OpenFiles", "MoveFiles", "AddFiles", "Extractfiles",
-                                                      "DeleteFiles", "MoveUp1", "MoveDown1", "-", "Close1"}));
+                                                      "OpenFiles", "MoveFiles", "AddFiles", "AddFolder1",
+                                                      "Extractfiles", "ExtractAll1", "DeleteFiles", "MoveUp1",
+                                                      "MoveDown1", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
-        QCOMPARE(EntryNames(form.Edit1), (QStringList{"Copy1", "Paste1", "SelectAll1", "InvertSelection1"}));
+        QCOMPARE(EntryNames(form.Edit1),
+                 (QStringList{"Copy1", "Paste1", "SelectAll1", "InvertSelection1", "-", "Filter1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
-                                                   "-", "ArrageIcons1", "-", "Refresh1"}));
+                                                   "OffsetColumn1", "-", "ArrageIcons1", "-", "Refresh1"}));
         QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1"}));
         QCOMPARE(EntryNames(form.Help1),
                  (QStringList{"AssociatecontainerswithQuiver1", "HelpTopics1", "-", "AboutQuiver1"}));
         QCOMPARE(EntryNames(form.PopupMenu1),
-                 (QStringList{"OpenFiles1", "MoveFiles1", "AddFiles1", "ExtractFiles1", "DeleteFiles1"}));
+                 (QStringList{"OpenFiles1", "MoveFiles1", "AddFiles1", "AddFolder2", "ExtractFiles1", "DeleteFiles1"}));
+        QCOMPARE(EntryNames(form.TVDirsPopup), (QStringList{"ExtractDir1", "-", "AddFilesHere1", "AddFolderHere1"}));
         QCOMPARE(form.PopupMenu1->defaultAction(), form.OpenFiles1);
     }
 
@@ -216,13 +219,14 @@ private slots:
         QTest::addColumn<bool>("tree");
         QTest::addColumn<bool>("move");
         QTest::addColumn<bool>("editable");
-        QTest::newRow("GOB") << "dark.gob" << ckGOB << false << false << true;
-        QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << false;
-        QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << false;
-        QTest::newRow("WAD") << "doom2.wad" << ckWAD << false << false << true;
-        QTest::newRow("JK GOB") << "res2.gob" << ckGOB2 << true << true << true;
-        QTest::newRow("GOO") << "jkmp.goo" << ckGOO << true << true << true;
-        QTest::newRow("PAK") << "pak0.pak" << ckPAK << true << true << true;
+        QTest::addColumn<QString>("kindText");
+        QTest::newRow("GOB") << "dark.gob" << ckGOB << false << false << true << "GOB";
+        QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << false << "LFD";
+        QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << false << "LAB";
+        QTest::newRow("WAD") << "doom2.wad" << ckWAD << false << false << true << "WAD";
+        QTest::newRow("JK GOB") << "res2.gob" << ckGOB2 << true << true << true << "GOB 2.0";
+        QTest::newRow("GOO") << "jkmp.goo" << ckGOO << true << true << true << "GOB 2.0";
+        QTest::newRow("PAK") << "pak0.pak" << ckPAK << true << true << true << "PAK";
     }
 
     void OpeningEnablesByKind()
@@ -232,16 +236,23 @@ private slots:
         QFETCH(bool, tree);
         QFETCH(bool, move);
         QFETCH(bool, editable);
+        QFETCH(QString, kindText);
         TQuiverForm form;
+        QVERIFY(form.EmptyHint->isVisibleTo(&form));
         QString path = Write(file.toStdString(), {{"a", "1"}}, kind);
         form.OpenContainer(path);
         QVERIFY(form.Container);
+        QVERIFY(!form.EmptyHint->isVisibleTo(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
         QCOMPARE(form.TreeShown(), tree);
         QCOMPARE(form.PNResizeTVDirs->isHidden(), !tree);
-        for (QAction* action : {form.AddFiles, form.AddFiles1, form.DeleteFiles, form.DeleteFiles1, form.OpenFiles,
-                                form.OpenFiles1, form.Extractfiles, form.ExtractFiles1})
+        for (QAction* action : {form.OpenFiles, form.OpenFiles1, form.Extractfiles, form.ExtractFiles1})
             QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        // A kind without a writer offers no change rather than refusing one.
+        const bool writable = !kindText.endsWith(QStringLiteral("read only"));
+        for (QAction* action : {form.AddFiles, form.AddFiles1, form.DeleteFiles, form.DeleteFiles1})
+            QVERIFY2(action->isEnabled() == writable, qPrintable(action->objectName()));
+        QCOMPARE(form.KindPanel->text(), kindText);
         QCOMPARE(form.MoveFiles->isEnabled(), move);
         QCOMPARE(form.MoveFiles1->isEnabled(), move);
         QCOMPARE(!form.LVDir->ReadOnly(), editable);
@@ -259,6 +270,8 @@ private slots:
         form.OpenContainer(Write("b.wad", {{"a", "1"}}, ckWAD));
         QVERIFY(!form.MoveFiles->isEnabled());
         QVERIFY(!form.MoveFiles1->isEnabled());
+        QVERIFY(!form.AddFiles->isEnabled());
+        // Without a container Add and Delete are there again, as after any open.
         form.OpenContainer(NotAContainer());
         QVERIFY(form.AddFiles->isEnabled());
         QVERIFY(form.DeleteFiles1->isEnabled());
@@ -473,8 +486,9 @@ private slots:
                   ckGOB));
         form.ByType1->trigger();
         QCOMPARE(Captions(*form.LVDir), (QStringList{"readme", "b.bm", "a.BM"}));
+        // The Type column orders by what it says, not by the extension.
         form.LVDirColumnClick(2);
-        QCOMPARE(Captions(*form.LVDir), (QStringList{"readme", "b.bm", "a.BM"}));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"b.bm", "a.BM", "readme"}));
         form.LVDirColumnClick(1);
         QCOMPARE(Captions(*form.LVDir), (QStringList{"readme", "a.BM", "b.bm"}));
         form.LVDirColumnClick(0);

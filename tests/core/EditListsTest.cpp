@@ -117,6 +117,16 @@ TEST_F(ExpandAddListTest, FilesGetTheKindsSubdirectoryAndComeSortedIgnoringCase)
     EXPECT_EQ(NamesOf(ExpandAddList({File("menu.uni")}, ckGOO)), Strings{"ui\\menu.uni"});
 }
 
+TEST_F(ExpandAddListTest, AnAddIntoADirectoryPutsFilesAndFoldersBelowIt)
+{
+    std::vector<std::string> paths = {File("grunt.mdl"), File("B.txt"), (dir.Path() / "mod").string()};
+    File("mod/sub/a.txt");
+    // The type's own directory gives way to the one chosen.
+    EXPECT_EQ(NamesOf(ExpandAddListInto(paths, "maps\\e1")),
+              (Strings{"maps\\e1\\B.txt", "maps\\e1\\grunt.mdl", "maps\\e1\\mod\\sub\\a.txt"}));
+    EXPECT_EQ(NamesOf(ExpandAddListInto(paths, "")), (Strings{"B.txt", "grunt.mdl", "mod\\sub\\a.txt"}));
+}
+
 TEST_F(ExpandAddListTest, ADirectoryBringsItsFilesUnderItsOwnNameWithoutKindSubdirectories)
 {
     std::string a = File("mods/level1/a.jkl");

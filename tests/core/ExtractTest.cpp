@@ -408,6 +408,30 @@ TEST_F(Extraction, NamesTheMappingMakesOneAreNumberedApart)
     EXPECT_EQ(std::count(handler.Events.begin(), handler.Events.end(), "exists caf\xc3\xa9"), 0);
 }
 
+TEST_F(Extraction, ADirectoryIsExtractedWithWhatIsBelowItButNotItsParents)
+{
+    std::unique_ptr<TContainerFile> container = Open({{"maps\\e1\\a.txt", "a"},
+                                                      {"maps\\e1\\sub\\b.txt", "b"},
+                                                      {"maps\\e1\\a.txt", "again"},
+                                                      {"maps\\e10\\c.txt", "c"},
+                                                      {"maps\\..\\d.txt", "d"}},
+                                                     true);
+    TExtractLayout layout(*container, epFullPath);
+    // A trailing separator or none: the same directory.
+    layout.PlaceBelow("maps\\");
+    EXPECT_EQ(layout.Components(0), (Strings{"e1", "a.txt"}));
+    layout.PlaceBelow("maps");
+    EXPECT_EQ(layout.Components(2), (Strings{"e1", "a~1.txt"}));
+    // What is left of a name is checked as any name is.
+    EXPECT_THROW(layout.Components(4), EQuiverError);
+    TRecordedExtraction handler(Out());
+    ExtractEntries(*container, {0, 1, 2}, Out(), layout, handler);
+    EXPECT_EQ(PathsBelow(Out()), (Strings{"e1", "e1/a.txt", "e1/a~1.txt", "e1/sub", "e1/sub/b.txt"}));
+    // Only the directory's own part goes, not a longer name that starts alike.
+    layout.PlaceBelow("maps\\e1");
+    EXPECT_EQ(layout.Components(3), (Strings{"maps", "e10", "c.txt"}));
+}
+
 TEST_F(Extraction, AChangedContainerFileIsReported)
 {
     std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"B.TXT", "b"}});

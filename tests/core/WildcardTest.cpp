@@ -122,5 +122,32 @@ TEST(WildcardMask, LongMasksAndRunsAreMatchedInFull)
     EXPECT_FALSE(mask.Matches(std::string(299, 'a') + "b"));
 }
 
+TEST(WildcardMask, TypedWordsFindNamesContainingThem)
+{
+    struct TCase {
+        const char* Typed;
+        const char* Masks;
+    };
+    const TCase cases[] = {
+        {"", "*"},
+        {"  ", "*"},
+        {";", "*"},
+        {"wall", "*wall*"},
+        {" wall ", "*wall*"},
+        {"*.bm", "*.bm"},
+        {"map??", "map??"},
+        {"*.bm; pal ;", "*.bm;*pal*"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FindMasks(c.Typed), c.Masks) << '"' << c.Typed << '"';
+
+    TWildCardMask mask;
+    mask.SetMasks(FindMasks("Wall;*.pal"));
+    for (const char* name : {"WALL01.BM", "bigwall.bm", "a.wall", "SECBASE.PAL"})
+        EXPECT_TRUE(mask.Matches(name)) << name;
+    for (const char* name : {"WAL.BM", "a.pals", "pal"})
+        EXPECT_FALSE(mask.Matches(name)) << name;
+}
+
 }  // namespace
 }  // namespace quiver

@@ -88,6 +88,22 @@ TEST(EntryTypes, OtherKindsGoByExtension)
     ExpectTypes({{"wall.pcx", etPcx}, {"shot.WAV", etWav}, {"level.lvt", etText}}, ckLAB);
 }
 
+TEST(EntryTypes, TheTypeTextNamesAnUnknownTypeByItsExtension)
+{
+    struct TCase {
+        const char* Name;
+        TEntryType Type;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"WALL.BM", etDfBm, "Dark Forces BM"},     {"intro.FILM", etUnknown, "FILM file"},
+        {"maps\\e1m1.bsp", etUnknown, "BSP file"}, {"dir.x\\NOEXT", etUnknown, "File"},
+        {"TRAILING.", etUnknown, "File"},          {"THINGS", etDoomMapLump, "Doom map lump"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(EntryTypeText(c.Name, c.Type), c.Text) << c.Name;
+}
+
 TEST(EntryTypes, AMillionLumpsAreClassifiedInOnePass)
 {
     // Flats, sprites and maps in turn: every lump's type depends on what came before.
