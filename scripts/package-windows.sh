@@ -39,8 +39,8 @@ sed 's/$/\r/' >"$dir/README.txt" <<TEXT
 quiver-cli $version for 64-bit Windows
 
 Looks into and changes the resource containers of classic games: GOB and LFD (Dark
-Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD (Doom, read
-only) and PAK (Quake). Run "quiver-cli --help" in a command prompt, and see
+Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD (Doom) and PAK
+(Quake). Run "quiver-cli --help" in a command prompt, and see
 quiver-cli.txt for the whole manual.
 
 "quiver-cli export" writes pictures as uncompressed PNG files in this build; the Linux
