@@ -69,6 +69,8 @@ bool HasAssociatedProgram(const QString& path)
         return true;
     // A type without a program of its own opens with its parent's (a C source as text).
     const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    if (!type.isValid() || type.name().isEmpty())
+        return true;
     QStringList types{type.name()};
     types += type.allAncestors();
     for (const QString& name : types)

@@ -700,8 +700,11 @@ private slots:
         const QString home = Q(Path("xdg"));
         QDir().mkpath(home + QStringLiteral("/applications"));
         // The system's file types stay known.
-        const QString types = QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
-                                                     QStandardPaths::LocateDirectory);
+        QString types;
+        for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("mime"),
+                                                            QStandardPaths::LocateDirectory))
+            if (types.isEmpty() && QFile::exists(dir + QStringLiteral("/packages/freedesktop.org.xml")))
+                types = dir;
         if (types.isEmpty())
             QSKIP("the desktop's file types are not installed");
         QFile::link(types, home + QStringLiteral("/mime"));

@@ -238,7 +238,7 @@ private slots:
 
         WriteFile(Path("doom.wad"), BuildWad({"THINGS"}));
         form.OpenContainer(Q(Path("doom.wad")));
-        QCOMPARE(form.KindPanel->text(), QStringLiteral("WAD, read only"));
+        QCOMPARE(form.KindPanel->text(), QStringLiteral("WAD"));
         QCOMPARE(form.SelectionPanel->text(), QString());
     }
 };

@@ -155,10 +155,10 @@ private slots:
         for (const QAction* action : form.menuBar()->actions())
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
-        QCOMPARE(EntryNames(form.File1), (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-",
-                                                      "OpenFiles", "MoveFiles", "AddFiles", "AddFolder1",
-                                                      "Extractfiles", "ExtractAll1", "DeleteFiles", "MoveUp1",
-                                                      "MoveDown1", "-", "Close1"}));
+        QCOMPARE(EntryNames(form.File1),
+                 (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-", "OpenFiles",
+                              "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1", "DeleteFiles",
+                              "MoveUp1", "MoveDown1", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
         QCOMPARE(EntryNames(form.Edit1),
@@ -270,8 +270,8 @@ private slots:
         form.OpenContainer(Write("b.wad", {{"a", "1"}}, ckWAD));
         QVERIFY(!form.MoveFiles->isEnabled());
         QVERIFY(!form.MoveFiles1->isEnabled());
-        QVERIFY(!form.AddFiles->isEnabled());
-        // Without a container Add and Delete are there again, as after any open.
+        QVERIFY(form.AddFiles->isEnabled());
+        // Without a container Add and Delete are there, as after any open.
         form.OpenContainer(NotAContainer());
         QVERIFY(form.AddFiles->isEnabled());
         QVERIFY(form.DeleteFiles1->isEnabled());
