@@ -21,8 +21,17 @@ using THandle = int;
 // gives): where the system offers huge pages it is backed by one, so filling it costs
 // one page fault instead of hundreds. Free it with FreeLargeBlock.
 inline constexpr std::size_t LargeBlockSize = 2 * 1024 * 1024;
-void* AllocateLargeBlock();
-void FreeLargeBlock(void* block) noexcept;
+// count large blocks in a row, for one large array; free them with FreeLargeBlocks.
+void* AllocateLargeBlocks(std::size_t count);
+void FreeLargeBlocks(void* blocks, std::size_t count) noexcept;
+inline void* AllocateLargeBlock()
+{
+    return AllocateLargeBlocks(1);
+}
+inline void FreeLargeBlock(void* block) noexcept
+{
+    FreeLargeBlocks(block, 1);
+}
 
 // Opens an existing file for reading; others may read it meanwhile.
 THandle OpenRead(const std::string& path);
