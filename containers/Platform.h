@@ -165,6 +165,9 @@ struct TPlacementDirectory {
     // For messages; on systems without calls relative to a directory handle, also the
     // path the calls use, while the open handle keeps the directory from being moved.
     std::string Path;
+    // Made by the OpenDirectoryBelow that opened it, so it held nothing then; false
+    // wherever that is not known.
+    bool Made = false;
 };
 
 // Opens the directory reached by components below dir (dir itself when there are
