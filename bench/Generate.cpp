@@ -4,7 +4,7 @@
 // the same files.
 //
 //   quiver-bench-generate KIND COUNT OUT [--tar TAR] [--seed N]
-//     KIND: pak, gob2 (entries in COUNT/100 directories), gob, lab, flatpak (no
+//     KIND: pak, gob2 (entries in COUNT/100 directories), gob, lab, wad, lfd, flatpak (no
 //     directories), heavy (a PAK of COUNT MB in entries of 64 KB to 4 MB)
 //   quiver-bench-generate files COUNT DIR [--seed N]    COUNT small files in DIR
 
@@ -81,10 +81,12 @@ std::vector<TEntry> Entries(const std::string& kind, std::int64_t count, TRandom
         return entries;
     }
     bool tree = kind == "pak" || kind == "gob2";
-    // Names short enough for every kind: "e0001234.dat".
+    // Names short enough for every kind: "e0001234.dat"; a WAD lump or an LFD resource
+    // has 8 bytes of name and no extension.
+    bool shortNames = kind == "wad" || kind == "lfd";
     std::int64_t dirs = std::max<std::int64_t>(1, count / 100);
     for (std::int64_t i = 0; i < count; ++i) {
-        std::string name = Format("e%07lld.dat", static_cast<long long>(i));
+        std::string name = Format(shortNames ? "E%07lld" : "e%07lld.dat", static_cast<long long>(i));
         if (tree) {
             // Two levels, entries of one directory together, as packing tools write them.
             long long dir = i * dirs / count;
@@ -133,6 +135,15 @@ std::string Backslashed(std::string name)
     return name;
 }
 
+std::string LfdBlockHeader(const TEntry& entry)
+{
+    std::string header(16, '\0');
+    std::memcpy(&header[0], "DATA", 4);
+    std::memcpy(&header[4], entry.Name.data(), entry.Name.size());
+    PutLE32(header, 12, entry.Size);
+    return header;
+}
+
 // The directory for each kind, given where the data starts and each entry's offset.
 std::string Directory(const std::string& kind, const std::vector<TEntry>& entries,
                       const std::vector<std::int64_t>& offsets)
@@ -173,6 +184,20 @@ std::string Directory(const std::string& kind, const std::vector<TEntry>& entrie
             names += '\0';
         }
         out += names;
+    } else if (kind == "wad") {
+        out.assign(entries.size() * 16, '\0');
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            PutLE32(out, i * 16, offsets[i]);
+            PutLE32(out, i * 16 + 4, entries[i].Size);
+            std::memcpy(&out[i * 16 + 8], entries[i].Name.data(), entries[i].Name.size());
+        }
+    } else if (kind == "lfd") {
+        // The resource map: its own block header, then a copy of each block's header.
+        out.assign((entries.size() + 1) * 16, '\0');
+        std::memcpy(&out[0], "RMAPresource", 12);
+        PutLE32(out, 12, 16 * static_cast<std::int64_t>(entries.size()));
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            out.replace((i + 1) * 16, 16, LfdBlockHeader(entries[i]));
     }
     return out;
 }
@@ -182,6 +207,8 @@ std::int64_t DirectoryBytes(const std::string& kind, const std::vector<TEntry>& 
     std::int64_t n = static_cast<std::int64_t>(entries.size());
     if (kind == "gob2")
         return 136 * n;
+    if (kind == "lfd")
+        return 16 * (n + 1);
     if (kind == "lab") {
         std::int64_t names = 0;
         for (const TEntry& entry : entries)
@@ -194,12 +221,16 @@ std::int64_t DirectoryBytes(const std::string& kind, const std::vector<TEntry>& 
 void WriteContainer(const std::string& kind, const std::vector<TEntry>& entries, const std::string& path,
                     std::uint64_t seed)
 {
-    // GOB 2.0 and LAB keep their directory before the data; the others after it.
-    std::int64_t header = kind == "gob" ? 8 : IsPak(kind) ? 12 : 16;
+    // GOB 2.0, LAB and LFD keep their directory before the data; the others after it. An
+    // LFD has no header of its own: its map is the directory, and each block's data
+    // follows a copy of its header.
+    std::int64_t header = kind == "gob" ? 8 : IsPak(kind) || kind == "wad" ? 12 : kind == "lfd" ? 0 : 16;
     std::int64_t position = header + DirectoryBytes(kind, entries);
     std::vector<std::int64_t> offsets;
     offsets.reserve(entries.size());
     for (const TEntry& entry : entries) {
+        if (kind == "lfd")
+            position += 16;
         offsets.push_back(position);
         position += entry.Size;
     }
@@ -215,12 +246,16 @@ void WriteContainer(const std::string& kind, const std::vector<TEntry>& entries,
     } else if (kind == "gob") {
         head.replace(0, 4, "GOB\n");
         PutLE32(head, 4, position);
+    } else if (kind == "wad") {
+        head.replace(0, 4, "PWAD");
+        PutLE32(head, 4, n);
+        PutLE32(head, 8, position);
     } else if (kind == "gob2") {
         head.replace(0, 4, "GOB ");
         PutLE32(head, 4, 20);
         PutLE32(head, 8, 12);
         PutLE32(head, 12, n);
-    } else {
+    } else if (kind == "lab") {
         head.replace(0, 4, "LABN");
         PutLE32(head, 4, 0x10000);
         PutLE32(head, 8, n);
@@ -228,12 +263,14 @@ void WriteContainer(const std::string& kind, const std::vector<TEntry>& entries,
     }
     TWriter out(path);
     out.Write(head);
-    bool directoryFirst = kind == "gob2" || kind == "lab";
+    bool directoryFirst = kind == "gob2" || kind == "lab" || kind == "lfd";
     if (directoryFirst)
         out.Write(directory);
     TRandom data(seed ^ 0xDA7A);
     std::string buffer;
     for (const TEntry& entry : entries) {
+        if (kind == "lfd")
+            out.Write(LfdBlockHeader(entry));
         FillData(buffer, entry.Size, data);
         out.Write(buffer);
     }
@@ -298,9 +335,9 @@ void WriteFiles(std::int64_t count, const std::string& dir, std::uint64_t seed)
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: quiver-bench-generate pak|gob2|gob|lab|flatpak|heavy COUNT OUT [--tar TAR] [--seed N]\n"
-                 "       quiver-bench-generate files COUNT DIR [--seed N]\n");
+    std::fprintf(
+        stderr, "usage: quiver-bench-generate pak|gob2|gob|lab|wad|lfd|flatpak|heavy COUNT OUT [--tar TAR] [--seed N]\n"
+                "       quiver-bench-generate files COUNT DIR [--seed N]\n");
     return 2;
 }
 
@@ -329,7 +366,7 @@ int main(int argc, char** argv)
             WriteFiles(count, out, seed);
             return 0;
         }
-        if (!IsPak(kind) && kind != "gob2" && kind != "gob" && kind != "lab")
+        if (!IsPak(kind) && kind != "gob2" && kind != "gob" && kind != "lab" && kind != "wad" && kind != "lfd")
             return Usage();
         TRandom random(seed);
         std::vector<TEntry> entries = Entries(kind, count, random);

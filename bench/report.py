@@ -13,6 +13,7 @@ import subprocess
 import sys
 
 BEGIN = "<!-- results begin -->"
+FLOOR_ENTRIES = {"full": 1000000, "smoke": 1000}
 END = "<!-- results end -->"
 
 
@@ -140,6 +141,20 @@ def main():
         add("Scaling, %d against %d entries: PAK %s, GOB 2.0 %s (target: at most 12)." %
             (big[0], small[0], ratio(big[1], small[1]), ratio(big[2], small[2])))
 
+    floors = [(kind, label, load(results, "floor-" + kind)) for kind, label in
+              (("pak", "PAK"), ("gob2", "GOB 2.0"), ("gob", "GOB"), ("lab", "LAB"), ("wad", "WAD"), ("lfd", "LFD"))]
+    floors = [(kind, label, f) for kind, label, f in floors if f]
+    if floors:
+        add("")
+        add("Against the floor, `quiver-bench-floor` (bench/Floor.cpp): the least program that prints the "
+            "same lines, reading the directory in 64 KB pieces and keeping nothing (target: at most 2).")
+        add("")
+        add("| kind | entries | `quiver-cli list` | floor | ratio |")
+        add("|---|---:|---:|---:|---:|")
+        for kind, label, (quiver, least) in floors:
+            add("| %s | %s | %s | %s | %s |" % (label, "{:,}".format(FLOOR_ENTRIES[mode]), seconds(quiver),
+                                                seconds(least), ratio(quiver, least)))
+
     add("")
     add("### 2. Extract everything into an empty directory")
     add("")
@@ -150,6 +165,19 @@ def main():
         if figures:
             add("| %s | %s | %s | %s |" % (label, seconds(figures[0]), seconds(figures[1]),
                                            ratio(figures[0], figures[1])))
+    copies = [(label, load(results, name)) for name, label in
+              (("extract-pak-100000", "PAK, 100,000 entries in 1,000 directories"),
+               ("extract-gob-100000", "GOB, 100,000 entries in one directory"),
+               ("extract-pak-1000", "PAK, 1,000 entries"), ("extract-gob-1000", "GOB, 1,000 entries"))]
+    copies = [(label, f) for label, f in copies if f]
+    if copies:
+        add("")
+        add("Against `cp -r` of the tree the same entries were extracted to (target: at most 0.6):")
+        add("")
+        add("| container | `quiver-cli extract` | `cp -r` | ratio |")
+        add("|---|---:|---:|---:|")
+        for label, (quiver, copy) in copies:
+            add("| %s | %s | %s | %s |" % (label, seconds(quiver), seconds(copy), ratio(quiver, copy)))
 
     edit = load(results, "edit")
     if edit:

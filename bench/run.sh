@@ -34,6 +34,7 @@ fi
 cmake --build "$build"
 cli="$build/cli/quiver-cli"
 gen="$build/bench/quiver-bench-generate"
+floor="$build/bench/quiver-bench-floor"
 
 results="$build/bench-results"
 rm -rf "$results"
@@ -48,6 +49,7 @@ if [ "$mode" = smoke ]; then
   tree_sizes=(1000)
   flat_sizes=(1000)
   move_sizes=(1000)
+  floor_size=1000
   heavy_mb=4
   add_count=100
   move_count=100
@@ -58,6 +60,7 @@ else
   tree_sizes=(1000 10000 100000 1000000)
   flat_sizes=(1000 10000 100000)
   move_sizes=(100000 1000000)
+  floor_size=1000000
   heavy_mb=300
   add_count=10000
   move_count=10000
@@ -104,6 +107,20 @@ for n in "${flat_sizes[@]}"; do
     "tar -tf $work/flat$n.tar"
 done
 
+# Listing against the floor: the least program that prints the same lines, per kind.
+for kind in gob lab wad lfd; do
+  "$gen" "$kind" "$floor_size" "$work/floor.$kind"
+done
+for kind in pak gob2 gob lab wad lfd; do
+  file="$work/floor.$kind"
+  case "$kind" in
+    pak) file="$work/tree$floor_size.pak" ;;
+    gob2) file="$work/tree$floor_size.gob" ;;
+  esac
+  measure "floor-$kind" "${big_runs[@]}" "$cli list $file" "$floor $kind $file"
+done
+rm -f "$work"/floor.*
+
 # 2. Extract everything, against tar -xf of the same files into an empty directory.
 printf '%s\n' "rm -rf $work/out && mkdir $work/out" >"$work/fresh-out.sh"
 fresh=(--prepare "bash $work/fresh-out.sh")
@@ -115,7 +132,16 @@ rm -rf "$work/wad" && mkdir "$work/wad"
 tar -cf "$work/wad.tar" -C "$work/wad" .
 measure extract-wad "${runs[@]}" "${fresh[@]}" \
   "$cli extract $wad --directory $work/out" "tar -xf $work/wad.tar -C $work/out"
-rm -rf "$work/out"
+# The same entries of the base size against cp -r of the tree they were extracted to.
+for kind in pak gob; do
+  file="$work/tree$base.pak"
+  [ "$kind" = gob ] && file="$work/flat$base.gob"
+  rm -rf "$work/tree" && mkdir "$work/tree"
+  "$cli" extract "$file" --directory "$work/tree" >/dev/null
+  measure "extract-$kind-$base" "${big_runs[@]}" "${fresh[@]}" \
+    "$cli extract $file --directory $work/out" "cp -r $work/tree $work/out"
+done
+rm -rf "$work/out" "$work/tree"
 
 # 3. Add files to and delete one entry from the base PAK, against cp of the container.
 pak="$work/tree$base.pak"

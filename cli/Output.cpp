@@ -13,7 +13,10 @@ namespace quiver::cli {
 
 namespace {
 
-constexpr std::size_t FlushThreshold = 64 * 1024;
+bool IsControlByte(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
 
 [[noreturn]] void FailWrite()
 {
@@ -24,24 +27,40 @@ constexpr std::size_t FlushThreshold = 64 * 1024;
 
 TOutput::~TOutput()
 {
-    if (!FBuffer.empty())
-        std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile);
+    if (FUsed > 0)
+        std::fwrite(FBuffer.get(), 1, FUsed, FFile);
 }
 
-TOutput& TOutput::operator<<(std::string_view text)
+void TOutput::WriteBuffer()
 {
-    FBuffer.append(text);
-    if (FBuffer.size() >= FlushThreshold) {
-        if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size())
-            FailWrite();
-        FBuffer.clear();
-    }
+    if (FUsed > 0 && std::fwrite(FBuffer.get(), 1, FUsed, FFile) != FUsed)
+        FailWrite();
+    FUsed = 0;
+}
+
+TOutput& TOutput::WriteThrough(std::string_view text)
+{
+    WriteBuffer();
+    if (text.size() < BufferSize)
+        return *this << text;
+    if (std::fwrite(text.data(), 1, text.size(), FFile) != text.size())
+        FailWrite();
     return *this;
 }
 
-TOutput& TOutput::operator<<(char c)
+TOutput& TOutput::PutPlainName(std::string_view name)
 {
-    return *this << std::string_view(&c, 1);
+    if (name.size() > BufferSize - FUsed) {
+        WriteBuffer();
+        if (name.size() >= BufferSize)
+            return *this << PlainName(name);
+    }
+    char* plain = FBuffer.get() + FUsed;
+    std::memcpy(plain, name.data(), name.size());
+    for (std::size_t i = 0; i < name.size(); ++i)
+        plain[i] = IsControlByte(plain[i]) ? '?' : plain[i];
+    FUsed += name.size();
+    return *this;
 }
 
 TOutput& TOutput::operator<<(std::int64_t value)
@@ -53,9 +72,7 @@ TOutput& TOutput::operator<<(std::int64_t value)
 
 void TOutput::Flush()
 {
-    if (!FBuffer.empty() && std::fwrite(FBuffer.data(), 1, FBuffer.size(), FFile) != FBuffer.size())
-        FailWrite();
-    FBuffer.clear();
+    WriteBuffer();
     if (std::fflush(FFile) != 0)
         FailWrite();
 }
@@ -87,7 +104,7 @@ std::string PlainName(std::string_view name)
 {
     std::string plain(name);
     for (char& c : plain)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        if (IsControlByte(c))
             c = '?';
     return plain;
 }

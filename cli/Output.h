@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,16 +20,34 @@ public:
     TOutput(const TOutput&) = delete;
     TOutput& operator=(const TOutput&) = delete;
 
-    TOutput& operator<<(std::string_view text);
-    TOutput& operator<<(char c);
+    TOutput& operator<<(std::string_view text)
+    {
+        // A listing passes a few short pieces per line: they only go into the buffer.
+        if (text.size() <= BufferSize - FUsed) {
+            if (!text.empty())
+                std::memcpy(FBuffer.get() + FUsed, text.data(), text.size());
+            FUsed += text.size();
+            return *this;
+        }
+        return WriteThrough(text);
+    }
+    TOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
     TOutput& operator<<(std::int64_t value);
+    // name as PlainName gives it, without a string of its own.
+    TOutput& PutPlainName(std::string_view name);
     void Flush();
 
     std::FILE* File() const { return FFile; }
 
 private:
+    static constexpr std::size_t BufferSize = 64 * 1024;
+
+    TOutput& WriteThrough(std::string_view text);
+    void WriteBuffer();
+
     std::FILE* FFile;
-    std::string FBuffer;
+    std::unique_ptr<char[]> FBuffer = std::make_unique<char[]>(BufferSize);
+    std::size_t FUsed = 0;
 };
 
 // A JSON string literal. JSON text must be Unicode, but names are 8-bit text in an

@@ -121,30 +121,27 @@ int RunInfo(TCommandContext& context)
 int RunList(TCommandContext& context)
 {
     context.Args.RequireOperands(1);
-    std::unique_ptr<TContainerFile> container = CreateContainer(context.Args.Operand(0));
     TEntryFilter filter(OperandsFrom(context.Args, 1));
     bool json = context.Args.Has("--json");
-    const TFileList& files = container->Files();
     TOutput& out = context.Out;
-    if (json)
-        out << '[';
+    std::int64_t index = 0;
     bool first = true;
-    for (std::size_t i = 0; i < files.Count(); ++i) {
-        std::string_view name = files.Name(i);
-        if (!filter.Matches(name))
-            continue;
-        const TFileInfo& info = *files.Info(i);
-        if (json) {
-            out << (first ? "\n" : ",\n") << "{\"index\": " << static_cast<std::int64_t>(i)
-                << ", \"name\": " << JsonString(name) << ", \"size\": " << info.Size << ", \"offset\": " << info.Offset
-                << '}';
-        } else {
-            out << info.Size << '\t' << PlainName(name) << '\n';
+    // Each entry is written as the directory is read: nothing is kept per entry.
+    auto row = [&](std::string_view name, const TFileInfo& info) {
+        if (filter.Matches(name)) {
+            if (json) {
+                out << (first ? "[\n" : ",\n") << "{\"index\": " << index << ", \"name\": " << JsonString(name)
+                    << ", \"size\": " << info.Size << ", \"offset\": " << info.Offset << '}';
+            } else {
+                (out << info.Size << '\t').PutPlainName(name) << '\n';
+            }
+            first = false;
         }
-        first = false;
-    }
+        ++index;
+    };
+    VisitContainerEntries(context.Args.Operand(0), row);
     if (json)
-        out << (first ? "]\n" : "\n]\n");
+        out << (first ? "[]\n" : "\n]\n");
     return esSuccess;
 }
 

@@ -9,28 +9,21 @@
 
 namespace quiver {
 
-void* TArena::Allocate(std::size_t size, std::size_t alignment)
+void* TArena::AllocateInNewBlock(std::size_t size)
 {
-    std::size_t skip = (alignment - reinterpret_cast<std::uintptr_t>(FNext) % alignment) % alignment;
-    if (FNext == nullptr || skip + size > FLeft) {
-        // Blocks grow with the contents up to the large block, so a million small
-        // objects cost a few dozen allocations; an object larger than a block gets one
-        // of its own.
-        std::size_t blockSize = std::max(FBlockSize, size);
-        bool large = blockSize == platform::LargeBlockSize;
-        if (FBlocks.size() == FBlocks.capacity())
-            FBlocks.reserve(2 * FBlocks.size() + 8);  // so the push below cannot fail
-        auto* data = static_cast<std::byte*>(large ? platform::AllocateLargeBlock() : ::operator new(blockSize));
-        FBlocks.push_back({data, large});
-        FNext = data;
-        FLeft = blockSize;
-        skip = 0;
-        FBlockSize = std::min(FBlockSize * 2, platform::LargeBlockSize);
-    }
-    std::byte* place = FNext + skip;
-    FNext = place + size;
-    FLeft -= skip + size;
-    return place;
+    // Blocks grow with the contents up to the large block, so a million small objects
+    // cost a few dozen allocations; an object larger than a block gets one of its own.
+    // A block is aligned for anything, so the object goes at its start.
+    std::size_t blockSize = std::max(FBlockSize, size);
+    bool large = blockSize == platform::LargeBlockSize;
+    if (FBlocks.size() == FBlocks.capacity())
+        FBlocks.reserve(2 * FBlocks.size() + 8);  // so the push below cannot fail
+    auto* data = static_cast<std::byte*>(large ? platform::AllocateLargeBlock() : ::operator new(blockSize));
+    FBlocks.push_back({data, large});
+    FNext = data + size;
+    FLeft = blockSize - size;
+    FBlockSize = std::min(FBlockSize * 2, platform::LargeBlockSize);
+    return data;
 }
 
 std::string_view TArena::Store(std::string_view text)
@@ -54,6 +47,22 @@ void TArena::Clear()
     FNext = nullptr;
     FLeft = 0;
     FBlockSize = FirstBlockSize;
+}
+
+void* AllocateArray(std::size_t bytes)
+{
+    // alignof(std::max_align_t) is all operator new promises, and all a block gives.
+    if (bytes < platform::LargeBlockSize)
+        return ::operator new(bytes);
+    return platform::AllocateLargeBlocks((bytes + platform::LargeBlockSize - 1) / platform::LargeBlockSize);
+}
+
+void FreeArray(void* array, std::size_t bytes) noexcept
+{
+    if (bytes < platform::LargeBlockSize)
+        ::operator delete(array);
+    else
+        platform::FreeLargeBlocks(array, (bytes + platform::LargeBlockSize - 1) / platform::LargeBlockSize);
 }
 
 }  // namespace quiver

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace quiver {
 
@@ -164,8 +165,10 @@ void TDirList::Clear()
     FIndex.Clear();
 }
 
+thread_local const TEntryVisitor* TContainerFile::FNextVisitor = nullptr;
+
 TContainerFile::TContainerFile(std::string path, TStreamFactory source)
-    : FPath(std::move(path)), FSource(std::move(source))
+    : FPath(std::move(path)), FSource(std::move(source)), FVisitor(std::exchange(FNextVisitor, nullptr))
 {
     // The snapshot comes before the read, so a change made while reading is noticed.
     TakeSnapshot();
@@ -354,17 +357,21 @@ void TContainerFile::ClearLists()
 void TContainerFile::AddParentDirs(std::string_view name)
 {
     std::size_t last = name.rfind('\\');
-    if (last == std::string_view::npos || last == 0)
+    if (last == std::string_view::npos || last == 0 || FVisitor != nullptr)
         return;
     FListingIndexValid = false;
     std::string_view dir = name.substr(0, last);
-    // Most entries share their directory with the one before: check the deepest first.
-    if (FDirs.IndexOf(dir) != TDirList::npos)
+    // Most entries share their directory with the one before, spelled the same: that
+    // costs a comparison rather than a lookup. Otherwise the deepest is looked up first.
+    if (FLastParentDir < FDirs.Count() && FDirs[FLastParentDir] == dir)
+        return;
+    FLastParentDir = FDirs.IndexOf(dir);
+    if (FLastParentDir != TDirList::npos)
         return;
     for (std::size_t i = dir.find('\\'); i != std::string_view::npos; i = dir.find('\\', i + 1))
         if (i > 0)
             FDirs.Add(std::string(dir.substr(0, i)));
-    FDirs.Add(std::string(dir));
+    FLastParentDir = FDirs.Add(std::string(dir));
 }
 
 void TContainerFile::BuildListingIndex()

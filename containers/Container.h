@@ -102,7 +102,7 @@ private:
     void IndexInfos() const;
 
     TArena FArena;
-    std::vector<TFileEntry> FEntries;
+    std::vector<TFileEntry, TLargeArrayAllocator<TFileEntry>> FEntries;
     mutable TPositionIndex FByName;
     mutable TPositionIndex FByInfo;
     mutable bool FNamesIndexed = false;
@@ -148,8 +148,12 @@ struct TRenameItem {
     TFileInfo* Info;
 };
 
+// One entry as a directory read meets it; name and info are valid during the call.
+using TEntryVisitor = std::function<void(std::string_view name, const TFileInfo& info)>;
+
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
+std::unique_ptr<TContainerFile> VisitContainerEntries(const std::string& path, const TEntryVisitor& visit);
 
 // Told before the first entry of a rebuild (done 0) and after each entry is written.
 using TRebuildProgress = std::function<void(std::size_t done, std::size_t total)>;
@@ -265,12 +269,21 @@ protected:
 
     // For ReadDirectory, once the entry count is checked against the file: room for
     // count entries, so a large directory is indexed without regrowing.
-    void ReserveEntries(std::size_t count) { FFiles.Reserve(count); }
+    void ReserveEntries(std::size_t count)
+    {
+        if (FVisitor == nullptr)
+            FFiles.Reserve(count);
+    }
     // For ReadDirectory: appends an entry in directory order, its record a T built
     // from args.
     template <class T = TFileInfo, class... Args>
     void AddEntry(std::string_view name, Args&&... args)
     {
+        if (FVisitor != nullptr) {
+            const T info(std::forward<Args>(args)...);
+            (*FVisitor)(name, info);
+            return;
+        }
         FListingIndexValid = false;
         FFiles.Add<T>(name, std::forward<Args>(args)...);
     }
@@ -288,6 +301,7 @@ protected:
 private:
     friend std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
     friend std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
+    friend std::unique_ptr<TContainerFile> VisitContainerEntries(const std::string& path, const TEntryVisitor& visit);
 
     void RefreshIfChanged();
     // A new change snapshot of the file; none for bytes in memory.
@@ -302,6 +316,12 @@ private:
     TDirList FDirs;
     std::string FCurDir;
     std::string FDamage;
+    // Where AddParentDirs found or put the last entry's directory.
+    std::size_t FLastParentDir = TDirList::npos;
+    // Given the entries of the first read in place of the lists, when the container was
+    // made by VisitContainerEntries, which sets FNextVisitor for the one it makes.
+    const TEntryVisitor* FVisitor = nullptr;
+    static thread_local const TEntryVisitor* FNextVisitor;
     std::vector<TListedFile> tmpflist;
     std::vector<std::string> tmpdlist;
 

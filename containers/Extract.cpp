@@ -175,9 +175,15 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTa
     const platform::TPlacementDirectory& directory = directories.For(target.Components);
     const std::string& name = target.Components.back();
     bool replace = false;
-    TExistingFileAnswer answer = Claim(directory, target, handler, replace);
-    if (answer != efOverwrite)
-        return answer == efSkip ? wrSkipped : wrStopped;
+    TExistingFileAnswer answer = efOverwrite;
+    // In a directory this extraction made, only another program can have taken the
+    // name, and the rename below finds that out: a look first would cost a system call
+    // per entry. Elsewhere a file in the way is asked about before its entry is written.
+    if (!directory.Made) {
+        answer = Claim(directory, target, handler, replace);
+        if (answer != efOverwrite)
+            return answer == efSkip ? wrSkipped : wrStopped;
+    }
     const TFileInfo* info = container.Files().Info(target.Position);
     std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
                                                  : container.OpenFilebyFI(info);

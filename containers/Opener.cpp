@@ -132,6 +132,30 @@ std::unique_ptr<TContainerFile> CreateContainer(const std::string& path)
     return container;
 }
 
+std::unique_ptr<TContainerFile> VisitContainerEntries(const std::string& path, const TEntryVisitor& visit)
+{
+    // Only a disk file: opening a nested path makes the containers around it first, and
+    // those keep their lists.
+    if (IsNestedPath(path)) {
+        std::unique_ptr<TContainerFile> container = CreateContainer(path);
+        for (const TFileEntry& entry : container->Files())
+            visit(entry.Name, *entry.Info);
+        return container;
+    }
+    ContainerKind kind = GetContainerType(path);
+    if (kind == ckNotFound)
+        throw EQuiverError(path + " not found");
+    TReaderFactory reader = ReaderOf(kind, path);
+    struct TVisitorGiven {
+        ~TVisitorGiven() { TContainerFile::FNextVisitor = nullptr; }
+    } given;
+    TContainerFile::FNextVisitor = &visit;
+    std::unique_ptr<TContainerFile> container = reader(path, nullptr);
+    container->FVisitor = nullptr;
+    container->FKind = kind;
+    return container;
+}
+
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes)
 {
     auto file = std::make_shared<TMemoryFile>(name, std::move(bytes));

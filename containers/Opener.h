@@ -30,6 +30,11 @@ std::unique_ptr<TContainerFile> CreateContainer(const std::string& path);
 // would be, and named name in its messages. Its entries are read from the same bytes,
 // a rename in place writes into them, and it never reports a change.
 std::unique_ptr<TContainerFile> CreateContainer(const std::string& name, std::string bytes);
+// Reads the directory of the container at path once, handing each entry to visit in
+// directory order instead of keeping it: a listing of every entry then costs no memory
+// per entry. The container returned has empty lists and tells Damage like any other.
+// A nested path is read as CreateContainer reads it, then its entries are visited.
+std::unique_ptr<TContainerFile> VisitContainerEntries(const std::string& path, const TEntryVisitor& visit);
 
 // A read stream on a disk path or on a "container>entry" path. For the nested form the
 // entry is looked up by the file name of the last component, at the container's root,

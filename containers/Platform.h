@@ -21,8 +21,17 @@ using THandle = int;
 // gives): where the system offers huge pages it is backed by one, so filling it costs
 // one page fault instead of hundreds. Free it with FreeLargeBlock.
 inline constexpr std::size_t LargeBlockSize = 2 * 1024 * 1024;
-void* AllocateLargeBlock();
-void FreeLargeBlock(void* block) noexcept;
+// count large blocks in a row, for one large array; free them with FreeLargeBlocks.
+void* AllocateLargeBlocks(std::size_t count);
+void FreeLargeBlocks(void* blocks, std::size_t count) noexcept;
+inline void* AllocateLargeBlock()
+{
+    return AllocateLargeBlocks(1);
+}
+inline void FreeLargeBlock(void* block) noexcept
+{
+    FreeLargeBlocks(block, 1);
+}
 
 // Opens an existing file for reading; others may read it meanwhile.
 THandle OpenRead(const std::string& path);
@@ -156,6 +165,9 @@ struct TPlacementDirectory {
     // For messages; on systems without calls relative to a directory handle, also the
     // path the calls use, while the open handle keeps the directory from being moved.
     std::string Path;
+    // Made by the OpenDirectoryBelow that opened it, so it held nothing then; false
+    // wherever that is not known.
+    bool Made = false;
 };
 
 // Opens the directory reached by components below dir (dir itself when there are

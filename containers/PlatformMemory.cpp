@@ -1,5 +1,6 @@
 #include "containers/Platform.h"
 
+#include <cstdint>
 #include <new>
 
 #ifndef _WIN32
@@ -10,10 +11,13 @@ namespace quiver::platform {
 
 #if defined(__linux__)
 
-void* AllocateLargeBlock()
+void* AllocateLargeBlocks(std::size_t count)
 {
-    // Huge pages must be aligned to their size: map twice the size and trim the ends.
-    std::size_t span = 2 * LargeBlockSize;
+    if (count > SIZE_MAX / LargeBlockSize - 1)
+        throw std::bad_alloc();
+    // Huge pages must be aligned to their size: map a block more and trim the ends.
+    std::size_t size = count * LargeBlockSize;
+    std::size_t span = size + LargeBlockSize;
     void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
@@ -22,30 +26,32 @@ void* AllocateLargeBlock()
     if (aligned > start)
         munmap(mapped, aligned - start);
     std::uintptr_t end = start + span;
-    if (end > aligned + LargeBlockSize)
-        munmap(reinterpret_cast<void*>(aligned + LargeBlockSize), end - aligned - LargeBlockSize);
-    auto* block = reinterpret_cast<void*>(aligned);
-    // Only a hint: without huge pages the block is ordinary memory.
-    madvise(block, LargeBlockSize, MADV_HUGEPAGE);
-    return block;
+    if (end > aligned + size)
+        munmap(reinterpret_cast<void*>(aligned + size), end - aligned - size);
+    auto* blocks = reinterpret_cast<void*>(aligned);
+    // Only a hint: without huge pages the blocks are ordinary memory.
+    madvise(blocks, size, MADV_HUGEPAGE);
+    return blocks;
 }
 
-void FreeLargeBlock(void* block) noexcept
+void FreeLargeBlocks(void* blocks, std::size_t count) noexcept
 {
-    if (block != nullptr)
-        munmap(block, LargeBlockSize);
+    if (blocks != nullptr)
+        munmap(blocks, count * LargeBlockSize);
 }
 
 #else
 
-void* AllocateLargeBlock()
+void* AllocateLargeBlocks(std::size_t count)
 {
-    return ::operator new(LargeBlockSize);
+    if (count > SIZE_MAX / LargeBlockSize)
+        throw std::bad_alloc();
+    return ::operator new(count* LargeBlockSize);
 }
 
-void FreeLargeBlock(void* block) noexcept
+void FreeLargeBlocks(void* blocks, std::size_t) noexcept
 {
-    ::operator delete(block);
+    ::operator delete(blocks);
 }
 
 #endif

@@ -546,9 +546,11 @@ TPlacementDirectory OpenDirectoryBelow(const std::string& dir, const std::vector
     if (current.Fd < 0)
         Fail(dir);
     std::vector<std::string> walked;
+    bool made = false;
     for (const std::string& component : components) {
         walked.push_back(component);
-        if (::mkdirat(current.Fd, component.c_str(), 0777) != 0 && errno != EEXIST) {
+        made = ::mkdirat(current.Fd, component.c_str(), 0777) == 0;
+        if (!made && errno != EEXIST) {
             int error = errno;
             FailBelow(current.Fd, component, JoinBelow(dir, walked), error);
         }
@@ -560,7 +562,7 @@ TPlacementDirectory OpenDirectoryBelow(const std::string& dir, const std::vector
         ::close(current.Fd);
         current.Fd = next;
     }
-    TPlacementDirectory directory{current.Fd, JoinBelow(dir, components)};
+    TPlacementDirectory directory{current.Fd, JoinBelow(dir, components), made};
     current.Fd = -1;
     return directory;
 }

@@ -491,7 +491,7 @@ TPlacementDirectory OpenDirectoryBelow(const std::string& dir, const std::vector
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         Fail(path);
-    return {handle, path};
+    return {handle, path, false};
 }
 
 void CloseDirectory(TPlacementDirectory& directory) noexcept

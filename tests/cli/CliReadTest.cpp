@@ -170,6 +170,13 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
     EXPECT_EQ(Run({"list", "--json", "odd.pak"}).Out,
               "[\n{\"index\": 0, \"name\": \"a\\u000ab\\u001b[2J\", \"size\": 1, \"offset\": 12},\n"
               "{\"index\": 1, \"name\": \"caf\\u00e9.txt\", \"size\": 1, \"offset\": 13}\n]\n");
+    // A LAB name has no length limit: one longer than the output's buffer goes out whole
+    // and as plain, between two that fill the buffer's ends.
+    std::string longName = std::string(70000, 'n') + "\r.txt";
+    std::string many(40000, 'm');
+    Write("long.lab", BuildLab({{many, "1"}, {longName, "22"}, {many, "333"}}));
+    EXPECT_EQ(Run({"list", "long.lab"}).Out,
+              "1\t" + many + "\n2\t" + std::string(70000, 'n') + "?.txt\n3\t" + many + "\n");
 }
 
 TEST_F(CliTest, MasksSelectByFullNameIgnoringCase)

@@ -306,6 +306,47 @@ TEST_F(Extraction, AFileInTheWayIsReplacedNotWrittenIntoAndAFifoIsLeftAlone)
 #endif
 }
 
+TEST_F(Extraction, ANameTakenMeanwhileInADirectoryTheExtractionMadeIsStillAskedAbout)
+{
+    // Such a directory held nothing when it was made, so no name is looked at before its
+    // entry is written; one that another program took meanwhile is found by the rename.
+    struct Case {
+        const char* Name;
+        bool MakeDirectory;
+        std::deque<TExistingFileAnswer> Answers;
+        Strings LastEvents;
+        std::string Content;  // of maps/b.txt afterwards; "" for the directory
+    };
+    const Case cases[] = {
+        {"a file, kept", false, {efSkip}, {"exists maps/b.txt", "done 1"}, "theirs"},
+        {"a file, replaced", false, {efOverwrite}, {"exists maps/b.txt", "written maps/b.txt", "done 1"}, "b"},
+        {"a directory", true, {}, {"failed maps/b.txt", "done 1"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        std::unique_ptr<TContainerFile> container = Open({{"maps\\a.txt", "a"}, {"maps\\b.txt", "b"}}, true);
+        TRecordedExtraction handler(Out());
+        handler.Answers = c.Answers;
+        handler.AfterWritten = [&] {
+            if (fs::exists(Out("maps/b.txt")))
+                return;
+            if (c.MakeDirectory)
+                fs::create_directory(Out("maps/b.txt"));
+            else
+                WriteFile(Out("maps/b.txt"), "theirs");
+        };
+        Extract(*container, {0, 1}, handler);
+        Strings expected = {"start 0", "written maps/a.txt", "done 0", "start 1"};
+        expected.insert(expected.end(), c.LastEvents.begin(), c.LastEvents.end());
+        EXPECT_EQ(handler.Events, expected);
+        EXPECT_EQ(PathsBelow(Out()), (Strings{"maps", "maps/a.txt", "maps/b.txt"})) << "no temporary file is left";
+        if (!c.MakeDirectory)
+            EXPECT_EQ(ReadFile(Out("maps/b.txt")), c.Content);
+    }
+}
+
 // One entry in a directory, whose data fail halfway after Meanwhile has run: what
 // another program may do while the entry is written.
 class TFailingEntryContainer final : public TContainerFile {

@@ -2,6 +2,7 @@
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "core/TestContainer.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,89 @@ TEST_F(NestedPathTest, AMissingNestedEntrySaysWhatIsMissing)
             EXPECT_EQ(error.what(), message);
         }
     }
+}
+
+// One row of a listing as a test compares it.
+struct TVisited {
+    std::string Name;
+    std::int64_t Size;
+    std::int64_t Offset;
+
+    friend bool operator==(const TVisited&, const TVisited&) = default;
+};
+
+std::vector<TVisited> Visit(const std::string& path, std::unique_ptr<TContainerFile>* container = nullptr)
+{
+    std::vector<TVisited> rows;
+    auto visited = VisitContainerEntries(path, [&](std::string_view name, const TFileInfo& info) {
+        rows.push_back({std::string(name), info.Size, info.Offset});
+    });
+    if (container != nullptr)
+        *container = std::move(visited);
+    return rows;
+}
+
+std::vector<TVisited> Listed(const TContainerFile& container)
+{
+    std::vector<TVisited> rows;
+    for (const TFileEntry& entry : container.Files())
+        rows.push_back({std::string(entry.Name), entry.Info->Size, entry.Info->Offset});
+    return rows;
+}
+
+TEST(VisitContainerEntries, VisitsWhatAnOpenListsAndKeepsNothing)
+{
+    const std::vector<test::TNamedData> tree = {{"maps/e1m1.bsp", "bsp"}, {"a.txt", ""}, {"maps/sub/x", "xyz"}};
+    const std::vector<test::TNamedData> flat = {{"ONE.TXT", "1"}, {"TWO.DAT", "22"}, {"ONE.TXT", "333"}};
+    const std::vector<test::TNamedData> lumps = {{"THINGS", "t"}, {"E1M1", ""}, {"LINEDEFS", "ll"}};
+    const std::vector<test::TNamedData> blocks = {{"one.TEXT", "1"}, {"two.DELT", "22"}};
+    const std::pair<const char*, std::string> cases[] = {
+        {"tree.pak", test::BuildPak(tree)},  {"jk.gob", test::BuildGob2(tree)},
+        {"dark.gob", test::BuildGob(flat)},  {"outlaws.lab", test::BuildLab(flat)},
+        {"doom.wad", test::BuildWad(lumps)}, {"level.lfd", test::BuildLfd(blocks)},
+        {"empty.pak", test::BuildPak({})},
+    };
+    TTempDir dir;
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(dir.File(name), bytes);
+        std::unique_ptr<TContainerFile> visited;
+        std::vector<TVisited> rows = Visit(dir.File(name), &visited);
+        std::unique_ptr<TContainerFile> opened = CreateContainer(dir.File(name));
+        EXPECT_EQ(rows, Listed(*opened));
+        EXPECT_EQ(visited->Kind(), opened->Kind());
+        EXPECT_TRUE(visited->Files().Empty());
+        EXPECT_TRUE(visited->Dirs().Empty());
+        // The container made next on this thread keeps its lists again.
+        EXPECT_EQ(Listed(*CreateContainer(dir.File(name))), Listed(*opened));
+    }
+}
+
+TEST(VisitContainerEntries, DamageFailuresAndNestedPathsAreAnOpensOwn)
+{
+    ClearOpenContainers();
+    TTempDir dir;
+    // The second block claims more bytes than the file holds.
+    std::string lfd = test::BuildLfd({{"one.TEXT", "1"}, {"two.TEXT", "22"}});
+    WriteFile(dir.File("cut.lfd"), lfd.substr(0, lfd.size() - 1));
+    std::unique_ptr<TContainerFile> visited;
+    EXPECT_EQ(Visit(dir.File("cut.lfd"), &visited), Listed(*CreateContainer(dir.File("cut.lfd"))));
+    EXPECT_EQ(Visit(dir.File("cut.lfd")).size(), 1u);
+    EXPECT_NE(visited->Damage(), "");
+
+    WriteFile(dir.File("junk.pak"), "PACK");
+    EXPECT_THROW(Visit(dir.File("junk.pak")), EQuiverError);
+    EXPECT_THROW(Visit(dir.File("none.pak")), EQuiverError);
+    WriteFile(dir.File("ok.pak"), test::BuildPak({{"a", "1"}}));
+    EXPECT_EQ(CreateContainer(dir.File("ok.pak"))->Files().Count(), 1u) << "a failed visit leaves nothing behind";
+
+    std::string inner = test::BuildWad({{"THINGS", "t"}, {"E1M1", ""}});
+    WriteFile(dir.File("mods.pak"), test::BuildPak({{"readme", "R"}, {"e1.wad", inner}}));
+    const std::string nested = dir.File("mods.pak") + ">e1.wad";
+    EXPECT_EQ(Visit(nested), Listed(*CreateContainer(nested)));
+    // The container around it was opened for the visit and listed in full.
+    EXPECT_EQ(Listed(*CreateContainer(dir.File("mods.pak"))).size(), 2u);
+    ClearOpenContainers();
 }
 
 TEST(CreateDiskFile, CreatesOrTruncates)
