@@ -1190,12 +1190,15 @@ void TQuiverForm::FilterChanged()
         LVDir->Model()->SetFilter([mask](const TListItem& item) { return mask.Matches(item.ShownName()); });
     }
     UpdateStatusBar();
+    // A model reset drops the selection without a word; the pane and the status follow.
+    FPreviewTimer->start();
 }
 
 void TQuiverForm::AllDirectoriesClick()
 {
     ListEntries();
     UpdateStatusBar();
+    FPreviewTimer->start();
 }
 
 void TQuiverForm::FindBarEnterList()

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -193,6 +194,13 @@ private slots:
         // The filter stays after the container is read again.
         QCOMPARE(form.FindBar->Filter->text(), QStringLiteral("*.bm"));
         QCOMPARE(form.LVDir->Count(), 0);
+
+        // An entry selected and then filtered away is no longer told as selected.
+        form.FindBar->Filter->clear();
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_Home);
+        QTRY_VERIFY(!form.SelectionPanel->text().isEmpty());
+        Type(form, "*.voc");
+        QTRY_COMPARE(form.SelectionPanel->text(), QString());
     }
 
     void TheFilterStaysAcrossDirectoriesAndKeepsTheSort()
