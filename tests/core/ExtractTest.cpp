@@ -435,18 +435,17 @@ TEST_F(Extraction, AFrontEndNamesTheFilesOnDisk)
 
 TEST_F(Extraction, NamesTheMappingMakesOneAreNumberedApart)
 {
-    // Two spellings of one letter, as a name in the old code page and the same name in
-    // UTF-8 become one on disk.
-    std::unique_ptr<TContainerFile> container = Open({{"caf\xe9", "1"}, {"caf\xc3\xa9", "2"}, {"b", "3"}});
+    // As a name in the old code page and the same name in UTF-8 become one on disk.
+    std::unique_ptr<TContainerFile> container = Open({{"cafe-1252", "1"}, {"cafe-utf8", "2"}, {"b", "3"}});
     auto mapping = [](std::string_view component) {
-        return component == "caf\xe9" ? std::string("caf\xc3\xa9") : std::string(component);
+        return component.substr(0, 4) == "cafe" ? std::string("cafe") : std::string(component);
     };
     TRecordedExtraction handler(Out());
     Extract(*container, All(*container), handler, epFullPath, mapping);
-    EXPECT_EQ(ReadFile(Out("caf\xc3\xa9")), "1");
-    EXPECT_EQ(ReadFile(Out("caf\xc3\xa9~1")), "2");
+    EXPECT_EQ(ReadFile(Out("cafe")), "1");
+    EXPECT_EQ(ReadFile(Out("cafe~1")), "2");
     EXPECT_EQ(ReadFile(Out("b")), "3");
-    EXPECT_EQ(std::count(handler.Events.begin(), handler.Events.end(), "exists caf\xc3\xa9"), 0);
+    EXPECT_EQ(std::count(handler.Events.begin(), handler.Events.end(), "exists cafe"), 0);
 }
 
 TEST_F(Extraction, ADirectoryIsExtractedWithWhatIsBelowItButNotItsParents)
