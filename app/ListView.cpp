@@ -1,12 +1,12 @@
 #include "ListView.h"
 
 #include "NameCodec.h"
+#include "NameOrder.h"
 #include "containers/Container.h"
 #include "containers/NameCompare.h"
 #include "containers/Paths.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -244,8 +244,6 @@ void TDirListModel::Reorder(const std::vector<std::size_t>& order)
     for (std::size_t row = 0; row < Count(); ++row)
         oldRowOf[FFilter ? FShown[row] : row] = static_cast<int>(row);
     std::vector<int> newRowOfOldRow(Count());
-    std::vector<TListItem> items;
-    items.reserve(FItems.size());
     if (FFilter)
         FShown.clear();
     int nextRow = 0;
@@ -256,9 +254,23 @@ void TDirListModel::Reorder(const std::vector<std::size_t>& order)
             if (FFilter)
                 FShown.push_back(i);
         }
-        items.push_back(std::move(FItems[order[i]]));
     }
-    FItems.swap(items);
+    // The items move along the cycles of the order, in place: a second array of a
+    // million items would be the largest thing the window holds.
+    std::vector<bool> placed(order.size());
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start])
+            continue;
+        TListItem first = std::move(FItems[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            FItems[at] = std::move(FItems[order[at]]);
+            placed[at] = true;
+            at = order[at];
+        }
+        FItems[at] = std::move(first);
+        placed[at] = true;
+    }
     QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
@@ -514,18 +526,9 @@ bool TListView::IsSelected(std::size_t row) const
 void TListView::AlphaSort(bool descending)
 {
     // The locale's order, letter case significant, as file browsers sort names.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseSensitive);
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(FModel->AllCount());
-    for (std::size_t i = 0; i < FModel->AllCount(); ++i)
-        keys.push_back(collator.sortKey(DecodeName(FModel->AllItem(i).ShownName())));
-    std::vector<std::size_t> order(FModel->AllCount());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return descending ? keys[b].compare(keys[a]) < 0 : keys[a].compare(keys[b]) < 0;
-    });
-    FModel->Reorder(order);
+    const TDirListModel& model = *FModel;
+    FModel->Reorder(CollatedOrder(
+        model.AllCount(), [&](std::size_t i) { return model.AllItem(i).ShownName(); }, descending));
 }
 
 void TListView::CustomSort(int (*compare)(const TListItem&, const TListItem&), bool descending)
@@ -544,14 +547,26 @@ namespace {
 
 // The order of the items by one key each, worked out once: comparing through the items
 // would reach into a million scattered records, or build a text, at every comparison.
+// Each key sorts beside its position, so a comparison reads one place in memory.
 template <class TKey>
-std::vector<std::size_t> OrderByKeys(const std::vector<TKey>& keys, bool descending)
+std::vector<std::size_t> OrderByKeys(std::vector<TKey> keys, bool descending)
 {
-    std::vector<std::size_t> order(keys.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    // Descending swaps the operands, so equal keys still keep their order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return descending ? keys[b] < keys[a] : keys[a] < keys[b]; });
+    std::vector<std::pair<TKey, std::size_t>> rows;
+    rows.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        rows.emplace_back(std::move(keys[i]), i);
+    keys = {};
+    // The position breaks ties, so equal keys keep their order both ways.
+    std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        if (a.first < b.first)
+            return !descending;
+        if (b.first < a.first)
+            return descending;
+        return a.second < b.second;
+    });
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order[i] = rows[i].second;
     return order;
 }
 
@@ -610,7 +625,7 @@ void TListView::Sort(TSortKey key, bool descending)
         keys.reserve(pairOf.size());
         for (const TPairs::iterator& pair : pairOf)
             keys.push_back(pair->second);
-        FModel->Reorder(OrderByKeys(keys, descending));
+        FModel->Reorder(OrderByKeys(std::move(keys), descending));
         field = lfType;
         break;
     }

@@ -12,6 +12,8 @@ packages=(
   libgmock-dev
   qt6-base-dev
   qt6-base-dev-tools
+  # The list's sort by name: the locale's collation keys
+  libicu-dev
   # Sound previews in the window; PNG files from quiver-cli export
   qt6-multimedia-dev
   libpng-dev
