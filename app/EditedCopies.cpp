@@ -97,6 +97,23 @@ bool TEditedCopies::ContainerChangedSince(const TEditedCopy& copy) const
     return now.ContainerSize != copy.ContainerSize || now.ContainerTime != copy.ContainerTime;
 }
 
+std::vector<TEditedCopy> TEditedCopies::TakeUnreported()
+{
+    std::vector<TEditedCopy> unreported;
+    for (TEditedCopy& watched : FCopies) {
+        std::int64_t size = 0;
+        std::int64_t time = 0;
+        Stamp(watched.Copy, size, time);
+        if (size < 0 || (size == watched.Size && time == watched.Time))
+            continue;
+        watched.Size = size;
+        watched.Time = time;
+        watched.SeenSize = -1;
+        unreported.push_back(watched);
+    }
+    return unreported;
+}
+
 void TEditedCopies::Clear()
 {
     const QStringList watched = FWatcher->files() + FWatcher->directories();

@@ -50,6 +50,9 @@ public:
     void ContainerRewritten(const std::string& containerPath);
     // Whether the container file differs from the one the copy came from.
     bool ContainerChangedSince(const TEditedCopy& copy) const;
+    // The copies saved since they were last reported or put back, at once, without waiting
+    // for their writers to settle: when the window closes there is no later.
+    std::vector<TEditedCopy> TakeUnreported();
     void Clear();
 
 signals:

@@ -30,6 +30,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -1092,6 +1093,14 @@ void TQuiverForm::InvertSelection1Click()
 void TQuiverForm::Close1Click()
 {
     close();
+}
+
+void TQuiverForm::closeEvent(QCloseEvent* event)
+{
+    // A copy saved just now would otherwise be asked about after the window is gone.
+    for (const TEditedCopy& copy : EditedCopies->TakeUnreported())
+        RunWhenFree([this, copy] { PutBack(copy); });
+    QMainWindow::closeEvent(event);
 }
 
 int TQuiverForm::TreeWidth() const

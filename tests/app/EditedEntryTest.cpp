@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QTreeView>
 #include <QtTest>
 
@@ -169,6 +170,31 @@ private slots:
         QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("A.TXT was changed. Put it back into first.gob?"));
         QCOMPARE(Entries(second), (TEntries{{"A.TXT", "second"}}));
         QCOMPARE(form.Container->Path(), second);
+    }
+
+    void ClosingTheWindowAsksAboutACopySavedJustBefore()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        // The save has not settled when the window closes.
+        form.EditedCopies->SetSettleTime(60000);
+        std::string path = Make("s.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
+        form.OpenContainer(Q(path));
+        const QString a = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
+        OpenEntry(form, dialogs, QStringLiteral("B.TXT"));
+        QTRY_COMPARE(dialogs.Opened.size(), 2);
+
+        dialogs.BoxAnswers = {idYes};
+        Save(a, "saved at the last moment");
+        QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form.File1->isVisible());
+        QTest::keyClick(form.File1, Qt::Key_C);
+        QTRY_VERIFY(!form.isVisible());
+        // Only the changed copy is asked about.
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("A.TXT was changed. Put it back into s.gob?"));
+        QCOMPARE(Entries(path), (TEntries{{"A.TXT", "saved at the last moment"}, {"B.TXT", "b"}}));
     }
 };
 
