@@ -1,7 +1,7 @@
 // Times the window opening a container until its list is filled, and scrolling that
 // list, in process under whatever Qt platform is set (the suite uses offscreen).
 // Then the finding: switching to All directories, and typing a filter into the list of
-// every entry that gives.
+// every entry that gives, and sorting that list by name both ways and by size.
 //
 //   quiver-bench-window CONTAINER [RUNS]
 // Prints one line per measurement: name, median milliseconds, list rows.
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,6 +29,21 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     std::size_t n = values.size();
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The process's peak resident memory so far, in KiB; 0 where the system does not say.
+long PeakKb()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    long peak = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &peak) == 1)
+            break;
+    std::fclose(status);
+    return peak;
 }
 
 // Lets the window handle everything queued, painting included.
@@ -96,6 +112,7 @@ int main(int argc, char* argv[])
     }
     std::printf("open_until_filled_ms %.2f %d\n", Median(open), rows);
     std::printf("scroll_step_ms %.3f %d\n", Median(scroll), rows);
+    const long peakOpen = PeakKb();
 
     // All directories: every entry of the container in the one list.
     std::vector<double> all, filter, unfilter;
@@ -123,8 +140,31 @@ int main(int argc, char* argv[])
         form.FindBar->AllDirectories->setChecked(false);
         Settle();
     }
+    // The sorts of the list of every entry, one after another.
+    std::vector<double> byName, byNameDescending, bySize;
+    for (int run = 0; run < runs; ++run) {
+        form.FindBar->AllDirectories->setChecked(true);
+        Settle();
+        for (auto [times, key, descending] :
+             {std::tuple{&byName, quiver::skName, false}, std::tuple{&byNameDescending, quiver::skName, true},
+              std::tuple{&bySize, quiver::skSize, false}}) {
+            QElapsedTimer timer;
+            timer.start();
+            form.SortList(key, descending);
+            Settle();
+            times->push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        }
+        form.SortList(quiver::skNone, false);
+        form.FindBar->AllDirectories->setChecked(false);
+        Settle();
+    }
     std::printf("all_directories_ms %.2f %d\n", Median(all), allRows);
     std::printf("filter_ms %.2f %d\n", Median(filter), filteredRows);
     std::printf("filter_cleared_ms %.2f %d\n", Median(unfilter), allRows);
+    std::printf("sort_name_ms %.2f %d\n", Median(byName), allRows);
+    std::printf("sort_name_descending_ms %.2f %d\n", Median(byNameDescending), allRows);
+    std::printf("sort_size_ms %.2f %d\n", Median(bySize), allRows);
+    std::printf("peak_open_kb %ld %d\n", peakOpen, rows);
+    std::printf("peak_kb %ld %d\n", PeakKb(), allRows);
     return 0;
 }

@@ -218,7 +218,11 @@ def main():
         add("")
         add("| container | rows | window | `quiver-cli list` | ratio | one scroll step |")
         add("|---|---:|---:|---:|---:|---:|")
-        for name, label, ref in (("window-flat.txt", "flat PAK", reference[0]),):
+        big_reference = load(results, "window-ref-big")
+        rows = [("window-flat.txt", "flat PAK", reference[0])]
+        if big_reference:
+            rows.append(("window-flat-big.txt", "flat PAK", big_reference[0]))
+        for name, label, ref in rows:
             w = window(results, name)
             if "open_until_filled_ms" in w:
                 t, rows = w["open_until_filled_ms"]
@@ -231,6 +235,22 @@ def main():
                 "typed over them (%d match) takes %s, and clearing it %s (target: each below 0.5 s)." %
                 (find["all_directories_ms"][1], seconds(find["all_directories_ms"][0]), find["filter_ms"][1],
                  seconds(find["filter_ms"][0]), seconds(find.get("filter_cleared_ms", (None,))[0])))
+        if "sort_name_ms" in find:
+            add("")
+            add("Sorting that list of %d entries: by name %s, by name descending %s, by size %s "
+                "(target: each below 0.3 s)." %
+                (find["sort_name_ms"][1], seconds(find["sort_name_ms"][0]),
+                 seconds(find["sort_name_descending_ms"][0]), seconds(find["sort_size_ms"][0])))
+        added = max_rss(results, "memory-add.txt")
+        big = window(results, "window-flat-big.txt")
+        if "peak_kb" in big:
+            # window() reads milliseconds as seconds: a thousandth of the KiB printed.
+            add("")
+            add("Peak memory of the window with the flat PAK of %d entries: %.0f MB once it is opened and shown, "
+                "%.0f MB through listing, filtering and sorting it as well; `quiver-cli add` of %s files to it: "
+                "%s MB (target: each at most 200 MB)." %
+                (big["peak_kb"][1], big["peak_open_kb"][0] * 1000 / 1024, big["peak_kb"][0] * 1000 / 1024,
+                 "20000" if mode == "full" else "100", "%.0f" % added if added else "-"))
 
     listed, opened = max_rss(results, "memory-list.txt"), max_rss(results, "memory-info.txt")
     add("")

@@ -193,9 +193,20 @@ if [ -x "$build/bench/quiver-bench-window" ]; then
   wruns=$([ "$mode" = smoke ] && echo 1 || echo 5)
   "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" 2>/dev/null | tee "$results/window-flat.txt"
   measure window-ref "${runs[@]}" "$cli list $work/flat$base.pak"
-  # Finding: every entry of the largest PAK in one list, then a filter typed over them.
+  # Finding: every entry of the largest PAK in one list, then a filter typed over them,
+  # and that list sorted.
   "$build/bench/quiver-bench-window" "$work/tree${tree_sizes[-1]}.pak" "$wruns" 2>/dev/null |
     tee "$results/window-find.txt"
+  # The largest flat PAK: the list shown, and the window's peak memory through it all.
+  window_big=$([ "$mode" = smoke ] && echo 1000 || echo 1000000)
+  "$gen" flatpak "$window_big" "$work/flatbig.pak"
+  "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" 2>/dev/null | tee "$results/window-flat-big.txt"
+  measure window-ref-big "${big_runs[@]}" "$cli list $work/flatbig.pak"
+  # quiver-cli adding 20,000 files to it, for its peak memory.
+  mkdir -p "$work/new20k"
+  "$gen" files "$([ "$mode" = smoke ] && echo 100 || echo 20000)" "$work/new20k"
+  /usr/bin/time -v -o "$results/memory-add.txt" "$cli" add "$work/flatbig.pak" "$work/new20k" >/dev/null
+  rm -rf "$work/flatbig.pak" "$work"/flatbig.* "$work/new20k"
 fi
 
 # 6. Peak memory of opening and listing the largest PAK (GNU time, maximum resident set).
