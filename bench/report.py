@@ -109,6 +109,33 @@ def sizes(results, prefix):
     return sorted(found)
 
 
+def peer_tables(results):
+    """The tables of quiver-cli against PhysicsFS and deutex, each figure measured in one run
+    with the peers of its row (Quiver first, then PhysicsFS, then deutex where it reads the kind)."""
+    rows = {"list": [], "extract": []}
+    for game in (1, 2):
+        for job in rows:
+            rows[job].append(("freedoom%d.wad" % game, load(results, "peer-%s-freedoom%d" % (job, game))))
+    for n in sizes(results, "peer-list-pak-"):
+        rows["list"].append(("PAK, %s entries" % "{:,}".format(n), load(results, "peer-list-pak-%d" % n)))
+    for n in sizes(results, "peer-extract-pak-"):
+        rows["extract"].append(("PAK, %s entries" % "{:,}".format(n), load(results, "peer-extract-pak-%d" % n)))
+    rows["extract"].append(("data-heavy PAK", load(results, "peer-extract-heavy")))
+    lines = []
+    for job, deutex in (("list", "`-wadir`"), ("extract", "`-xtract`")):
+        found = [(label, f + [None] * (3 - len(f))) for label, f in rows[job] if f]
+        if not found:
+            continue
+        lines.append("")
+        lines.append("| container | `quiver-cli %s` | PhysicsFS | deutex %s | Quiver / PhysicsFS | Quiver / deutex |" %
+                     (job, deutex))
+        lines.append("|---|---:|---:|---:|---:|---:|")
+        for label, (quiver, physfs, other) in found:
+            lines.append("| %s | %s | %s | %s | %s | %s |" % (label, seconds(quiver), seconds(physfs), seconds(other),
+                                                              ratio(quiver, physfs), ratio(quiver, other)))
+    return lines
+
+
 def main():
     results, mode = sys.argv[1], sys.argv[2]
     lines = []
@@ -250,10 +277,26 @@ def main():
         add("Every flat, patch, sprite and screen graphic: %s; classifying all lumps: %s." %
             (seconds(pictures[0]) if pictures else "-", seconds(classify[0]) if classify else "-"))
 
+    peers = peer_tables(results)
+    plot_physfs = [(n, f[1]) for n, f in ((n, load(results, "peer-list-pak-%d" % n)) for n in
+                                          sizes(results, "peer-list-pak-"))]
+    if peers:
+        add("")
+        add("### 8. Against the peers Debian provides")
+        add("")
+        add("`deutex` and `quiver-bench-physfs` (bench/PhysfsPeer.cpp), a small reader over Debian's PhysicsFS: "
+            "it mounts the container, walks its tree (`PHYSFS_enumerate`, `PHYSFS_stat`) and reads each file "
+            "through `PHYSFS_openRead` in 64 KB pieces. PhysicsFS reads PAK and WAD, not GOB 2.0. deutex also "
+            "reads the game's main WAD (here the same file), and extracts by converting: pictures to PNG, "
+            "sounds to WAV, each map to a WAD of its own. PhysicsFS keeps one entry per name (a WAD's maps "
+            "repeat theirs) and leaves out names with a backslash, so it writes fewer files than Quiver; "
+            "Quiver's list also gives each entry's size.")
+        lines.extend(peers)
+
     text = "\n".join(lines) + "\n"
     with open(os.path.join(results, "results.md"), "w") as f:
         f.write(text)
-    plot(results, plot_tree, plot_flat, plot_move)
+    plot(results, plot_tree, plot_flat, plot_move, plot_physfs)
 
     if "--publish" in sys.argv:
         page = sys.argv[sys.argv.index("--publish") + 1]
@@ -266,7 +309,7 @@ def main():
         sys.stdout.write(text)
 
 
-def plot(results, tree, flat, move):
+def plot(results, tree, flat, move, physfs=()):
     data = os.path.join(results, "plot")
     os.makedirs(data, exist_ok=True)
     series = []
@@ -287,6 +330,7 @@ def plot(results, tree, flat, move):
     write("lab", "list LAB", [(r[0], r[2]) for r in flat])
     write("tarflat", "tar -tf (flat)", [(r[0], r[3]) for r in flat])
     write("move", "move entries (PAK)", move)
+    write("physfs", "list PAK, PhysicsFS", list(physfs))
     if not series:
         return
     script = "\n".join([

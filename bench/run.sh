@@ -205,6 +205,34 @@ echo "== memory-$largest"
 /usr/bin/time -v "$cli" info "$work/tree$largest.pak" 2>"$results/memory-info.txt" >/dev/null
 grep 'Maximum resident' "$results/memory-list.txt"
 
+# 8. The peers Debian provides, each measured next to quiver-cli doing the same job: deutex
+# on the freedoom WADs, and quiver-bench-physfs (a small reader over PhysicsFS) on those and
+# on the PAKs. PhysicsFS reads no GOB 2.0.
+physfs="$build/bench/quiver-bench-physfs"
+deutex=$(command -v deutex || echo /usr/games/deutex)
+for game in 1 2; do
+  file=$(dpkg -L freedoom | grep "/freedoom$game\.wad\$" | head -n 1)
+  # deutex wants the game's main WAD, under a name it knows, in the current directory, and
+  # takes the extraction directory in lower case: it runs from beside that WAD, into ../out.
+  main=doom.wad; [ "$game" = 2 ] && main=doom2.wad
+  mkdir -p "$work/iwad$game" && ln -sf "$file" "$work/iwad$game/$main"
+  (
+    cd "$work/iwad$game"
+    measure "peer-list-freedoom$game" "${runs[@]}" "$cli list $file" "$physfs list $file" "$deutex -wadir $file"
+    measure "peer-extract-freedoom$game" "${big_runs[@]}" "${fresh[@]}" "$cli extract $file --directory $work/out" \
+      "$physfs extract $file $work/out" "$deutex -dir ../out -xtract $file"
+  )
+done
+for n in "${tree_sizes[@]}"; do
+  r=("${runs[@]}"); [ "$n" -ge 1000000 ] && r=("${big_runs[@]}")
+  measure "peer-list-pak-$n" "${r[@]}" "$cli list $work/tree$n.pak" "$physfs list $work/tree$n.pak"
+done
+measure "peer-extract-pak-$base" "${big_runs[@]}" "${fresh[@]}" \
+  "$cli extract $work/tree$base.pak --directory $work/out" "$physfs extract $work/tree$base.pak $work/out"
+measure peer-extract-heavy "${big_runs[@]}" "${fresh[@]}" \
+  "$cli extract $work/heavy.pak --directory $work/out" "$physfs extract $work/heavy.pak $work/out"
+rm -rf "$work/out"
+
 python3 bench/report.py "$results" "$mode"
 echo "Results: $results/results.md and $results/scaling.png"
 if [ "$publish" = 1 ] && [ "$mode" = full ]; then
