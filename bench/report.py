@@ -38,7 +38,8 @@ def seconds(value):
 def ratio(a, b):
     if a is None or b is None or b == 0:
         return "-"
-    return "%.2f" % (a / b)
+    # A peer slower by orders of magnitude still gets a figure rather than 0.00.
+    return "%.2f" % (a / b) if a / b >= 0.01 else "%.4f" % (a / b)
 
 
 def machine():
@@ -284,13 +285,11 @@ def main():
         add("")
         add("### 8. Against the peers Debian provides")
         add("")
-        add("`deutex` and `quiver-bench-physfs` (bench/PhysfsPeer.cpp), a small reader over Debian's PhysicsFS: "
-            "it mounts the container, walks its tree (`PHYSFS_enumerate`, `PHYSFS_stat`) and reads each file "
-            "through `PHYSFS_openRead` in 64 KB pieces. PhysicsFS reads PAK and WAD, not GOB 2.0. deutex also "
-            "reads the game's main WAD (here the same file), and extracts by converting: pictures to PNG, "
-            "sounds to WAV, each map to a WAD of its own. PhysicsFS keeps one entry per name (a WAD's maps "
-            "repeat theirs) and leaves out names with a backslash, so it writes fewer files than Quiver; "
-            "Quiver's list also gives each entry's size.")
+        add("Each row measured in one hyperfine run: `quiver-cli`, then `quiver-bench-physfs` (a small reader "
+            "over PhysicsFS, bench/PhysfsPeer.cpp), then `deutex` for the WADs. PhysicsFS reads no GOB 2.0. "
+            "deutex converts as it extracts (pictures to PNG, sounds to WAV, maps to WADs of their own); "
+            "PhysicsFS keeps one entry per name (a WAD's maps repeat theirs) and leaves out names with a "
+            "backslash, so it writes fewer files from a WAD than Quiver.")
         lines.extend(peers)
 
     text = "\n".join(lines) + "\n"

@@ -223,12 +223,17 @@ for game in 1 2; do
       "$physfs extract $file $work/out" "$deutex -dir ../out -xtract $file"
   )
 done
-for n in "${tree_sizes[@]}"; do
-  r=("${runs[@]}"); [ "$n" -ge 1000000 ] && r=("${big_runs[@]}")
+# PhysicsFS keeps an archive's names in a hash table of 64 buckets that never grows, so
+# opening a PAK and finding each of its files take time in the square of the entries: a
+# run on 100,000 entries takes seconds, on 1,000,000 it would take half an hour.
+peer_sizes=("${tree_sizes[@]:0:3}")
+for n in "${peer_sizes[@]}"; do
+  r=("${runs[@]}"); [ "$n" -ge 100000 ] && r=(--runs 3)
   measure "peer-list-pak-$n" "${r[@]}" "$cli list $work/tree$n.pak" "$physfs list $work/tree$n.pak"
 done
-measure "peer-extract-pak-$base" "${big_runs[@]}" "${fresh[@]}" \
-  "$cli extract $work/tree$base.pak --directory $work/out" "$physfs extract $work/tree$base.pak $work/out"
+n=${peer_sizes[1]:-${peer_sizes[0]}}
+measure "peer-extract-pak-$n" "${big_runs[@]}" "${fresh[@]}" \
+  "$cli extract $work/tree$n.pak --directory $work/out" "$physfs extract $work/tree$n.pak $work/out"
 measure peer-extract-heavy "${big_runs[@]}" "${fresh[@]}" \
   "$cli extract $work/heavy.pak --directory $work/out" "$physfs extract $work/heavy.pak $work/out"
 rm -rf "$work/out"
