@@ -286,7 +286,8 @@ def main():
         add("### 8. Against the peers Debian provides")
         add("")
         add("Each row measured in one hyperfine run: `quiver-cli`, then `quiver-bench-physfs` (a small reader "
-            "over PhysicsFS, bench/PhysfsPeer.cpp), then `deutex` for the WADs. PhysicsFS reads no GOB 2.0. "
+            "over PhysicsFS, bench/PhysfsPeer.cpp), then `deutex` for the WADs. PhysicsFS reads no GOB 2.0, "
+            "and its time grows with the square of a PAK's entries: it lists 100,000 in 3 runs, and no more. "
             "deutex converts as it extracts (pictures to PNG, sounds to WAV, maps to WADs of their own); "
             "PhysicsFS keeps one entry per name (a WAD's maps repeat theirs) and leaves out names with a "
             "backslash, so it writes fewer files from a WAD than Quiver.")

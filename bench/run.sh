@@ -3,7 +3,7 @@
 # temporary directory, measures every figure next to its reference with hyperfine, GNU
 # time and Google Benchmark, and writes a table and a plot.
 #
-#   bash bench/run.sh            the full suite (about 3 minutes on 2 cores)
+#   bash bench/run.sh            the full suite (about 6 minutes on 2 cores)
 #   bash bench/run.sh --smoke    smallest sizes, one run each: checks that it all works
 #   bash bench/run.sh --publish  the full suite, then docs/BENCHMARKS.md and its plot updated
 # QUIVER_BENCH_BUILD names another Release build directory to measure instead of build-bench.
@@ -225,7 +225,7 @@ for game in 1 2; do
 done
 # PhysicsFS keeps an archive's names in a hash table of 64 buckets that never grows, so
 # opening a PAK and finding each of its files take time in the square of the entries: a
-# run on 100,000 entries takes seconds, on 1,000,000 it would take half an hour.
+# run on 100,000 entries takes seconds, on 1,000,000 it would take twenty minutes.
 peer_sizes=("${tree_sizes[@]:0:3}")
 for n in "${peer_sizes[@]}"; do
   r=("${runs[@]}"); [ "$n" -ge 100000 ] && r=(--runs 3)
