@@ -28,7 +28,8 @@ if [ "$mode" = smoke ]; then
   build="$root/build"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 else
-  build="${QUIVER_BENCH_BUILD:-$root/build-bench}"
+  # Absolute: some measurements run from another directory.
+  build=$(realpath -m "${QUIVER_BENCH_BUILD:-$root/build-bench}")
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIVER_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$build"
