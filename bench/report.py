@@ -38,7 +38,8 @@ def seconds(value):
 def ratio(a, b):
     if a is None or b is None or b == 0:
         return "-"
-    return "%.2f" % (a / b)
+    # A peer slower by orders of magnitude still gets a figure rather than 0.00.
+    return "%.2f" % (a / b) if a / b >= 0.01 else "%.4f" % (a / b)
 
 
 def machine():
@@ -107,6 +108,33 @@ def sizes(results, prefix):
         if m:
             found.append(int(m.group(1)))
     return sorted(found)
+
+
+def peer_tables(results):
+    """The tables of quiver-cli against PhysicsFS and deutex, each figure measured in one run
+    with the peers of its row (Quiver first, then PhysicsFS, then deutex where it reads the kind)."""
+    rows = {"list": [], "extract": []}
+    for game in (1, 2):
+        for job in rows:
+            rows[job].append(("freedoom%d.wad" % game, load(results, "peer-%s-freedoom%d" % (job, game))))
+    for n in sizes(results, "peer-list-pak-"):
+        rows["list"].append(("PAK, %s entries" % "{:,}".format(n), load(results, "peer-list-pak-%d" % n)))
+    for n in sizes(results, "peer-extract-pak-"):
+        rows["extract"].append(("PAK, %s entries" % "{:,}".format(n), load(results, "peer-extract-pak-%d" % n)))
+    rows["extract"].append(("data-heavy PAK", load(results, "peer-extract-heavy")))
+    lines = []
+    for job, deutex in (("list", "`-wadir`"), ("extract", "`-xtract`")):
+        found = [(label, f + [None] * (3 - len(f))) for label, f in rows[job] if f]
+        if not found:
+            continue
+        lines.append("")
+        lines.append("| container | `quiver-cli %s` | PhysicsFS | deutex %s | Quiver / PhysicsFS | Quiver / deutex |" %
+                     (job, deutex))
+        lines.append("|---|---:|---:|---:|---:|---:|")
+        for label, (quiver, physfs, other) in found:
+            lines.append("| %s | %s | %s | %s | %s | %s |" % (label, seconds(quiver), seconds(physfs), seconds(other),
+                                                              ratio(quiver, physfs), ratio(quiver, other)))
+    return lines
 
 
 def main():
@@ -270,10 +298,25 @@ def main():
         add("Every flat, patch, sprite and screen graphic: %s; classifying all lumps: %s." %
             (seconds(pictures[0]) if pictures else "-", seconds(classify[0]) if classify else "-"))
 
+    peers = peer_tables(results)
+    plot_physfs = [(n, f[1]) for n, f in ((n, load(results, "peer-list-pak-%d" % n)) for n in
+                                          sizes(results, "peer-list-pak-"))]
+    if peers:
+        add("")
+        add("### 8. Against the peers Debian provides")
+        add("")
+        add("Each row measured in one hyperfine run: `quiver-cli`, then `quiver-bench-physfs` (a small reader "
+            "over PhysicsFS, bench/PhysfsPeer.cpp), then `deutex` for the WADs. PhysicsFS reads no GOB 2.0, "
+            "and its time grows with the square of a PAK's entries: it lists 100,000 in 3 runs, and no more. "
+            "deutex converts as it extracts (pictures to PNG, sounds to WAV, maps to WADs of their own); "
+            "PhysicsFS keeps one entry per name (a WAD's maps repeat theirs) and leaves out names with a "
+            "backslash, so it writes fewer files from a WAD than Quiver.")
+        lines.extend(peers)
+
     text = "\n".join(lines) + "\n"
     with open(os.path.join(results, "results.md"), "w") as f:
         f.write(text)
-    plot(results, plot_tree, plot_flat, plot_move)
+    plot(results, plot_tree, plot_flat, plot_move, plot_physfs)
 
     if "--publish" in sys.argv:
         page = sys.argv[sys.argv.index("--publish") + 1]
@@ -286,7 +329,7 @@ def main():
         sys.stdout.write(text)
 
 
-def plot(results, tree, flat, move):
+def plot(results, tree, flat, move, physfs=()):
     data = os.path.join(results, "plot")
     os.makedirs(data, exist_ok=True)
     series = []
@@ -307,6 +350,7 @@ def plot(results, tree, flat, move):
     write("lab", "list LAB", [(r[0], r[2]) for r in flat])
     write("tarflat", "tar -tf (flat)", [(r[0], r[3]) for r in flat])
     write("move", "move entries (PAK)", move)
+    write("physfs", "list PAK, PhysicsFS", list(physfs))
     if not series:
         return
     script = "\n".join([

@@ -3,7 +3,7 @@
 # temporary directory, measures every figure next to its reference with hyperfine, GNU
 # time and Google Benchmark, and writes a table and a plot.
 #
-#   bash bench/run.sh            the full suite (about 3 minutes on 2 cores)
+#   bash bench/run.sh            the full suite (about 6 minutes on 2 cores)
 #   bash bench/run.sh --smoke    smallest sizes, one run each: checks that it all works
 #   bash bench/run.sh --publish  the full suite, then docs/BENCHMARKS.md and its plot updated
 # QUIVER_BENCH_BUILD names another Release build directory to measure instead of build-bench.
@@ -28,7 +28,8 @@ if [ "$mode" = smoke ]; then
   build="$root/build"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 else
-  build="${QUIVER_BENCH_BUILD:-$root/build-bench}"
+  # Absolute: some measurements run from another directory.
+  build=$(realpath -m "${QUIVER_BENCH_BUILD:-$root/build-bench}")
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIVER_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$build"
@@ -215,6 +216,39 @@ echo "== memory-$largest"
 /usr/bin/time -v "$cli" list "$work/tree$largest.pak" 2>"$results/memory-list.txt" >/dev/null
 /usr/bin/time -v "$cli" info "$work/tree$largest.pak" 2>"$results/memory-info.txt" >/dev/null
 grep 'Maximum resident' "$results/memory-list.txt"
+
+# 8. The peers Debian provides, each measured next to quiver-cli doing the same job: deutex
+# on the freedoom WADs, and quiver-bench-physfs (a small reader over PhysicsFS) on those and
+# on the PAKs. PhysicsFS reads no GOB 2.0.
+physfs="$build/bench/quiver-bench-physfs"
+deutex=$(command -v deutex || echo /usr/games/deutex)
+for game in 1 2; do
+  file=$(dpkg -L freedoom | grep "/freedoom$game\.wad\$" | head -n 1)
+  # deutex wants the game's main WAD, under a name it knows, in the current directory, and
+  # takes the extraction directory in lower case: it runs from beside that WAD, into ../out.
+  main=doom.wad; [ "$game" = 2 ] && main=doom2.wad
+  mkdir -p "$work/iwad$game" && ln -sf "$file" "$work/iwad$game/$main"
+  (
+    cd "$work/iwad$game"
+    measure "peer-list-freedoom$game" "${runs[@]}" "$cli list $file" "$physfs list $file" "$deutex -wadir $file"
+    measure "peer-extract-freedoom$game" "${big_runs[@]}" "${fresh[@]}" "$cli extract $file --directory $work/out" \
+      "$physfs extract $file $work/out" "$deutex -dir ../out -xtract $file"
+  )
+done
+# PhysicsFS keeps an archive's names in a hash table of 64 buckets that never grows, so
+# opening a PAK and finding each of its files take time in the square of the entries: a
+# run on 100,000 entries takes seconds, on 1,000,000 it would take twenty minutes.
+peer_sizes=("${tree_sizes[@]:0:3}")
+for n in "${peer_sizes[@]}"; do
+  r=("${runs[@]}"); [ "$n" -ge 100000 ] && r=(--runs 3)
+  measure "peer-list-pak-$n" "${r[@]}" "$cli list $work/tree$n.pak" "$physfs list $work/tree$n.pak"
+done
+n=${peer_sizes[1]:-${peer_sizes[0]}}
+measure "peer-extract-pak-$n" "${big_runs[@]}" "${fresh[@]}" \
+  "$cli extract $work/tree$n.pak --directory $work/out" "$physfs extract $work/tree$n.pak $work/out"
+measure peer-extract-heavy "${big_runs[@]}" "${fresh[@]}" \
+  "$cli extract $work/heavy.pak --directory $work/out" "$physfs extract $work/heavy.pak $work/out"
+rm -rf "$work/out"
 
 python3 bench/report.py "$results" "$mode"
 echo "Results: $results/results.md and $results/scaling.png"

@@ -28,11 +28,12 @@ packages=(
   groff-base
   librsvg2-bin
   xdg-utils
-  # The benchmark suite (bench/run.sh)
+  # The benchmark suite (bench/run.sh); PhysicsFS for its peer reader (bench/PhysfsPeer.cpp)
   hyperfine
   time
   libbenchmark-dev
   gnuplot-nox
+  libphysfs-dev
   python3
   # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
   clang
