@@ -29,6 +29,22 @@ void ContainerStamp(TEditedCopy& copy)
     Stamp(FileSystemName(copy.ContainerPath), copy.ContainerSize, copy.ContainerTime);
 }
 
+// Whether the copy was saved since it was last reported or put back, with its stamp now;
+// not when it is gone (deleted, or between a save's delete and its rename) or unchanged.
+bool SavedSince(const TEditedCopy& copy, std::int64_t& size, std::int64_t& time)
+{
+    Stamp(copy.Copy, size, time);
+    return size >= 0 && (size != copy.Size || time != copy.Time);
+}
+
+// The copy as it is now is known: only a later save is news.
+void MarkReported(TEditedCopy& copy, std::int64_t size, std::int64_t time)
+{
+    copy.Size = size;
+    copy.Time = time;
+    copy.SeenSize = -1;
+}
+
 }  // namespace
 
 TEditedCopies::TEditedCopies(QObject* parent)
@@ -78,8 +94,10 @@ void TEditedCopies::Watch(const QString& copy, const std::string& containerPath,
 void TEditedCopies::Accept(const QString& copy)
 {
     if (TEditedCopy* watched = Find(copy)) {
-        Stamp(copy, watched->Size, watched->Time);
-        watched->SeenSize = -1;
+        std::int64_t size = 0;
+        std::int64_t time = 0;
+        Stamp(copy, size, time);
+        MarkReported(*watched, size, time);
     }
 }
 
@@ -103,12 +121,9 @@ std::vector<TEditedCopy> TEditedCopies::TakeUnreported()
     for (TEditedCopy& watched : FCopies) {
         std::int64_t size = 0;
         std::int64_t time = 0;
-        Stamp(watched.Copy, size, time);
-        if (size < 0 || (size == watched.Size && time == watched.Time))
+        if (!SavedSince(watched, size, time))
             continue;
-        watched.Size = size;
-        watched.Time = time;
-        watched.SeenSize = -1;
+        MarkReported(watched, size, time);
         unreported.push_back(watched);
     }
     return unreported;
@@ -129,9 +144,7 @@ void TEditedCopies::Look()
     for (TEditedCopy& watched : FCopies) {
         std::int64_t size = 0;
         std::int64_t time = 0;
-        Stamp(watched.Copy, size, time);
-        // Gone (deleted, or between a save's delete and its rename) or unchanged.
-        if (size < 0 || (size == watched.Size && time == watched.Time))
+        if (!SavedSince(watched, size, time))
             continue;
         if (!FWatcher->files().contains(watched.Copy))
             FWatcher->addPath(watched.Copy);
@@ -141,9 +154,7 @@ void TEditedCopies::Look()
             settling = true;
             continue;
         }
-        watched.Size = size;
-        watched.Time = time;
-        watched.SeenSize = -1;
+        MarkReported(watched, size, time);
         saved.push_back(watched);
     }
     if (settling)

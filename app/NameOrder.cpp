@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -76,13 +77,15 @@ void AppendIcuKey(UCollator* collator, const QString& text, std::string& bytes)
 }
 #endif
 
-TKeys MakeKeys(std::size_t count, const std::function<std::string_view(std::size_t)>& nameAt)
+// The keys of the names in the default locale's order; none where that order can only
+// come from QCollator itself.
+std::optional<TKeys> MakeKeys(std::size_t count, const std::function<std::string_view(std::size_t)>& nameAt)
 {
     TKeys keys;
     keys.Offsets.reserve(count + 1);
     const QLocale locale;
-#ifdef QUIVER_HAVE_ICU
     if (locale.language() != QLocale::C) {
+#ifdef QUIVER_HAVE_ICU
         if (TCollatorPtr collator = OpenCollator(locale)) {
             for (std::size_t i = 0; i < count; ++i) {
                 AppendIcuKey(collator.get(), DecodeName(nameAt(i)), keys.Bytes);
@@ -90,11 +93,9 @@ TKeys MakeKeys(std::size_t count, const std::function<std::string_view(std::size
             }
             return keys;
         }
-    }
-#else
-    if (locale.language() != QLocale::C)
-        return keys;  // no keys: the caller sorts through QCollator
 #endif
+        return std::nullopt;
+    }
     // The C locale orders by code point, which the UTF-8 bytes of the text keep.
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view name = nameAt(i);
@@ -139,9 +140,10 @@ OrderThroughCollator(std::size_t count, const std::function<std::string_view(std
 std::vector<std::size_t> CollatedOrder(std::size_t count, const std::function<std::string_view(std::size_t)>& nameAt,
                                        bool descending)
 {
-    const TKeys keys = MakeKeys(count, nameAt);
-    if (keys.Offsets.size() != count + 1)
+    const std::optional<TKeys> made = MakeKeys(count, nameAt);
+    if (!made)
         return OrderThroughCollator(count, nameAt, descending);
+    const TKeys& keys = *made;
 
     struct TRow {
         std::uint64_t Prefix;
