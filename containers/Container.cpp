@@ -27,6 +27,7 @@ std::uint64_t HashPointer(const void* p)
 
 std::size_t TFileList::IndexOf(std::string_view name) const
 {
+    std::lock_guard<std::mutex> lock(FLookupLock);
     if (!FNamesIndexed && FNameWalks < WalksBeforeIndex) {
         ++FNameWalks;
         for (std::size_t i = 0; i < FEntries.size(); ++i)
@@ -42,6 +43,7 @@ std::size_t TFileList::IndexOfInfo(const TFileInfo* info) const
 {
     if (info == nullptr)
         return npos;
+    std::lock_guard<std::mutex> lock(FLookupLock);
     if (!FInfosIndexed && FInfoWalks < WalksBeforeIndex) {
         ++FInfoWalks;
         for (std::size_t i = 0; i < FEntries.size(); ++i)

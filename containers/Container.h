@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,8 +48,9 @@ struct TRenamedEntry {
 // objects. Both are kept in one arena: a directory of a million entries costs a few
 // dozen allocations rather than two million. Lookups by name (case ignored, first of
 // equal names) and by TFileInfo identity go through hash indexes and cost O(1) on
-// average. The indexes are built by the lookups themselves, so a list is not read from
-// several threads at once.
+// average. The indexes are built by the lookups themselves, under a lock, so several
+// threads may read a list at once; changing it while another reads is still the
+// caller's to prevent.
 class TFileList {
 public:
     static constexpr std::size_t npos = TPositionIndex::npos;
@@ -112,6 +114,9 @@ private:
     mutable bool FInfosIndexed = false;
     mutable int FNameWalks = 0;
     mutable int FInfoWalks = 0;
+    // Lookups may come from two threads at once (the window browsing while a job reads
+    // the same list); the counts and the indexes they build are theirs to share.
+    mutable std::mutex FLookupLock;
 };
 
 // Directory paths inside the container, each once (case ignored), in first-seen order.

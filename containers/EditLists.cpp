@@ -1,5 +1,6 @@
 #include "containers/EditLists.h"
 
+#include "containers/Cancel.h"
 #include "containers/Errors.h"
 #include "containers/ExtractNames.h"
 #include "containers/NameCompare.h"
@@ -98,6 +99,8 @@ void TAddList::ScanAddDirectory(const std::string& base, const std::string& rel)
 void TAddList::ScanDirectory(const std::string& diskDir, const std::string& containerDir,
                              std::vector<platform::TFileStamp>& ancestors)
 {
+    // A folder of many thousands of files takes a while to walk.
+    ThrowIfCancelled();
     for (const TDirectoryEntry& entry : ReadDirectory(diskDir)) {
         std::string diskPath = JoinDiskPath(diskDir, entry.Name);
         std::string name = containerDir.empty() ? entry.Name : containerDir + "\\" + entry.Name;

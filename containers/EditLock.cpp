@@ -39,7 +39,8 @@ std::string EditLockName(const std::string& target)
 
 std::string EditTemporaryName(const std::string& target)
 {
-    static std::mt19937_64 generator{std::random_device{}()};
+    // One per thread: temporary names are made by jobs and the window at once.
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
     static const char digits[] = "0123456789abcdef";
     std::uint64_t value = generator();
     std::string name = DirectoryPrefix(target) + Stem(target) + std::string(TemporaryTag);

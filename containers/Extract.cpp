@@ -1,5 +1,6 @@
 #include "containers/Extract.h"
 
+#include "containers/Cancel.h"
 #include "containers/Platform.h"
 #include "containers/SafePath.h"
 #include "containers/Streams.h"
@@ -218,6 +219,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
         containerFile->SetBuffered();
     }
     for (std::size_t position : positions) {
+        ThrowIfCancelled();
         handler.EntryStarting(position);
         TExtractTarget target{position, {}, {}};
         try {
@@ -232,6 +234,9 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
         TWriteResult result = wrSkipped;
         try {
             result = WriteEntry(container, containerFile.get(), directories, target, handler);
+        } catch (const ECancelled&) {
+            // Its partial file is gone already; a stop is no failure to go on from.
+            throw;
         } catch (const std::exception& error) {
             if (!handler.Failed(target, error))
                 throw;

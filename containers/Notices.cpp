@@ -1,5 +1,6 @@
 #include "containers/Notices.h"
 
+#include <atomic>
 #include <iostream>
 
 namespace quiver {
@@ -15,20 +16,20 @@ public:
 };
 
 TStandardErrorSink DefaultSink;
-TNoticeSink* CurrentSink = nullptr;
+// Set by the front end at start; read by whichever thread has a notice to give.
+std::atomic<TNoticeSink*> CurrentSink{nullptr};
 
 }  // namespace
 
 TNoticeSink& Notices()
 {
-    return CurrentSink ? *CurrentSink : DefaultSink;
+    TNoticeSink* sink = CurrentSink.load();
+    return sink != nullptr ? *sink : DefaultSink;
 }
 
 TNoticeSink* SetNoticeSink(TNoticeSink* sink)
 {
-    TNoticeSink* previous = CurrentSink;
-    CurrentSink = sink;
-    return previous;
+    return CurrentSink.exchange(sink);
 }
 
 }  // namespace quiver

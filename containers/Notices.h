@@ -13,7 +13,8 @@ public:
     virtual void ShowNotice(const std::string& text, const std::string& caption) = 0;
 };
 
-// The sink in use; by default notices go to standard error.
+// The sink in use; by default notices go to standard error. Work on any thread may
+// give a notice, so a sink hands it on to the thread that shows it if it must.
 TNoticeSink& Notices();
 // Installs a sink (nullptr restores the default); returns the previous one.
 TNoticeSink* SetNoticeSink(TNoticeSink* sink);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -173,6 +174,11 @@ struct TCachedContainer {
     std::unique_ptr<TContainerFile> Container;
 };
 
+// Nested paths are opened from the window's thread and from a job's at once; the cache
+// and the containers in it are used under this lock only. A nested container opens
+// its own container through it again, hence recursive.
+std::recursive_mutex OpenContainersLock;
+
 std::vector<TCachedContainer>& OpenContainers()
 {
     static std::vector<TCachedContainer> cache;
@@ -225,6 +231,7 @@ std::unique_ptr<TFile> OpenFileByPath(const std::string& path)
     std::size_t nest = NestPoint(path);
     if (nest == std::string::npos)
         return TDiskFile::Create(path);
+    std::lock_guard<std::recursive_mutex> lock(OpenContainersLock);
     TContainerFile& container = CachedContainer(path.substr(0, nest));
     return std::make_unique<TNestedEntryFile>(container.OpenFile(FileNamePart(path.substr(nest + 1)), false));
 }
@@ -236,11 +243,13 @@ std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path)
 
 std::size_t OpenContainersCount()
 {
+    std::lock_guard<std::recursive_mutex> lock(OpenContainersLock);
     return OpenContainers().size();
 }
 
 void ClearOpenContainers()
 {
+    std::lock_guard<std::recursive_mutex> lock(OpenContainersLock);
     OpenContainers().clear();
 }
 

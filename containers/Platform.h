@@ -4,6 +4,7 @@
 // portable; errors leave it as EInOutError with the fixed texts. Each system's calls
 // are in a file of their own (PlatformPosix.cpp, PlatformWindows.cpp); the build takes one.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -149,6 +150,11 @@ void GiveDefaultPermissions(const std::string& path);
 // when every place is taken. Safe to call while such a signal may arrive.
 int RemoveOnSignal(const std::string& path) noexcept;
 void KeepOnSignal(int ticket) noexcept;
+
+// From now on the first interrupt (Ctrl-C) only sets flag, so the work can stop at its
+// next safe point and clean up after itself; a second one ends the process as an
+// interrupt did before, removing the files given to RemoveOnSignal.
+void CancelOnInterrupt(std::atomic<bool>& flag) noexcept;
 
 }  // namespace quiver::platform
 

@@ -481,8 +481,16 @@ TSignalSlot signalSlots[SignalSlots];
 constexpr int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previousActions[std::size(CaughtSignals)];
 
+// The flag the first interrupt sets, once CancelOnInterrupt is called.
+std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
+
 extern "C" void RemoveFilesOnSignal(int number)
 {
+    if (number == SIGINT) {
+        std::atomic<bool>* flag = interruptFlag.load();
+        if (flag != nullptr && !flag->exchange(true))
+            return;
+    }
     for (TSignalSlot& slot : signalSlots)
         if (slot.State.load() == slotArmed)
             ::unlink(slot.Path);
@@ -534,6 +542,12 @@ void KeepOnSignal(int ticket) noexcept
 {
     if (ticket >= 0 && ticket < SignalSlots)
         signalSlots[ticket].State.store(slotFree);
+}
+
+void CancelOnInterrupt(std::atomic<bool>& flag) noexcept
+{
+    interruptFlag.store(&flag);
+    CatchSignals();
 }
 
 }  // namespace quiver::platform
@@ -593,7 +607,8 @@ TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string
 
 THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
 {
-    static std::mt19937_64 generator{std::random_device{}()};
+    // One per thread: temporary names are made by jobs and the window at once.
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t value = generator();

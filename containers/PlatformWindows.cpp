@@ -421,11 +421,18 @@ struct TSignalSlot {
 constexpr int SignalSlots = 16;
 TSignalSlot signalSlots[SignalSlots];
 std::atomic<bool> handlerInstalled{false};
+// The flag the first interrupt sets, once CancelOnInterrupt is called.
+std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
 
 // Runs on a thread of its own when the console is interrupted or closed; the default
 // handling that follows ends the process.
-BOOL WINAPI RemoveFilesOnSignal(DWORD)
+BOOL WINAPI RemoveFilesOnSignal(DWORD event)
 {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        std::atomic<bool>* flag = interruptFlag.load();
+        if (flag != nullptr && !flag->exchange(true))
+            return TRUE;
+    }
     for (TSignalSlot& slot : signalSlots)
         if (slot.State.load() == slotArmed)
             DeleteFileW(slot.Path);
@@ -461,6 +468,13 @@ void KeepOnSignal(int ticket) noexcept
 {
     if (ticket >= 0 && ticket < SignalSlots)
         signalSlots[ticket].State.store(slotFree);
+}
+
+void CancelOnInterrupt(std::atomic<bool>& flag) noexcept
+{
+    interruptFlag.store(&flag);
+    if (!handlerInstalled.exchange(true))
+        SetConsoleCtrlHandler(RemoveFilesOnSignal, TRUE);
 }
 
 }  // namespace quiver::platform
@@ -522,7 +536,8 @@ TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string
 
 THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
 {
-    static std::mt19937_64 generator{std::random_device{}()};
+    // One per thread: temporary names are made by jobs and the window at once.
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::uint64_t value = generator();

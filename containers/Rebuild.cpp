@@ -1,5 +1,6 @@
 #include "containers/Rebuild.h"
 
+#include "containers/Cancel.h"
 #include "containers/ContainerKinds.h"
 #include "containers/EditLock.h"
 #include "containers/Errors.h"
@@ -163,6 +164,7 @@ void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> cr
     std::vector<TRunEntry> run;
     std::size_t next = 0;
     for (std::size_t i = 0; i < list.size();) {
+        ThrowIfCancelled();
         const TRebuildItem& item = list[i];
         std::size_t count = 1;
         if (item.Info != nullptr && container != nullptr) {
@@ -278,6 +280,8 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
             fileSystem.CopyPermissions(target, image.Path());
         else
             fileSystem.GiveDefaultPermissions(image.Path());
+    } catch (const ECancelled&) {
+        throw;
     } catch (const EQuiverError& error) {
         // A kept entry read after a change may come up short or hold anything: the
         // change is what went wrong.
@@ -286,6 +290,9 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
         throw unchanged(DescribeError(error));
     }
     fileSystem.Reached(TExchangeStep::ImageWritten);
+    // The image is complete: stopping now would only waste it, and the swap must not be
+    // left half done.
+    PassPointOfNoReturn();
 
     // The backup takes the previous file before the path takes the new one, and the path
     // is only ever renamed over: killed at any moment, the path holds a complete

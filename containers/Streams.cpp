@@ -1,5 +1,6 @@
 #include "containers/Streams.h"
 
+#include "containers/Cancel.h"
 #include "containers/Errors.h"
 #include "containers/Paths.h"
 #include "containers/SafePath.h"
@@ -132,16 +133,18 @@ std::int64_t TDiskFile::CopyFrom(TDiskFile& source, std::int64_t sourcePosition,
     Flush();
     FReadLength = 0;
     // With write-behind the copy goes in pieces, so the disk starts on the first while
-    // the kernel copies the next.
-    const std::int64_t piece = FWriteBehind ? WriteBehindBytes : count;
+    // the kernel copies the next; watched work goes in pieces so it can be stopped.
+    const std::int64_t piece = FWriteBehind || WorkWatched() ? WriteBehindBytes : count;
     std::int64_t done = 0;
     while (done < count) {
+        ThrowIfCancelled();
         std::int64_t want = std::min(count - done, piece);
         std::int64_t got = platform::CopyRange(source.FHandle, sourcePosition + done, FHandle, FPosition, want,
                                                source.FPath, FPath);
         NoteWritten(FPosition, got);
         FPosition += got;
         done += got;
+        CountCopiedBytes(got);
         if (got < want)
             break;
     }
@@ -423,10 +426,12 @@ char* CopyBuffer()
 // says how much of the whole copy is missing.
 void CopyChunk(TFile& source, TFile& dest, char* buffer, std::int64_t count, std::int64_t remaining)
 {
+    ThrowIfCancelled();
     std::int64_t got = source.Fread(buffer, count);
     if (got < count)
         FailEndsEarly(source, remaining - got);
     dest.Fwrite(buffer, count);
+    CountCopiedBytes(count);
 }
 
 // The copy left to the kernel, when both ends lie on disk; false when they do not.

@@ -1,5 +1,6 @@
 #include "containers/Extract.h"
 
+#include "containers/Cancel.h"
 #include "containers/Errors.h"
 #include "containers/SafePath.h"
 #include "core/TestContainer.h"
@@ -34,7 +35,12 @@ class TRecordedExtraction final : public TExtractHandler {
 public:
     explicit TRecordedExtraction(std::string directory) : FDirectory(std::move(directory)) {}
 
-    void EntryStarting(std::size_t position) override { Events.push_back("start " + std::to_string(position)); }
+    void EntryStarting(std::size_t position) override
+    {
+        Events.push_back("start " + std::to_string(position));
+        if (AtStart)
+            AtStart(position);
+    }
     void EntryDone(std::size_t position) override { Events.push_back("done " + std::to_string(position)); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
     {
@@ -64,6 +70,7 @@ public:
     Strings Events;
     std::deque<TExistingFileAnswer> Answers;
     bool GoOnAfterFailure = true;
+    std::function<void(std::size_t)> AtStart;
     std::function<void()> AfterWritten;
 
 private:
@@ -501,6 +508,34 @@ TEST_F(Extraction, AChangedContainerFileIsReported)
                                         "File has be changed! reload.");
     EXPECT_EQ(ReadFile(Out("A.TXT")), "a");
 #endif
+}
+
+// A stop asked for while an entry is being written ends the extraction there, however
+// the entry is copied: the files before it stay, it leaves nothing behind, and the
+// handler is not asked whether to go on as after a failure.
+TEST_F(Extraction, ACancelEndsTheExtractionAtTheEntryBeingWritten)
+{
+    struct Case {
+        const char* Name;
+        std::size_t Size;
+    };
+    const Case cases[] = {{"copied through the buffer", 1000}, {"copied by the kernel", 3 * 1024 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        std::unique_ptr<TContainerFile> container =
+            Open({{"A.TXT", "a"}, {"BIG.DAT", Pattern(c.Size, 3)}, {"C.TXT", "c"}});
+        TWorkControl work;
+        TWorkScope scope(work);
+        TRecordedExtraction handler(Out());
+        handler.AtStart = [&](std::size_t position) { work.CancelRequested = position == 1; };
+        EXPECT_THROW(Extract(*container, All(*container), handler), ECancelled);
+        EXPECT_EQ(PathsBelow(Out()), Strings{"A.TXT"});
+        EXPECT_EQ(std::count_if(handler.Events.begin(), handler.Events.end(),
+                                [](const std::string& event) { return event.rfind("failed", 0) == 0; }),
+                  0);
+    }
 }
 
 }  // namespace

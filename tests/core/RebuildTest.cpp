@@ -1,4 +1,6 @@
 #include "containers/Rebuild.h"
+
+#include "containers/Cancel.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
@@ -340,6 +342,56 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
         EXPECT_EQ(ReadTestContainer(Path), Entries);
         EXPECT_NO_THROW(Container->OpenFilebyFI(Container->Files().Info(1))) << "the listing is still current";
     }
+}
+
+// A stop asked for before the image is complete abandons it: the container keeps its
+// bytes, the older backup stays, and the error is the stop itself, not a failure.
+TEST_F(RebuildTest, ACancelLeavesTheContainerAndNoTemporaryFile)
+{
+    WriteFile(dir.File("DARK.~GO"), "older");
+    TWorkControl work;
+    TWorkScope scope(work);
+    const std::size_t stops[] = {0, 1, 3};  // before the first entry, after it, before the new file
+    for (std::size_t stop : stops) {
+        SCOPED_TRACE(stop);
+        work.CancelRequested = false;
+        std::string error = ErrorOf([&] {
+            RebuildContainer(*Container, AddList(Input("new.txt", Pattern(200000, 9))),
+                             [&](std::size_t done, std::size_t) {
+                                 if (done == stop)
+                                     work.CancelRequested = true;
+                             });
+        });
+        EXPECT_EQ(error, "Cancelled");
+        EXPECT_EQ(ReadFile(Path), Original);
+        EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older");
+        EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+    }
+}
+
+TEST_F(RebuildTest, ACancelOnceTheImageIsCompleteLetsTheRebuildEnd)
+{
+    class TCancelAtImage final : public TRebuildFileSystem {
+    public:
+        explicit TCancelAtImage(TWorkControl& work) : FWork(work) {}
+        void Reached(TExchangeStep step) override
+        {
+            if (step == TExchangeStep::ImageWritten)
+                FWork.CancelRequested = true;
+        }
+
+    private:
+        TWorkControl& FWork;
+    };
+    TWorkControl work;
+    TWorkScope scope(work);
+    TCancelAtImage fileSystem(work);
+    RebuildContainer(*Container, AddList(Input("NEW.TXT", "new")), {}, fileSystem);
+    std::vector<TTestEntry> expected = Entries;
+    expected.push_back({"NEW.TXT", "new"});
+    EXPECT_EQ(ReadTestContainer(Path), expected);
+    EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
 TEST_F(RebuildTest, WithoutLinksThePreviousFileIsCopiedToTheBackup)
