@@ -1,10 +1,12 @@
 #include "cli/Cli.h"
 
 #include "cli/Commands.h"
+#include "containers/Cancel.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "containers/Notices.h"
 #include "containers/Opener.h"
+#include "containers/Platform.h"
 
 #include <cstring>
 #include <exception>
@@ -374,6 +376,14 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 
     TStandardErrorNotices notices(err);
     TNoticeBinding binding(&notices);
+    // Ctrl-C stops the command at its next safe point, which cleans up as after any
+    // failure there: no partial file, the container as it was. Static, as the signal
+    // handler keeps pointing at it.
+    static TWorkControl work;
+    work.CancelRequested = false;
+    work.PastReturn = false;
+    platform::CancelOnInterrupt(work.CancelRequested);
+    TWorkScope workScope(work);
     int status = esFailure;
     try {
         TArguments arguments(std::vector<std::string>(args.begin() + 1, args.end()), command->Options);
@@ -390,6 +400,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     } catch (const EUsageError& error) {
         PrintUsageError(err, error.what(), command->Name);
         status = esUsage;
+    } catch (const ECancelled& error) {
+        try {
+            output.Flush();
+        } catch (const std::exception&) {
+        }
+        std::fprintf(err, "%s\n", error.what());
+        status = esInterrupted;
     } catch (const std::exception& error) {
         // What was printed before the failure still belongs to the output.
         try {

@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 #include "cli/Commands.h"
 #include "cli/EntryFilter.h"
+#include "containers/Cancel.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "containers/Extract.h"
@@ -53,6 +54,7 @@ public:
     }
 
     bool AnyFailed() const { return FFailed; }
+    std::size_t WrittenCount() const { return FWritten; }
 
     void EntryStarting(std::size_t) override { FContext.Progress.Advance(); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
@@ -70,6 +72,7 @@ public:
         return true;
     }
     void ChangedWhileRead(const EQuiverError& error) override { Fail(error.what()); }
+    void Written(const TExtractTarget&) override { ++FWritten; }
 
 private:
     void Fail(const std::string& message)
@@ -82,6 +85,7 @@ private:
     std::string FShownDir;
     bool FOverwrite;
     bool FFailed = false;
+    std::size_t FWritten = 0;
 };
 
 }  // namespace
@@ -194,7 +198,13 @@ int RunExtract(TCommandContext& context)
     // The path as the user gave it: no "./" when no directory was named.
     TExtractReport report(context, given != nullptr ? dir : "", args.Has("--overwrite"));
     context.Progress.Begin("Extracting files...", static_cast<std::int64_t>(selected.size()));
-    ExtractEntries(*container, selected, dir, TExtractLayout(*container, epFullPath), report);
+    try {
+        ExtractEntries(*container, selected, dir, TExtractLayout(*container, epFullPath), report);
+    } catch (const ECancelled&) {
+        context.Report("Stopped: " + std::to_string(report.WrittenCount()) + " of " +
+                       std::to_string(selected.size()) + " entries were written");
+        throw;
+    }
     context.Progress.End();
     bool failed = report.AnyFailed();
     if (!filter.Unmatched().empty()) {

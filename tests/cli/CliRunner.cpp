@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,8 +55,10 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
     return RunProgram("wine", wineArgs, workDir);
 }
 
-TRunResult RunProgram(const std::string& programPath, const std::vector<std::string>& args, const std::string& workDir,
-                      const std::vector<std::string>& env)
+namespace {
+
+TRunResult RunChild(const std::string& programPath, const std::vector<std::string>& args, const std::string& workDir,
+                    const std::vector<std::string>& env, const std::function<void(pid_t)>& started)
 {
     TTempDir capture;
     std::string outPath = capture.File("stdout");
@@ -83,6 +86,8 @@ TRunResult RunProgram(const std::string& programPath, const std::vector<std::str
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    if (started)
+        started(child);
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
         if (errno != EINTR)
@@ -92,6 +97,34 @@ TRunResult RunProgram(const std::string& programPath, const std::vector<std::str
     result.Out = ReadFile(outPath);
     result.Err = ReadFile(errPath);
     return result;
+}
+
+}  // namespace
+
+TRunResult RunProgram(const std::string& programPath, const std::vector<std::string>& args, const std::string& workDir,
+                      const std::vector<std::string>& env)
+{
+    return RunChild(programPath, args, workDir, env, {});
+}
+
+TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, const std::string& workDir,
+                                        const std::function<bool()>& ready)
+{
+    TInterruptedRun run;
+    run.Result = RunChild(QUIVER_CLI_PATH, args, workDir, {}, [&](pid_t child) {
+        for (;;) {
+            // Looked at, not reaped: the caller waits for it.
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+                return;
+            if (ready()) {
+                run.Interrupted = kill(child, SIGINT) == 0;
+                return;
+            }
+            usleep(1000);
+        }
+    });
+    return run;
 }
 
 }  // namespace quiver::test

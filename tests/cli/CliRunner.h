@@ -3,6 +3,7 @@
 // Runs the built quiver-cli as a user would: a separate process in a directory of the
 // test's choosing, with its standard output and standard error captured apart.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
 // env holds "NAME=value" settings added to the program's environment.
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                       const std::vector<std::string>& env = {});
+
+// Runs quiver-cli and interrupts it as Ctrl-C does (SIGINT) once ready() holds, which is
+// asked every millisecond while it runs. Interrupted tells whether it still ran then.
+struct TInterruptedRun {
+    TRunResult Result;
+    bool Interrupted = false;
+};
+TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, const std::string& workDir,
+                                        const std::function<bool()>& ready);
 
 // The Windows build of quiver-cli that QUIVER_CLI_UNDER_WINE names, run through wine in
 // place of the one built beside the tests; "" when the tests hold the host's.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -35,6 +37,66 @@ protected:
 
     TTempDir dir;
 };
+
+bool HasTemporaryFile(const fs::path& dir)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, error))
+        if (entry.path().filename().string().find(".quiver-") != std::string::npos)
+            return true;
+    return false;
+}
+
+// A PAK of one entry of size bytes, written sparse so that a large one costs no disk.
+void WriteSparsePak(const std::string& path, const std::string& name, std::int64_t size)
+{
+    auto le32 = [](std::int64_t value) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string record = name;
+    record.resize(56, '\0');
+    record += le32(12) + le32(size);
+    std::ofstream out(path, std::ios::binary);
+    out << "PACK" << le32(12 + size) << le32(64);
+    out.seekp(12 + size);
+    out << record;
+}
+
+// Ctrl-C stops quiver-cli at its next safe point, which cleans up as any failure there
+// does: the container keeps its bytes and no partial file is left.
+TEST_F(CliWriteTest, CtrlCStopsWithNothingHalfWritten)
+{
+    QUIVER_SKIP_FOR_WINDOWS_CLI("the test interrupts it with a POSIX signal");
+    constexpr std::int64_t big = std::int64_t(1) << 30;
+    WriteSparsePak(dir.File("small.pak"), "a.txt", 0);
+    const std::string small = Read("small.pak");
+    {
+        std::ofstream(dir.File("big.dat"), std::ios::binary).close();
+        fs::resize_file(dir.Path() / "big.dat", static_cast<std::uintmax_t>(big));
+    }
+    WriteSparsePak(dir.File("big.pak"), "big.dat", big);
+    fs::create_directory(dir.Path() / "out");
+
+    TInterruptedRun add = RunQuiverCliInterrupted({"add", "small.pak", "big.dat"}, dir.Path().string(),
+                                                  [&] { return HasTemporaryFile(dir.Path()); });
+    if (!add.Interrupted)
+        GTEST_SKIP() << "the add ended before it could be interrupted: " << add.Result.Err;
+    EXPECT_EQ(add.Result.Status, 130) << add.Result.Err;
+    EXPECT_TRUE(Contains(add.Result.Err, "Cancelled")) << add.Result.Err;
+    EXPECT_EQ(Read("small.pak"), small);
+    EXPECT_FALSE(HasTemporaryFile(dir.Path()));
+
+    TInterruptedRun extract = RunQuiverCliInterrupted({"extract", "big.pak", "-C", "out"}, dir.Path().string(),
+                                                      [&] { return HasTemporaryFile(dir.Path() / "out"); });
+    if (!extract.Interrupted)
+        GTEST_SKIP() << "the extraction ended before it could be interrupted: " << extract.Result.Err;
+    EXPECT_EQ(extract.Result.Status, 130) << extract.Result.Err;
+    EXPECT_TRUE(Contains(extract.Result.Err, "Stopped: 0 of 1 entries were written")) << extract.Result.Err;
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "out"));
+}
 
 TEST_F(CliWriteTest, EveryWritableKindIsCreatedFilledAndEmptied)
 {
