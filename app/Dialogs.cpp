@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "Job.h"
 #include "MoveForm.h"
 #include "OpenWith.h"
 
@@ -175,19 +176,22 @@ QString ApplicationTitle()
     return QStringLiteral("Quiver");
 }
 
+// A job's work asks from its worker thread; the box is shown by the window's.
 int MsgBox(const QString& text, const QString& caption, int flags)
 {
-    return Dialogs().MsgBox(text, caption, flags);
+    int answer = 0;
+    OnWindowThread([&] { answer = Dialogs().MsgBox(text, caption, flags); });
+    return answer;
 }
 
 void ShowMessage(const QString& text)
 {
-    Dialogs().ShowMessage(text);
+    OnWindowThread([&] { Dialogs().ShowMessage(text); });
 }
 
 void ShowException(const QString& text)
 {
-    Dialogs().MsgBox(text, ApplicationTitle(), mbOK | mbIconStop);
+    MsgBox(text, ApplicationTitle(), mbOK | mbIconStop);
 }
 
 QStringList QtNameFilters(const QString& filter)

@@ -7,16 +7,21 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QTimer;
 
 namespace quiver {
 
+class TJob;
+
 // The one progress dialog of long operations. It appears only when an operation has
-// already run for more than two seconds, so quick ones never flash a window, and it
-// offers no way to stop: it only shows how far the work has got.
+// already run for more than two seconds, so quick ones never flash a window.
 //
-// Operations run on the UI thread, so nothing repaints by itself. Once shown, Advance
-// lets paint and window-system events through (never user input, which waits until
-// the operation is over) so the bar really moves and no other command can start.
+// A job (Job.h) runs on a worker thread: the dialog reads its counts on a timer and
+// shows the entry it is at, what is done and left, the rate and the time left, and
+// offers Cancel (Escape). Shorter operations still run on the UI thread, where nothing
+// repaints by itself: once shown, Advance lets paint and window-system events through
+// (never user input, which waits until the operation is over).
 class TProgress : public QDialog {
     Q_OBJECT
 public:
@@ -34,21 +39,38 @@ public:
     void BeginSpan();
     void EndSpan();
 
+    // Follows job until WatchJob(nullptr), which the job's runner calls when it ends.
+    void WatchJob(TJob* job);
+    // Asks the watched job to stop, or says why it cannot.
+    void CancelClick();
+
     QProgressBar* ProgressBar;
     QLabel* Pmsg;
+    // What is done and left of a job, its rate and the time left.
+    QLabel* Pcounts;
+    QPushButton* CancelButton;
 
     // Milliseconds of a monotonic clock; tests replace it.
     std::function<std::int64_t()> Clock;
 
     bool Shown() const { return FShown; }
 
+    // The text of the counts line: done and total entries, bytes when known, the rate
+    // and the time left from the rate so far.
+    static QString CountsText(std::int64_t entriesDone, std::int64_t entriesTotal, std::int64_t bytesDone,
+                              std::int64_t bytesTotal, std::int64_t elapsedMs);
+
 protected:
     void hideEvent(QHideEvent* event) override;
+    // Escape, and closing the dialog, cancel the job rather than hide its progress.
+    void reject() override;
 
 private:
     void FormHide();
     bool DelayPassed() const;
     void LetPaint();
+    void ShowCentred();
+    void JobTick();
 
     std::int64_t FStartTime = 0;
     bool FShown = false;
@@ -59,6 +81,12 @@ private:
     int FSpanDepth = 0;
     // Whether an operation of the open span has begun, and so set the start time.
     bool FSpanStarted = false;
+    TJob* FJob = nullptr;
+    QTimer* FJobTimer = nullptr;
+    std::int64_t FJobStart = 0;
+    // Said in place of the entry's name once Cancel was pressed.
+    QString FNote;
+    int FBaseHeight = 0;
 };
 
 // The instance every operation reports to: the first one created, for as long as it

@@ -8,11 +8,13 @@
 #include "FindBar.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
+#include "Job.h"
 #include "NameCodec.h"
 #include "PreviewPane.h"
 #include "ProgressDialog.h"
 #include "Settings.h"
 #include "TempDir.h"
+#include "containers/Cancel.h"
 #include "containers/Container.h"
 #include "containers/ContainerKinds.h"
 #include "containers/EditLists.h"
@@ -48,6 +50,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -94,56 +97,53 @@ QString ShownPath(const std::string& path)
     return QDir::toNativeSeparators(FileSystemName(path));
 }
 
-// One run of the progress dialog; it is hidden however the run ends.
-class TProgressRun {
-public:
-    explicit TProgressRun(std::size_t steps, const QString& message = {})
-    {
-        if (Progress == nullptr)
-            return;
-        constexpr std::size_t most = std::numeric_limits<std::int32_t>::max();
-        Progress->Begin(static_cast<std::int32_t>(std::min(steps, most)));
-        if (!message.isEmpty())
-            Progress->SetMessage(message);
-    }
-    ~TProgressRun()
-    {
-        if (Progress)
-            Progress->Hide();
-    }
-    TProgressRun(const TProgressRun&) = delete;
-    TProgressRun& operator=(const TProgressRun&) = delete;
-
-    void Advance()
-    {
-        if (Progress)
-            Progress->Advance();
-    }
-};
-
-// The window's part in an extraction: entries whose names cannot be files are left
-// out and listed together at its end, however many there are; any other failure ends
-// the command with its message.
+// The window's part in an extraction, which runs as a job: entries whose names cannot
+// be files are left out and listed together at its end, however many there are; any
+// other failure ends the command with its message. A Cancel ends it after what was
+// written, which the status bar counts.
 class TWindowExtraction : public TExtractHandler {
 public:
+    TWindowExtraction() : FJob(QStringLiteral("Extracting files...")) {}
+
+    // On the job's thread, as the extraction goes.
     void Refused(std::size_t, const EQuiverError& error) override { FRefused << ErrorText(error); }
+    void EntryStarting(std::size_t position) override { FJob.SetCurrent(FContainer->Files().Name(position)); }
+    void EntryDone(std::size_t) override { ++FJob.EntriesDone; }
+    void Written(const TExtractTarget&) override { ++FWritten; }
 
     // The refused names are shown also when the extraction fails.
     // By default each entry lands by its file name in directory; with epFullPath its
     // directories below parent are made there too.
-    void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
-             TExtractPlacement placement = epFileName, const std::string& parent = {})
+    void Run(TQuiverForm& form, TContainerFile& container, const std::vector<std::size_t>& positions,
+             const std::string& directory, TExtractPlacement placement = epFileName, const std::string& parent = {})
     {
+        FContainer = &container;
+        FJob.EntriesTotal = static_cast<std::int64_t>(positions.size());
+        std::int64_t bytes = 0;
+        for (std::size_t position : positions)
+            bytes += container.Files().Info(position)->Size;
+        FJob.BytesTotal = bytes;
         try {
-            TExtractLayout layout(container, placement, DiskName);
-            layout.PlaceBelow(parent);
-            ExtractEntries(container, positions, directory, layout, *this);
+            form.RunJob(FJob, TQuiverForm::jaReads, [&] {
+                TExtractLayout layout(container, placement, DiskName);
+                layout.PlaceBelow(parent);
+                ExtractEntries(container, positions, directory, layout, *this);
+            });
+        } catch (const ECancelled&) {
+            ShowRefused();
+            form.statusBar()->showMessage(QStringLiteral("Cancelled: %1 of %2 files were written")
+                                              .arg(QLocale().toString(static_cast<qint64>(FWritten)),
+                                                   QLocale().toString(static_cast<qint64>(positions.size()))));
+            throw;
         } catch (...) {
             ShowRefused();
             throw;
         }
         ShowRefused();
     }
+
+protected:
+    TJob FJob;
 
 private:
     void ShowRefused() const
@@ -158,16 +158,18 @@ private:
     }
 
     QStringList FRefused;
+    const TContainerFile* FContainer = nullptr;
+    std::size_t FWritten = 0;
 };
 
-// Extract: a file that was there before is asked about, once for each or once for all,
-// and the count advances past every entry.
+// Extract: a file that was there before is asked about, once for each or once for all.
 class TExtractToDirectory final : public TWindowExtraction {
 public:
-    explicit TExtractToDirectory(std::size_t count) : FProgress(count, QStringLiteral("Extracting files...")) {}
-
-    void EntryDone(std::size_t) override { FProgress.Advance(); }
-    void Written(const TExtractTarget& target) override { FWritten.insert(target.Path); }
+    void Written(const TExtractTarget& target) override
+    {
+        TWindowExtraction::Written(target);
+        FWritten.insert(target.Path);
+    }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
     {
         // Only a file is asked about; anything else in the way fails as the file is made.
@@ -194,7 +196,6 @@ public:
     }
 
 private:
-    TProgressRun FProgress;
     std::unordered_set<std::string> FWritten;
     std::optional<TExistingFileAnswer> FForAll;
 };
@@ -203,14 +204,20 @@ private:
 // the program's own, so a copy replaces one of the same name from an earlier Open.
 class TOpenCopies final : public TWindowExtraction {
 public:
-    TOpenCopies(std::size_t count, QStringList& tempFiles, const TContainerFile& container, TEditedCopies& edited)
-        : FProgress(count, QStringLiteral("Extracting files...")), FTempFiles(tempFiles), FContainer(container),
-          FEdited(edited)
+    TOpenCopies(QStringList& tempFiles, const TContainerFile& container, TEditedCopies& edited)
+        : FTempFiles(tempFiles), FContainer(container), FEdited(edited)
     {
     }
 
-    void EntryStarting(std::size_t) override { FProgress.Advance(); }
+    // The program starts from the window's thread, and the copy is watched there.
     void Written(const TExtractTarget& target) override
+    {
+        TWindowExtraction::Written(target);
+        OnWindowThread([&] { Open(target); });
+    }
+
+private:
+    void Open(const TExtractTarget& target)
     {
         QString path = FileSystemName(target.Path);
         FTempFiles << path;
@@ -231,8 +238,6 @@ public:
             ShowMessage(QStringLiteral("Couldn't show the choice of programs for ") + QDir::toNativeSeparators(path));
     }
 
-private:
-    TProgressRun FProgress;
     QStringList& FTempFiles;
     const TContainerFile& FContainer;
     TEditedCopies& FEdited;
@@ -349,7 +354,7 @@ void TQuiverForm::CreateComponents()
     connect(TVDirs, &QTreeWidget::itemSelectionChanged, this, [this] {
         QList<QTreeWidgetItem*> selected = TVDirs->selectedItems();
         if (!selected.isEmpty())
-            RunCommand([this, node = selected.first()] { TVDirsChange(node); });
+            RunBrowse([this, node = selected.first()] { TVDirsChange(node); });
     });
 
     PNResizeTVDirs = new TSizeBar(client);
@@ -363,9 +368,9 @@ void TQuiverForm::CreateComponents()
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(0);
     FindBar = new TFindBar(listColumn);
-    connect(FindBar, &TFindBar::TextChanged, this, [this] { RunWhenFree([this] { FilterChanged(); }); });
+    connect(FindBar, &TFindBar::TextChanged, this, [this] { BrowseWhenFree([this] { FilterChanged(); }); });
     connect(FindBar, &TFindBar::AllDirectoriesToggled, this,
-            [this] { RunWhenFree([this] { AllDirectoriesClick(); }); });
+            [this] { BrowseWhenFree([this] { AllDirectoriesClick(); }); });
     connect(FindBar, &TFindBar::EnterList, this, &TQuiverForm::FindBarEnterList);
     LVDir = new TListView(listColumn);
     LVDir->setObjectName(QStringLiteral("LVDir"));
@@ -391,14 +396,14 @@ void TQuiverForm::CreateComponents()
         categoryIcons.push_back(*name != '\0' ? QIcon::fromTheme(QString::fromLatin1(name), entryIcon) : entryIcon);
     LVDir->Model()->SetCategoryIcons(std::move(categoryIcons));
     connect(LVDir, &TListView::ColumnClick, this,
-            [this](int column) { RunCommand([this, column] { LVDirColumnClick(column); }); });
+            [this](int column) { RunBrowse([this, column] { LVDirColumnClick(column); }); });
     // After the view has finished with the click: a box shown meanwhile would let its
     // pending label edit start.
     connect(LVDir, &TListView::DblClick, this,
             [this] { QTimer::singleShot(0, this, [this] { RunCommand([this] { LVDirDblClick(); }); }); });
     LVDir->Model()->OnEdited = [this](std::size_t row, const QString& text) { return LVDirEdited(row, text); };
     connect(LVDir, &TListView::ParentDir, this, [this] {
-        RunCommand([this] {
+        RunBrowse([this] {
             if (!Container || Container->CurDir().empty())
                 return;
             const std::string& dir = Container->CurDir();
@@ -458,6 +463,12 @@ QAction* TQuiverForm::Command(QAction* action, void (TQuiverForm::*handler)())
 {
     connect(action, &QAction::triggered, this,
             [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); });
+    return action;
+}
+
+QAction* TQuiverForm::Browse(QAction* action, void (TQuiverForm::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { RunBrowse([this, handler] { (this->*handler)(); }); });
     return action;
 }
 
@@ -526,9 +537,9 @@ void TQuiverForm::CreateMenus()
                     &TQuiverForm::Copy1Click);
     Paste1 = entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(Paste1, &QAction::triggered, this, [this] { RunWhenFree([this] { Paste1Click(); }); });
-    SelectAll1 = Command(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
+    SelectAll1 = Browse(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
                          &TQuiverForm::SelectAll1Click);
-    InvertSelection1 = Command(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
+    InvertSelection1 = Browse(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
                                &TQuiverForm::InvertSelection1Click);
     Edit1->addSeparator();
     Filter1 = entry(Edit1, "Filter1", QStringLiteral("&Filter"), QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -546,19 +557,19 @@ void TQuiverForm::CreateMenus()
         action->setCheckable(true);
         ViewStyles->addAction(action);
         connect(action, &QAction::triggered, this,
-                [this, action] { RunCommand([this, action] { IconArrage(action); }); });
+                [this, action] { RunBrowse([this, action] { IconArrage(action); }); });
     }
     Details->setChecked(true);
     T1->addSeparator();
-    PreviewPane1 = Command(entry(T1, "PreviewPane1", QStringLiteral("&Preview Pane")), &TQuiverForm::PreviewPane1Click);
+    PreviewPane1 = Browse(entry(T1, "PreviewPane1", QStringLiteral("&Preview Pane")), &TQuiverForm::PreviewPane1Click);
     PreviewPane1->setCheckable(true);
     PreviewPane1->setChecked(true);
     T1->addSeparator();
     ArrageIcons1 = submenu(T1, "ArrageIcons1", QStringLiteral("Arrange &Icons"));
     T1->addMenu(ArrageIcons1);
-    ByName1 = Command(entry(ArrageIcons1, "ByName1", QStringLiteral("By &Name")), &TQuiverForm::ByName1Click);
-    ByType1 = Command(entry(ArrageIcons1, "ByType1", QStringLiteral("By &Type")), &TQuiverForm::ByType1Click);
-    BySize1 = Command(entry(ArrageIcons1, "BySize1", QStringLiteral("By Si&ze")), &TQuiverForm::BySize1Click);
+    ByName1 = Browse(entry(ArrageIcons1, "ByName1", QStringLiteral("By &Name")), &TQuiverForm::ByName1Click);
+    ByType1 = Browse(entry(ArrageIcons1, "ByType1", QStringLiteral("By &Type")), &TQuiverForm::ByType1Click);
+    BySize1 = Browse(entry(ArrageIcons1, "BySize1", QStringLiteral("By Si&ze")), &TQuiverForm::BySize1Click);
     T1->addSeparator();
     Refresh1 = Command(entry(T1, "Refresh1", QStringLiteral("&Refresh"), QKeySequence(Qt::Key_F5)),
                        &TQuiverForm::Refresh1Click);
@@ -568,10 +579,10 @@ void TQuiverForm::CreateMenus()
     AssociatecontainerswithQuiver1 =
         Command(entry(Help1, "AssociatecontainerswithQuiver1", QStringLiteral("Associate containers with Quiver")),
                 &TQuiverForm::AssociatecontainerswithQuiver1Click);
-    HelpTopics1 = Command(entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1)),
+    HelpTopics1 = Browse(entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1)),
                           &TQuiverForm::HelpTopics1Click);
     Help1->addSeparator();
-    AboutQuiver1 = Command(entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver")),
+    AboutQuiver1 = Browse(entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver")),
                            &TQuiverForm::AboutQuiver1Click);
 
     PopupMenu1 = new QMenu(this);
@@ -699,7 +710,7 @@ void TQuiverForm::hideEvent(QHideEvent* event)
 
 void TQuiverForm::RunCommand(const std::function<void()>& handler)
 {
-    // Commands run to their end on the one thread; none starts inside another.
+    // Commands run one at a time; none starts inside another, nor while one's job runs.
     if (FInCommand)
         return;
     FInCommand = true;
@@ -707,6 +718,10 @@ void TQuiverForm::RunCommand(const std::function<void()>& handler)
         // Hidden before any error is shown.
         TProgressSpan span;
         handler();
+    } catch (const ECancelled&) {
+        // The user's own doing, and the command has said what came of it where it could.
+        if (statusBar()->currentMessage().isEmpty())
+            statusBar()->showMessage(QStringLiteral("Cancelled"));
     } catch (const std::exception& error) {
         ShowException(ErrorText(error));
     } catch (...) {
@@ -718,6 +733,10 @@ void TQuiverForm::RunCommand(const std::function<void()>& handler)
         FWaitingWork.pop_front();
         RunCommand(next);
     }
+    if (FCloseWhenFree && !FInCommand && FWaitingWork.empty()) {
+        FCloseWhenFree = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void TQuiverForm::RunWhenFree(std::function<void()> handler)
@@ -726,6 +745,103 @@ void TQuiverForm::RunWhenFree(std::function<void()> handler)
         FWaitingWork.push_back(std::move(handler));
     else
         RunCommand(handler);
+}
+
+bool TQuiverForm::MayBrowse() const
+{
+    // A job that renames in place changes the listings under the window's feet.
+    return FJob != nullptr && FJobAccess != jaInPlace && !FInBrowse;
+}
+
+void TQuiverForm::RunBrowse(const std::function<void()>& handler)
+{
+    if (!FInCommand) {
+        RunCommand(handler);
+        return;
+    }
+    if (!MayBrowse())
+        return;
+    FInBrowse = true;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowException(ErrorText(error));
+    } catch (...) {
+        ShowException(QStringLiteral("Unknown error"));
+    }
+    FInBrowse = false;
+}
+
+void TQuiverForm::BrowseWhenFree(std::function<void()> handler)
+{
+    if (FInCommand && MayBrowse())
+        RunBrowse(handler);
+    else
+        RunWhenFree(std::move(handler));
+}
+
+std::vector<QAction*> TQuiverForm::JobBlockedActions() const
+{
+    // Everything that starts a command of its own; looking around stays.
+    return {NewContainer1->menuAction(),
+            Openanothercontainer1,
+            ReopenContainer->menuAction(),
+            OpenFiles,
+            MoveFiles,
+            AddFiles,
+            AddFolder1,
+            Extractfiles,
+            ExtractAll1,
+            DeleteFiles,
+            MoveUp1,
+            MoveDown1,
+            Close1,
+            Copy1,
+            Paste1,
+            Refresh1,
+            AssociatecontainerswithQuiver1,
+            OpenFiles1,
+            MoveFiles1,
+            AddFiles1,
+            AddFolder2,
+            ExtractFiles1,
+            DeleteFiles1,
+            ExtractDir1,
+            AddFilesHere1,
+            AddFolderHere1};
+}
+
+void TQuiverForm::RunJob(TJob& job, TJobAccess access, const std::function<void()>& work)
+{
+    std::vector<std::pair<QPointer<QAction>, bool>> blocked;
+    for (QAction* action : JobBlockedActions()) {
+        blocked.emplace_back(action, action->isEnabled());
+        action->setEnabled(false);
+    }
+    std::optional<TContainerFile::TRefreshHold> hold;
+    if (Container && access != jaInPlace)
+        hold.emplace(*Container);
+    FJob = &job;
+    FJobAccess = access;
+    // The preview reads the container: alongside a rebuild it could meet the swap.
+    if (access != jaReads)
+        Preview->ShowEntry(nullptr, TFileList::npos);
+    if (Progress)
+        Progress->WatchJob(&job);
+    struct TJobEnd {
+        TQuiverForm& Form;
+        std::vector<std::pair<QPointer<QAction>, bool>>& Blocked;
+        ~TJobEnd()
+        {
+            if (Progress)
+                Progress->WatchJob(nullptr);
+            Form.FJob = nullptr;
+            for (auto& [action, enabled] : Blocked)
+                if (action)
+                    action->setEnabled(enabled);
+        }
+    } end{*this, blocked};
+    quiver::RunJob(job, work);
 }
 
 void TQuiverForm::FormShow()
@@ -843,13 +959,7 @@ void TQuiverForm::PutBack(const TEditedCopy& copy)
         list = MakeDeleteRebuildList(*target, {});
         list.push_back({UnusedEntryName(*target, copy.EntryName), nullptr, copyPath});
     }
-    {
-        TProgressRun progress(list.size());
-        RebuildContainer(*target, std::move(list), [&progress](std::size_t done, std::size_t) {
-            if (done > 0)
-                progress.Advance();
-        });
-    }
+    RebuildInJob(*target, [&list] { return std::move(list); });
     if (replace)
         EditedCopies->ContainerRewritten(copy.ContainerPath);
     // The window shows what the container holds now, where it was.
@@ -1097,6 +1207,17 @@ void TQuiverForm::Close1Click()
 
 void TQuiverForm::closeEvent(QCloseEvent* event)
 {
+    // Closing stops a job; the window goes once it has ended, and what the command does
+    // after it is done.
+    if (FJob != nullptr) {
+        if (Progress)
+            Progress->CancelClick();
+        else
+            FJob->Control.CancelRequested = true;
+        FCloseWhenFree = true;
+        event->ignore();
+        return;
+    }
     // A copy saved just now would otherwise be asked about after the window is gone.
     for (const TEditedCopy& copy : EditedCopies->TakeUnreported())
         RunWhenFree([this, copy] { PutBack(copy); });
@@ -1147,6 +1268,8 @@ void TQuiverForm::PNResizePreviewMouseMove(Qt::MouseButtons buttons, int x, int 
 void TQuiverForm::SelectionChanged()
 {
     if (Preview->isHidden())
+        return;
+    if (FJob != nullptr && FJobAccess != jaReads)
         return;
     const std::vector<std::size_t> rows = LVDir->SelectedRows();
     if (!Container || rows.size() != 1) {
@@ -1277,8 +1400,8 @@ void TQuiverForm::ExtractDirectory(const std::string& dir)
     for (std::size_t i = 0; i < files.Count(); ++i)
         if (files.Name(i).substr(0, prefix.size()) == prefix)
             positions.push_back(i);
-    TExtractToDirectory extraction(positions.size());
-    extraction.Run(*Container, positions, DiskPath(chosen.first()), epFullPath, parent);
+    TExtractToDirectory extraction;
+    extraction.Run(*this, *Container, positions, DiskPath(chosen.first()), epFullPath, parent);
 }
 
 void TQuiverForm::ExtractSelected(const QString& dir)
@@ -1286,8 +1409,8 @@ void TQuiverForm::ExtractSelected(const QString& dir)
     if (!Container)
         return;
     std::vector<std::size_t> positions = SelectedPositions();
-    TExtractToDirectory extraction(positions.size());
-    extraction.Run(*Container, positions, DiskPath(dir));
+    TExtractToDirectory extraction;
+    extraction.Run(*this, *Container, positions, DiskPath(dir));
 }
 
 void TQuiverForm::LVDirDblClick()
@@ -1297,8 +1420,8 @@ void TQuiverForm::LVDirDblClick()
     std::vector<std::size_t> positions = SelectedPositions();
     if (positions.empty())
         return;
-    TOpenCopies extraction(positions.size(), TempFiles, *Container, *EditedCopies);
-    extraction.Run(*Container, positions, DiskPath(OpenedDir()));
+    TOpenCopies extraction(TempFiles, *Container, *EditedCopies);
+    extraction.Run(*this, *Container, positions, DiskPath(OpenedDir()));
 }
 
 std::vector<std::size_t> TQuiverForm::SelectedPositions() const
@@ -1396,7 +1519,8 @@ void TQuiverForm::AddFileList(const QStringList& paths)
     diskPaths.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
         diskPaths.push_back(DiskPath(path));
-    RebuildAndReopen(MakeAddRebuildList(*Container, ExpandAddList(diskPaths, Container->Kind())));
+    // Walking the folders may take as long as the rebuild: both are the job's.
+    RebuildAndReopen([&] { return MakeAddRebuildList(*Container, ExpandAddList(diskPaths, Container->Kind())); });
 }
 
 void TQuiverForm::DeleteFilesClick()
@@ -1473,26 +1597,60 @@ void TQuiverForm::MoveByOne(bool up)
 
 void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)
 {
+    RebuildAndReopen([&list] { return std::move(list); });
+}
+
+void TQuiverForm::RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList)
+{
     QString path = FileSystemName(Container->Path());
-    const std::string dir = Container->CurDir();
     std::vector<std::string> added;
-    for (const TRebuildItem& item : list)
-        if (!item.SourcePath.empty())
-            added.push_back(item.Name);
     try {
-        TProgressRun progress(list.size());
-        RebuildContainer(*Container, std::move(list), [&progress](std::size_t done, std::size_t) {
-            if (done > 0)
-                progress.Advance();
+        RebuildInJob(*Container, [&] {
+            std::vector<TRebuildItem> list = makeList();
+            for (const TRebuildItem& item : list)
+                if (!item.SourcePath.empty())
+                    added.push_back(item.Name);
+            return list;
         });
+    } catch (const ECancelled&) {
+        statusBar()->showMessage(QStringLiteral("Cancelled: ") + QFileInfo(path).fileName() +
+                                 QStringLiteral(" was not changed"));
+        throw;
     } catch (...) {
         // Most failures leave the file as it was and the view with it; one that comes
         // after the exchange leaves new content, which the view must not pretend to show.
-        if (Container && Container->FileChanged())
+        if (Container && Container->FileChanged()) {
+            const std::string dir = Container->CurDir();
             ReopenAt(path, dir, {});
+        }
         throw;
     }
+    // Where the user has browsed to meanwhile; a copy, as the container goes.
+    const std::string dir = Container->CurDir();
     ReopenAt(path, dir, added);
+}
+
+void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList)
+{
+    TJob job(QString{});
+    job.SetCurrent(container.GetShortName());
+    RunJob(job, jaRebuilds, [&] {
+        std::vector<TRebuildItem> list = makeList();
+        std::int64_t bytes = 0;
+        for (const TRebuildItem& item : list) {
+            if (item.Info != nullptr) {
+                bytes += item.Info->Size;
+            } else {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(std::filesystem::u8path(item.SourcePath), error);
+                bytes += error ? 0 : static_cast<std::int64_t>(size);
+            }
+        }
+        job.EntriesTotal = static_cast<std::int64_t>(list.size());
+        job.BytesTotal = bytes;
+        RebuildContainer(container, std::move(list),
+                         [&job](std::size_t done, std::size_t) { job.EntriesDone = static_cast<std::int64_t>(done); });
+    });
 }
 
 void TQuiverForm::ReopenAt(const QString& path, const std::string& dir, const std::vector<std::string>& selected)
@@ -1615,7 +1773,7 @@ void TQuiverForm::MoveSelected(const std::string& directory)
     for (const TRenameItem& item : renames)
         moved.push_back(item.NewName);
     try {
-        Container->RenameFiles(renames);
+        RenameInJob(renames);
     } catch (...) {
         ReopenAt(path, dir, {});
         throw;
@@ -1650,7 +1808,7 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
     }
     // The rename re-reads the listing, so no item may outlive it, also when it fails.
     try {
-        Container->RenameFiles({{newName, info}});
+        RenameInJob({{newName, info}});
     } catch (...) {
         LVDir->Clear();
         try {
@@ -1660,6 +1818,16 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
         throw;
     }
     RebuildList();
+}
+
+void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames)
+{
+    // Names are written into the file where they stand: stopped halfway, some would be
+    // new and some old, so Cancel is refused.
+    TJob job(QString{}, false);
+    job.EntriesTotal = static_cast<std::int64_t>(renames.size());
+    job.SetCurrent(Container->GetShortName());
+    RunJob(job, jaInPlace, [&] { Container->RenameFiles(renames); });
 }
 
 void TQuiverForm::RebuildList()

@@ -26,11 +26,13 @@ namespace quiver {
 class TContainerFile;
 class TFileInfo;
 class TFindBar;
+class TJob;
 class TGiveFiles;
 class TEditedCopies;
 class TPreviewPane;
 struct TEditedCopy;
 struct TRebuildItem;
+struct TRenameItem;
 
 // The text for a shell-execute result code of 32 or less; "" for 0.
 QString ShellErrorText(unsigned int code);
@@ -207,6 +209,22 @@ public:
     void RunWhenFree(std::function<void()> handler);
     bool InCommand() const { return FInCommand; }
 
+    // How much of the window a job leaves to the user while it runs: browsing and the
+    // preview while entries are read; browsing while a new image is written; nothing
+    // that reads the container while it is changed in place.
+    enum TJobAccess { jaReads, jaRebuilds, jaInPlace };
+    // Runs the long part of a command as a job on a worker thread (Job.h): the window
+    // repaints and takes input meanwhile, the progress dialog follows the job and offers
+    // Cancel, and the commands that would start other work are disabled until it ends.
+    void RunJob(TJob& job, TJobAccess access, const std::function<void()>& work);
+    bool JobRunning() const { return FJob != nullptr; }
+    // A command that only looks (browsing, sorting, the filter, the view): as a command
+    // when none runs, and also while a job that allows it runs; else not started.
+    void RunBrowse(const std::function<void()>& handler);
+    // The same for work the user has already done (a typed filter): run now when it may,
+    // else after the command that runs.
+    void BrowseWhenFree(std::function<void()> handler);
+
     int TreeWidth() const;
     void SetTreeWidth(int width);
     bool TreeShown() const;
@@ -249,11 +267,17 @@ private:
     // The selected entries by their position in the container's list, in list order.
     std::vector<std::size_t> SelectedPositions() const;
     void RenameEntry(TFileInfo* info, const std::string& newName);
+    // Renames (and moves) entries in place, as a job that cannot be cancelled.
+    void RenameInJob(const std::vector<TRenameItem>& renames);
     // Lists the current directory afresh from the container.
     void RebuildList();
     // Rebuilds the container from list and shows it again in the same directory, with the
     // entries that came from disk selected.
     void RebuildAndReopen(std::vector<TRebuildItem> list);
+    // The same for a list that takes long to make (files found on disk): made in the job.
+    void RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList);
+    // Rebuilds container from the list makeList gives, as a job that Cancel abandons.
+    void RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList);
     // Moves the selected entries one place in directory order; they stay selected.
     void MoveByOne(bool up);
     // Re-opens the container after an edit: in directory dir when it is still there,
@@ -276,6 +300,9 @@ private:
     // Deletes the kept copies the clipboard no longer offers.
     void DropStaleClipboardCopies();
     QAction* Command(QAction* action, void (TQuiverForm::*handler)());
+    QAction* Browse(QAction* action, void (TQuiverForm::*handler)());
+    bool MayBrowse() const;
+    std::vector<QAction*> JobBlockedActions() const;
     // Watches the open container's file, and its folder, whose entry a replacing save
     // swaps; nothing when no container is open.
     void WatchContainer();
@@ -292,6 +319,12 @@ private:
     bool FSortDescending = false;
     bool FShownOnce = false;
     bool FInCommand = false;
+    // The job that runs, if any, and what it leaves to the user.
+    TJob* FJob = nullptr;
+    TJobAccess FJobAccess = jaReads;
+    bool FInBrowse = false;
+    // Closing was asked for while a job ran.
+    bool FCloseWhenFree = false;
     // "Always for this session" was the answer to putting a copy back.
     bool FAlwaysPutBack = false;
     std::deque<std::function<void()>> FWaitingWork;

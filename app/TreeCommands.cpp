@@ -218,7 +218,7 @@ void TQuiverForm::AddFileListInto(const QStringList& paths, const std::string& d
     diskPaths.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
         diskPaths.push_back(DiskPath(path));
-    RebuildAndReopen(MakeAddRebuildList(*Container, ExpandAddListInto(diskPaths, dir)));
+    RebuildAndReopen([&] { return MakeAddRebuildList(*Container, ExpandAddListInto(diskPaths, dir)); });
 }
 
 bool TQuiverForm::TreeDropAccepted(QDropEvent* event)

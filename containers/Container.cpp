@@ -200,7 +200,7 @@ std::string TContainerFile::GetShortName() const
 
 void TContainerFile::RefreshIfChanged()
 {
-    if (FileChanged())
+    if (FRefreshHolds.load() == 0 && FileChanged())
         Refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "containers/PositionIndex.h"
 #include "containers/Streams.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -209,6 +210,20 @@ public:
     // Re-reads the directory from the file; every TFileInfo taken before is gone after it.
     void Refresh();
 
+    // While work on another thread reads the container, the listings and lookups made
+    // here meanwhile must not re-read it under that work: a change is the work's to
+    // report. Holds nest; the lists stay as they are until the last is released.
+    class TRefreshHold {
+    public:
+        explicit TRefreshHold(TContainerFile& container) : FContainer(container) { ++FContainer.FRefreshHolds; }
+        ~TRefreshHold() { --FContainer.FRefreshHolds; }
+        TRefreshHold(const TRefreshHold&) = delete;
+        TRefreshHold& operator=(const TRefreshHold&) = delete;
+
+    private:
+        TContainerFile& FContainer;
+    };
+
     // A new read stream on the container's bytes, positioned at 0.
     std::unique_ptr<TFile> OpenSource() const;
     // A stream that also writes into them in place, for a rename; a read-only file is
@@ -333,6 +348,7 @@ private:
     // Children of each directory (slot 0 is the root, slot d + 1 is Dirs[d]), built on
     // the first listing after a re-read so a listing costs only its own rows.
     bool FListingIndexValid = false;
+    std::atomic<int> FRefreshHolds{0};
     std::vector<std::vector<std::uint32_t>> FFilesByDir;
     std::vector<std::vector<std::uint32_t>> FDirsByDir;
 };

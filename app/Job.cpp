@@ -1,0 +1,86 @@
+#include "Job.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+
+#include <exception>
+#include <thread>
+
+namespace quiver {
+
+void TJob::SetCurrent(std::string_view name)
+{
+    std::lock_guard<std::mutex> lock(FCurrentLock);
+    FCurrent.assign(name);
+}
+
+std::string TJob::Current() const
+{
+    std::lock_guard<std::mutex> lock(FCurrentLock);
+    return FCurrent;
+}
+
+void RunJob(TJob& job, const std::function<void()>& work)
+{
+    QEventLoop loop;
+    // Lives on this thread, so the worker's word that it is done is handled here.
+    QObject receiver;
+    bool finished = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        {
+            TWorkScope scope(job.Control);
+            if (!job.Cancellable)
+                PassPointOfNoReturn();
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        QMetaObject::invokeMethod(
+            &receiver,
+            [&] {
+                finished = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    // A dialog opened meanwhile runs a loop of its own, which may take the word first;
+    // quit then ends this loop once the dialog's has returned.
+    while (!finished)
+        loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool OnWindowThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void OnWindowThread(const std::function<void()>& call)
+{
+    if (OnWindowThread()) {
+        call();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            try {
+                call();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+}  // namespace quiver
