@@ -5,7 +5,8 @@
 //
 //   quiver-bench-generate KIND COUNT OUT [--tar TAR] [--seed N]
 //     KIND: pak, gob2 (entries in COUNT/100 directories), gob, lab, wad, lfd, flatpak (no
-//     directories), heavy (a PAK of COUNT MB in entries of 64 KB to 4 MB)
+//     directories), heavy (a PAK of COUNT MB in entries of 64 KB to 4 MB), big (a PAK of
+//     COUNT MB in 16 entries of one size)
 //   quiver-bench-generate files COUNT DIR [--seed N]    COUNT small files in DIR
 
 #include <algorithm>
@@ -47,7 +48,7 @@ struct TEntry {
 
 bool IsPak(const std::string& kind)
 {
-    return kind == "pak" || kind == "flatpak" || kind == "heavy";
+    return kind == "pak" || kind == "flatpak" || kind == "heavy" || kind == "big";
 }
 
 void PutLE32(std::string& out, std::size_t at, std::int64_t value)
@@ -78,6 +79,14 @@ std::vector<TEntry> Entries(const std::string& kind, std::int64_t count, TRandom
             entries.push_back({Format("maps/h%06lld.bsp", static_cast<long long>(i)), size});
             total -= size;
         }
+        return entries;
+    }
+    if (kind == "big") {
+        constexpr std::int64_t pieces = 16;
+        std::int64_t total = count * 1024 * 1024;
+        for (std::int64_t i = 0; i < pieces; ++i)
+            entries.push_back({Format("big%02lld.dat", static_cast<long long>(i)),
+                               total / pieces + (i == pieces - 1 ? total % pieces : 0)});
         return entries;
     }
     bool tree = kind == "pak" || kind == "gob2";
@@ -336,8 +345,9 @@ void WriteFiles(std::int64_t count, const std::string& dir, std::uint64_t seed)
 int Usage()
 {
     std::fprintf(
-        stderr, "usage: quiver-bench-generate pak|gob2|gob|lab|wad|lfd|flatpak|heavy COUNT OUT [--tar TAR] [--seed N]\n"
-                "       quiver-bench-generate files COUNT DIR [--seed N]\n");
+        stderr,
+        "usage: quiver-bench-generate pak|gob2|gob|lab|wad|lfd|flatpak|heavy|big COUNT OUT [--tar TAR] [--seed N]\n"
+        "       quiver-bench-generate files COUNT DIR [--seed N]\n");
     return 2;
 }
 

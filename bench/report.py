@@ -79,6 +79,19 @@ def window(results, name):
     return figures
 
 
+def named_figures(results, name):
+    """Lines of a name and one figure each, as quiver-bench-responsive prints them."""
+    path = os.path.join(results, name)
+    figures = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 2:
+                    figures[parts[0]] = float(parts[1])
+    return figures
+
+
 def core(results, name="core.json"):
     path = os.path.join(results, name)
     figures = {}
@@ -279,6 +292,22 @@ def main():
                 "%s MB (target: each at most 200 MB)." %
                 (big["peak_kb"][1], big["peak_open_kb"][0] * 1000 / 1024, big["peak_kb"][0] * 1000 / 1024,
                  "20000" if mode == "full" else "100", "%.0f" % added if added else "-"))
+
+        responsive = named_figures(results, "window-responsive.txt")
+        if "longest_paint_gap_ms" in responsive:
+            add("")
+            add("The window extracting a PAK of %d big entries through File > Extract (`quiver-bench-responsive`), "
+                "with a timer asking it to paint every 5 ms: the longest time it went without a paint, and "
+                "without the timer firing, from the command until every file was written; idle, the same "
+                "window goes %.1f ms without a paint." %
+                (responsive["extract_entries"], responsive.get("idle_paint_gap_ms", 0)))
+            add("")
+            add("| extracted | time | paints | longest gap between paints | between timer firings |")
+            add("|---:|---:|---:|---:|---:|")
+            add("| %.0f MB | %s | %d | %s | %s |" %
+                (responsive["extract_bytes"] / 1024 / 1024, seconds(responsive["extract_s"]), responsive["paints"],
+                 seconds(responsive["longest_paint_gap_ms"] / 1000),
+                 seconds(responsive["longest_timer_gap_ms"] / 1000)))
 
     listed, opened = max_rss(results, "memory-list.txt"), max_rss(results, "memory-info.txt")
     add("")

@@ -52,6 +52,7 @@ if [ "$mode" = smoke ]; then
   move_sizes=(1000)
   floor_size=1000
   heavy_mb=4
+  big_mb=4
   add_count=100
   move_count=100
   base=1000
@@ -63,6 +64,7 @@ else
   move_sizes=(100000 1000000)
   floor_size=1000000
   heavy_mb=300
+  big_mb=1024
   add_count=10000
   move_count=10000
   base=100000
@@ -208,6 +210,12 @@ if [ -x "$build/bench/quiver-bench-window" ]; then
   "$gen" files "$([ "$mode" = smoke ] && echo 100 || echo 20000)" "$work/new20k"
   /usr/bin/time -v -o "$results/memory-add.txt" "$cli" add "$work/flatbig.pak" "$work/new20k" >/dev/null
   rm -rf "$work/flatbig.pak" "$work"/flatbig.* "$work/new20k"
+  # Extracting a PAK of 16 big entries through the window's menu: how long the window goes
+  # without a paint, with a timer asking for one every 5 ms, and the extraction's time.
+  "$gen" big "$big_mb" "$work/big.pak"
+  "$build/bench/quiver-bench-responsive" "$work/big.pak" "$work/bigout" 2>"$results/window-responsive.err" |
+    tee "$results/window-responsive.txt"
+  rm -rf "$work/big.pak" "$work/bigout"
 fi
 
 # 6. Peak memory of opening and listing the largest PAK (GNU time, maximum resident set).
