@@ -538,9 +538,9 @@ void TQuiverForm::CreateMenus()
     Paste1 = entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(Paste1, &QAction::triggered, this, [this] { RunWhenFree([this] { Paste1Click(); }); });
     SelectAll1 = Browse(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
-                         &TQuiverForm::SelectAll1Click);
+                        &TQuiverForm::SelectAll1Click);
     InvertSelection1 = Browse(entry(Edit1, "InvertSelection1", QStringLiteral("&Invert Selection")),
-                               &TQuiverForm::InvertSelection1Click);
+                              &TQuiverForm::InvertSelection1Click);
     Edit1->addSeparator();
     Filter1 = entry(Edit1, "Filter1", QStringLiteral("&Filter"), QKeySequence(Qt::CTRL | Qt::Key_F));
     connect(Filter1, &QAction::triggered, this, &TQuiverForm::Filter1Click);
@@ -580,10 +580,10 @@ void TQuiverForm::CreateMenus()
         Command(entry(Help1, "AssociatecontainerswithQuiver1", QStringLiteral("Associate containers with Quiver")),
                 &TQuiverForm::AssociatecontainerswithQuiver1Click);
     HelpTopics1 = Browse(entry(Help1, "HelpTopics1", QStringLiteral("Quiver &Help"), QKeySequence(Qt::Key_F1)),
-                          &TQuiverForm::HelpTopics1Click);
+                         &TQuiverForm::HelpTopics1Click);
     Help1->addSeparator();
     AboutQuiver1 = Browse(entry(Help1, "AboutQuiver1", QStringLiteral("&About Quiver")),
-                           &TQuiverForm::AboutQuiver1Click);
+                          &TQuiverForm::AboutQuiver1Click);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -201,8 +201,8 @@ int RunExtract(TCommandContext& context)
     try {
         ExtractEntries(*container, selected, dir, TExtractLayout(*container, epFullPath), report);
     } catch (const ECancelled&) {
-        context.Report("Stopped: " + std::to_string(report.WrittenCount()) + " of " +
-                       std::to_string(selected.size()) + " entries were written");
+        context.Report("Stopped: " + std::to_string(report.WrittenCount()) + " of " + std::to_string(selected.size()) +
+                       " entries were written");
         throw;
     }
     context.Progress.End();
