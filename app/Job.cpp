@@ -4,11 +4,19 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include <exception>
 #include <thread>
 
 namespace quiver {
+
+namespace {
+
+// About a frame: repaints that wait longer would show.
+constexpr int PostedEventsMs = 15;
+
+}  // namespace
 
 void TJob::SetCurrent(std::string_view name)
 {
@@ -48,6 +56,12 @@ void RunJob(TJob& job, const std::function<void()>& work)
             },
             Qt::QueuedConnection);
     });
+    // Run from an event that was posted (a command begun on a zero timer), this loop is
+    // not given the events posted before it began, the window's repaints among them;
+    // they are fetched here.
+    QTimer postedEvents;
+    QObject::connect(&postedEvents, &QTimer::timeout, [] { QCoreApplication::sendPostedEvents(); });
+    postedEvents.start(PostedEventsMs);
     // A dialog opened meanwhile runs a loop of its own, which may take the word first;
     // quit then ends this loop once the dialog's has returned.
     while (!finished)
