@@ -1,0 +1,273 @@
+// Long commands run as jobs: the window goes on answering while one runs, the progress
+// dialog's Cancel (or Escape) stops it, and what it leaves is what a failure at that
+// point leaves: no partial file, a container as it was.
+
+#include "AppTestSupport.h"
+#include "Job.h"
+#include "ProgressDialog.h"
+#include "Quiver.h"
+#include "Settings.h"
+#include "containers/ContainerKinds.h"
+#include "containers/Notices.h"
+#include "formats/FormatTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QTreeView>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+using namespace quiver;
+using namespace quiver::test;
+
+namespace {
+
+using TEntries = std::vector<TNamedData>;
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+bool HasTemporaryFile(const fs::path& dir)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".quiver-") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Notices reach the user in a message box, as the window program shows them.
+class TBoxNotices final : public TNoticeSink {
+public:
+    TBoxNotices() : FPrevious(SetNoticeSink(this)) {}
+    ~TBoxNotices() override { SetNoticeSink(FPrevious); }
+    void ShowNotice(const std::string& text, const std::string& caption) override
+    {
+        MsgBox(Q(text), Q(caption), mbOK);
+    }
+
+private:
+    TNoticeSink* FPrevious;
+};
+
+enum TCancelBy { cbButton, cbEscape };
+
+}  // namespace
+
+class JobsTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTempDir> FDir;
+    std::int64_t FNow = 0;
+
+    std::string Make(const std::string& name, const TEntries& entries)
+    {
+        std::string path = FDir->File(name);
+        std::unique_ptr<TContainerCreator> creator = FindContainerKind(ckGOB)->Creator(path);
+        WriteEntries(*creator, entries);
+        return path;
+    }
+
+    static void Show(TQuiverForm& form)
+    {
+        form.resize(700, 450);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Details->trigger();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+
+    // The dialog shows as soon as a job begins, rather than two seconds later. Set just
+    // before the command: shown on opening, it would take the focus the keys need.
+    void ShowAtOnce(TProgress& progress)
+    {
+        progress.Clock = [this] { return FNow += 3000; };
+    }
+
+    static void Cancel(TProgress& progress, TCancelBy by)
+    {
+        if (by == cbButton)
+            QTest::mouseClick(progress.CancelButton, Qt::LeftButton);
+        else
+            QTest::keyClick(&progress, Qt::Key_Escape);
+    }
+
+private slots:
+    void init()
+    {
+        Settings = TSettings();
+        FDir = std::make_unique<TTempDir>();
+    }
+    void cleanup() { FDir.reset(); }
+
+    void AnExtractionLetsTheWindowGoOnAndCancelKeepsWhatWasWritten_data()
+    {
+        QTest::addColumn<int>("by");
+        QTest::newRow("Cancel button") << int(cbButton);
+        QTest::newRow("Escape") << int(cbEscape);
+    }
+
+    void AnExtractionLetsTheWindowGoOnAndCancelKeepsWhatWasWritten()
+    {
+        QFETCH(int, by);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        TProgress progress(&form);
+        Show(form);
+        const TEntries entries{{"A.DAT", Pattern(70000, 1)},
+                               {"B.DAT", Pattern(3000, 2)},
+                               {"C.DAT", Pattern(100000, 3)},
+                               {"D.DAT", Pattern(50, 4)},
+                               {"E.DAT", Pattern(90000, 5)}};
+        form.OpenContainer(Q(Make("x.gob", entries)));
+        fs::create_directory(FDir->Path() / "out");
+        // The last entry meets a file of that name: its question comes while the job
+        // runs, and the user cancels while it is up.
+        WriteFile(FDir->File("out/E.DAT"), "old");
+
+        bool timerFired = false;
+        bool firedBeforeQuestion = false;
+        bool runningThen = false;
+        bool extractOffered = true;
+        dialogs.FileAnswers.push_back({Q(FDir->File("out/A.DAT"))});
+        dialogs.BoxAnswers = {idYes};
+        dialogs.WhileShown = [&] {
+            if (dialogs.Boxes.empty())
+                return;
+            firedBeforeQuestion = timerFired;
+            runningThen = form.JobRunning();
+            extractOffered = form.Extractfiles->isEnabled();
+            QVERIFY(progress.isVisible());
+            Cancel(progress, static_cast<TCancelBy>(by));
+        };
+        QAbstractItemView* view = form.LVDir->ReportView();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        ShowAtOnce(progress);
+        // Without a job, nothing else would run until the command had ended.
+        QTimer::singleShot(0, &form, [&] { timerFired = true; });
+        QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+
+        QTRY_VERIFY(!form.JobRunning());
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QVERIFY(firedBeforeQuestion);
+        QVERIFY(runningThen);
+        QVERIFY(!extractOffered);
+        QVERIFY(form.Extractfiles->isEnabled());
+        QVERIFY(!progress.isVisible());
+        QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Cancelled: 4 of 5 files were written"));
+        for (std::size_t i = 0; i + 1 < entries.size(); ++i)
+            QCOMPARE(ReadFile(FDir->File("out/" + entries[i].Name)), entries[i].Data);
+        QCOMPARE(ReadFile(FDir->File("out/E.DAT")), std::string("old"));
+        QVERIFY(!HasTemporaryFile(FDir->Path() / "out"));
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void ACancelledAddLeavesTheContainerAsItWas()
+    {
+        TScriptedDialogs dialogs;
+        TBoxNotices notices;
+        TQuiverForm form;
+        TProgress progress(&form);
+        Show(form);
+        const std::string path = Make("c.gob", {{"A.TXT", "a"}, {"B.TXT", Pattern(80000, 7)}});
+        const std::string before = ReadFile(path);
+        form.OpenContainer(Q(path));
+        fs::create_directory(FDir->Path() / "in");
+        WriteFile(FDir->File("in/NEW.DAT"), Pattern(200000, 8));
+        // A FIFO among the files is skipped with a word to the user, while the job has yet
+        // to write the new image.
+        QCOMPARE(mkfifo(FDir->File("in/PIPE").c_str(), 0600), 0);
+        dialogs.FileAnswers.push_back({Q(FDir->File("in/PIPE")), Q(FDir->File("in/NEW.DAT"))});
+        dialogs.WhileShown = [&] {
+            if (!dialogs.Boxes.empty())
+                Cancel(progress, cbButton);
+        };
+        QAbstractItemView* view = form.LVDir->ReportView();
+        view->setFocus();
+        ShowAtOnce(progress);
+        QTest::keyClick(view, Qt::Key_Insert);
+
+        QTRY_VERIFY(!form.JobRunning());
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QVERIFY(dialogs.Boxes[0].Text.contains(QStringLiteral("it was skipped")));
+        QCOMPARE(ReadFile(path), before);
+        QVERIFY(!HasTemporaryFile(FDir->Path()));
+        QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Cancelled: c.gob was not changed"));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"A.TXT", "B.TXT"}));
+        QVERIFY(form.AddFiles->isEnabled());
+    }
+
+    void WhatARunningJobAllowsAndRefuses()
+    {
+        // A rename writes in place from its start: Cancel is refused, and says why.
+        TProgress progress;
+        ShowAtOnce(progress);
+        TJob rename(QString{}, false);
+        progress.WatchJob(&rename);
+        QTest::mouseClick(progress.CancelButton, Qt::LeftButton);
+        QVERIFY(!rename.CanStop());
+        QCOMPARE(progress.Pmsg->text(),
+                 QStringLiteral("Too late to cancel: the container is being written. It ends by itself."));
+        progress.WatchJob(nullptr);
+
+        // An extraction is counted as it goes, with the rate and the time left once a
+        // second has passed.
+        TJob extraction(QStringLiteral("Extracting files..."));
+        extraction.EntriesTotal = 10;
+        extraction.BytesTotal = 4 * 1024 * 1024;
+        progress.WatchJob(&extraction);
+        QCOMPARE(progress.windowTitle(), QStringLiteral("Progress - Extracting files..."));
+        QVERIFY(progress.isVisible());
+        QVERIFY(progress.CancelButton->isEnabled());
+        progress.WatchJob(nullptr);
+        QVERIFY(!progress.isVisible());
+        QVERIFY(!progress.CancelButton->isVisible());
+    }
+
+    void CountsSayWhatIsDoneAndLeft_data()
+    {
+        QTest::addColumn<qint64>("entriesDone");
+        QTest::addColumn<qint64>("entriesTotal");
+        QTest::addColumn<qint64>("bytesDone");
+        QTest::addColumn<qint64>("bytesTotal");
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("too early for a rate") << qint64(1) << qint64(4) << qint64(0) << qint64(0) << qint64(500)
+                                              << QStringLiteral("1 of 4 entries");
+        QTest::newRow("by entries") << qint64(30) << qint64(90) << qint64(0) << qint64(0) << qint64(3000)
+                                    << QStringLiteral("30 of 90 entries, 10 entries/s, about 6 s left");
+        QTest::newRow("by bytes, minutes left")
+            << qint64(2) << qint64(16) << qint64(10 * 1024 * 1024) << qint64(1024 * 1024 * 1024) << qint64(10000)
+            << QStringLiteral("2 of 16 entries, 10.0 MB of 1.0 GB, 1.0 MB/s, about 16 min 54 s left");
+        QTest::newRow("nothing copied yet") << qint64(0) << qint64(1) << qint64(0) << qint64(2048) << qint64(2000)
+                                            << QStringLiteral("0 of 1 entries, 0 bytes of 2.0 kB, 0 bytes/s");
+    }
+
+    void CountsSayWhatIsDoneAndLeft()
+    {
+        QFETCH(qint64, entriesDone);
+        QFETCH(qint64, entriesTotal);
+        QFETCH(qint64, bytesDone);
+        QFETCH(qint64, bytesTotal);
+        QFETCH(qint64, elapsedMs);
+        QFETCH(QString, text);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(TProgress::CountsText(entriesDone, entriesTotal, bytesDone, bytesTotal, elapsedMs), text);
+    }
+};
+
+QTEST_MAIN(JobsTest)
+#include "JobsTest.moc"
