@@ -13,12 +13,12 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractItemView>
-#include <QTreeView>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTreeView>
 #include <QtTest>
 
 #include <filesystem>
@@ -51,10 +51,7 @@ class TBoxNotices final : public TNoticeSink {
 public:
     TBoxNotices() : FPrevious(SetNoticeSink(this)) {}
     ~TBoxNotices() override { SetNoticeSink(FPrevious); }
-    void ShowNotice(const std::string& text, const std::string& caption) override
-    {
-        MsgBox(Q(text), Q(caption), mbOK);
-    }
+    void ShowNotice(const std::string& text, const std::string& caption) override { MsgBox(Q(text), Q(caption), mbOK); }
 
 private:
     TNoticeSink* FPrevious;
@@ -245,8 +242,8 @@ private slots:
         QTest::addColumn<qint64>("bytesTotal");
         QTest::addColumn<qint64>("elapsedMs");
         QTest::addColumn<QString>("text");
-        QTest::newRow("too early for a rate") << qint64(1) << qint64(4) << qint64(0) << qint64(0) << qint64(500)
-                                              << QStringLiteral("1 of 4 entries");
+        QTest::newRow("too early for a rate")
+            << qint64(1) << qint64(4) << qint64(0) << qint64(0) << qint64(500) << QStringLiteral("1 of 4 entries");
         QTest::newRow("by entries") << qint64(30) << qint64(90) << qint64(0) << qint64(0) << qint64(3000)
                                     << QStringLiteral("30 of 90 entries, 10 entries/s, about 6 s left");
         QTest::newRow("by bytes, minutes left")
