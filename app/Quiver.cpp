@@ -168,7 +168,7 @@ public:
     void Written(const TExtractTarget& target) override
     {
         TWindowExtraction::Written(target);
-        FWritten.insert(target.Path);
+        FWrittenPaths.insert(target.Path);
     }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
     {
@@ -177,7 +177,7 @@ public:
             return efOverwrite;
         // The names of one extraction are numbered apart; two that still meet on disk
         // came apart only in letters the file system does not keep.
-        if (FWritten.count(target.Path) != 0) {
+        if (FWrittenPaths.count(target.Path) != 0) {
             Refused(target.Position, EQuiverError("Refused to extract \"" + PrintableName(target.Path) +
                                                   "\": an earlier entry of this extraction has its file name"));
             return efSkip;
@@ -196,7 +196,7 @@ public:
     }
 
 private:
-    std::unordered_set<std::string> FWritten;
+    std::unordered_set<std::string> FWrittenPaths;
     std::optional<TExistingFileAnswer> FForAll;
 };
 
