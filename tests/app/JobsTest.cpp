@@ -57,7 +57,7 @@ private:
     TNoticeSink* FPrevious;
 };
 
-enum TCancelBy { cbButton, cbEscape };
+enum TCancelBy { cbButton, cbEscape, cbClosingTheWindow };
 
 }  // namespace
 
@@ -93,12 +93,13 @@ private:
         progress.Clock = [this] { return FNow += 3000; };
     }
 
-    static void Cancel(TProgress& progress, TCancelBy by)
+    static void Cancel(TQuiverForm& form, TProgress& progress, TCancelBy by)
     {
-        if (by == cbButton)
-            QTest::mouseClick(progress.CancelButton, Qt::LeftButton);
-        else
-            QTest::keyClick(&progress, Qt::Key_Escape);
+        switch (by) {
+        case cbButton: QTest::mouseClick(progress.CancelButton, Qt::LeftButton); break;
+        case cbEscape: QTest::keyClick(&progress, Qt::Key_Escape); break;
+        case cbClosingTheWindow: form.close(); break;
+        }
     }
 
 private slots:
@@ -114,6 +115,7 @@ private slots:
         QTest::addColumn<int>("by");
         QTest::newRow("Cancel button") << int(cbButton);
         QTest::newRow("Escape") << int(cbEscape);
+        QTest::newRow("closing the window") << int(cbClosingTheWindow);
     }
 
     void AnExtractionLetsTheWindowGoOnAndCancelKeepsWhatWasWritten()
@@ -147,7 +149,7 @@ private slots:
             runningThen = form.JobRunning();
             extractOffered = form.Extractfiles->isEnabled();
             QVERIFY(progress.isVisible());
-            Cancel(progress, static_cast<TCancelBy>(by));
+            Cancel(form, progress, static_cast<TCancelBy>(by));
         };
         QAbstractItemView* view = form.LVDir->ReportView();
         view->setFocus();
@@ -165,6 +167,8 @@ private slots:
         QVERIFY(form.Extractfiles->isEnabled());
         QVERIFY(!progress.isVisible());
         QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Cancelled: 4 of 5 files were written"));
+        // Closed while the job ran, the window goes once the command is over.
+        QTRY_COMPARE(form.isVisible(), by != cbClosingTheWindow);
         for (std::size_t i = 0; i + 1 < entries.size(); ++i)
             QCOMPARE(ReadFile(FDir->File("out/" + entries[i].Name)), entries[i].Data);
         QCOMPARE(ReadFile(FDir->File("out/E.DAT")), std::string("old"));
@@ -190,7 +194,7 @@ private slots:
         dialogs.FileAnswers.push_back({Q(FDir->File("in/PIPE")), Q(FDir->File("in/NEW.DAT"))});
         dialogs.WhileShown = [&] {
             if (!dialogs.Boxes.empty())
-                Cancel(progress, cbButton);
+                Cancel(form, progress, cbButton);
         };
         QAbstractItemView* view = form.LVDir->ReportView();
         view->setFocus();
