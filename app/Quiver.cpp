@@ -831,6 +831,7 @@ void TQuiverForm::RunJob(TJob& job, TJobAccess access, const std::function<void(
     struct TJobEnd {
         TQuiverForm& Form;
         std::vector<std::pair<QPointer<QAction>, bool>>& Blocked;
+        TJobAccess Access;
         ~TJobEnd()
         {
             if (Progress)
@@ -839,8 +840,12 @@ void TQuiverForm::RunJob(TJob& job, TJobAccess access, const std::function<void(
             for (auto& [action, enabled] : Blocked)
                 if (action)
                     action->setEnabled(enabled);
+            // The preview paused for the job comes back once the command has shown what
+            // the container holds now.
+            if (Access != jaReads)
+                QTimer::singleShot(0, &Form, [form = &Form] { form->SelectionChanged(); });
         }
-    } end{*this, blocked};
+    } end{*this, blocked, access};
     quiver::RunJob(job, work);
 }
 
