@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <exception>
+#include <set>
 
 #ifndef QUIVER_VERSION
 #define QUIVER_VERSION "unknown"
@@ -376,13 +377,16 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
 
     TStandardErrorNotices notices(err);
     TNoticeBinding binding(&notices);
-    // Ctrl-C stops the command at its next safe point, which cleans up as after any
-    // failure there: no partial file, the container as it was. Static, as the signal
-    // handler keeps pointing at it.
+    // Ctrl-C stops a command that writes at its next safe point, which cleans up as
+    // after any failure there: no partial file, the container as it was. One that only
+    // reads ends at once, as it always did. Static, as the signal handler keeps pointing
+    // at it.
     static TWorkControl work;
     work.CancelRequested = false;
     work.PastReturn = false;
-    platform::CancelOnInterrupt(work.CancelRequested);
+    static const std::set<std::string> writing{"extract", "export", "add", "delete", "rename", "move", "new"};
+    if (writing.count(command->Name) != 0)
+        platform::CancelOnInterrupt(work.CancelRequested);
     TWorkScope workScope(work);
     int status = esFailure;
     try {
