@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 namespace quiver {
 namespace {
@@ -194,6 +196,23 @@ TEST_F(FlatContainerTest, ListingsRereadOnlyWhenTheFileChanged)
     EXPECT_EQ(counted.RefreshCount, refreshes);
 }
 
+// While work on another thread reads the container, a listing here keeps the lists
+// that work reads rather than reading a changed file under it.
+TEST_F(FlatContainerTest, AHeldContainerIsNotReadAgainUntilReleased)
+{
+    auto& counted = static_cast<test::TTestDirectory&>(*Container);
+    const Strings before = Names(Container->ListFiles());
+    int refreshes = counted.RefreshCount;
+    WriteFile(Path, BuildTestContainer({{"NEW.TXT", "a longer file than before"}}, false));
+    {
+        TContainerFile::TRefreshHold hold(*Container);
+        EXPECT_EQ(Names(Container->ListFiles()), before);
+        Container->OpenFile("OTHER.BM");
+        EXPECT_EQ(counted.RefreshCount, refreshes);
+    }
+    EXPECT_EQ(Names(Container->ListFiles()), Strings{"NEW.TXT"});
+}
+
 TEST(FileInfo, ColumnOneIsTheSize)
 {
     TFileInfo info(1024, 12);
@@ -255,6 +274,28 @@ TEST(ContainerIndex, ManyEntriesKeepOrderFirstMatchAndDirectoryListings)
     EXPECT_EQ(listed.front().Name, "f5.dat");
     EXPECT_EQ(listed.back().Name, "F5.DAT");
     EXPECT_EQ(container->ListDirs().size(), 0u);
+}
+
+// The window browses while a job looks entries up in the same list: both may build the
+// lazy indexes at once.
+TEST(ContainerIndex, TwoThreadsLookingUpAtOnceFindWhatOneFinds)
+{
+    TFileList files;
+    constexpr std::size_t count = 50000;
+    for (std::size_t i = 0; i < count; ++i)
+        files.Add("MAPS\\E" + std::to_string(i) + ".BSP", std::int64_t(i), std::int64_t(0));
+    std::atomic<std::size_t> wrong{0};
+    auto lookUp = [&](std::size_t first) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t i = (first + k) % count;
+            if (files.IndexOf("maps\\e" + std::to_string(i) + ".bsp") != i || files.IndexOfInfo(files.Info(i)) != i)
+                ++wrong;
+        }
+    };
+    std::thread other(lookUp, count / 2);
+    lookUp(0);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0u);
 }
 
 TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
