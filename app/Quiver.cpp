@@ -77,6 +77,9 @@ namespace quiver {
 
 namespace {
 
+// What Copy extracts on the window's thread while a job runs: a moment's work.
+constexpr std::int64_t SmallCopyBytes = 16 * 1024 * 1024;
+
 // The bytes of a tree node's directory name, kept so a path is built from what the
 // container stores rather than from the decoded text.
 constexpr int NodeNameRole = Qt::UserRole + 1;
@@ -533,8 +536,15 @@ void TQuiverForm::CreateMenus()
 
     Edit1 = submenu(this, "Edit1", QStringLiteral("&Edit"));
     menuBar()->addMenu(Edit1);
-    Copy1 = Command(entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C)),
-                    &TQuiverForm::Copy1Click);
+    Copy1 = entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    // The copies are made on the window's thread: while entries are read by a job, a few
+    // small ones are copied at once; anything else waits for the job.
+    connect(Copy1, &QAction::triggered, this, [this] {
+        if (FInCommand && MayBrowse(jaReads) && SelectedBytes() <= SmallCopyBytes)
+            RunBrowse([this] { Copy1Click(); });
+        else
+            RunWhenFree([this] { Copy1Click(); });
+    });
     Paste1 = entry(Edit1, "Paste1", QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V));
     connect(Paste1, &QAction::triggered, this, [this] { RunWhenFree([this] { Paste1Click(); }); });
     SelectAll1 = Browse(entry(Edit1, "SelectAll1", QStringLiteral("Select &All"), QKeySequence(Qt::CTRL | Qt::Key_A)),
@@ -747,10 +757,18 @@ void TQuiverForm::RunWhenFree(std::function<void()> handler)
         RunCommand(handler);
 }
 
-bool TQuiverForm::MayBrowse() const
+bool TQuiverForm::MayBrowse(TJobAccess least) const
 {
     // A job that renames in place changes the listings under the window's feet.
-    return FJob != nullptr && FJobAccess != jaInPlace && !FInBrowse;
+    return FJob != nullptr && FJobAccess <= least && !FInBrowse;
+}
+
+std::int64_t TQuiverForm::SelectedBytes() const
+{
+    std::int64_t bytes = 0;
+    for (std::size_t row : LVDir->SelectedRows())
+        bytes += LVDir->Model()->Item(row).Info->Size;
+    return bytes;
 }
 
 void TQuiverForm::RunBrowse(const std::function<void()>& handler)
@@ -796,7 +814,6 @@ std::vector<QAction*> TQuiverForm::JobBlockedActions() const
             MoveUp1,
             MoveDown1,
             Close1,
-            Copy1,
             Paste1,
             Refresh1,
             AssociatecontainerswithQuiver1,

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -301,7 +302,9 @@ private:
     void DropStaleClipboardCopies();
     QAction* Command(QAction* action, void (TQuiverForm::*handler)());
     QAction* Browse(QAction* action, void (TQuiverForm::*handler)());
-    bool MayBrowse() const;
+    // Whether a job runs that leaves the container to the window for what least allows.
+    bool MayBrowse(TJobAccess least = jaRebuilds) const;
+    std::int64_t SelectedBytes() const;
     std::vector<QAction*> JobBlockedActions() const;
     // Watches the open container's file, and its folder, whose entry a replacing save
     // swaps; nothing when no container is open.

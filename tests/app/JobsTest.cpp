@@ -15,7 +15,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeView>
@@ -56,6 +58,16 @@ public:
 private:
     TNoticeSink* FPrevious;
 };
+
+// The local files the clipboard offers.
+QStringList ClipboardFiles()
+{
+    QStringList files;
+    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+        for (const QUrl& url : data->urls())
+            files << url.toLocalFile();
+    return files;
+}
 
 enum TCancelBy { cbButton, cbEscape, cbClosingTheWindow };
 
@@ -136,12 +148,15 @@ private slots:
         // runs, and the user cancels while it is up.
         WriteFile(FDir->File("out/E.DAT"), "old");
 
+        QAbstractItemView* view = form.LVDir->ReportView();
         bool timerFired = false;
         bool firedBeforeQuestion = false;
         bool runningThen = false;
         bool extractOffered = true;
         dialogs.FileAnswers.push_back({Q(FDir->File("out/A.DAT"))});
         dialogs.BoxAnswers = {idYes};
+        QStringList copiedMeanwhile;
+        std::string firstCopy;
         dialogs.WhileShown = [&] {
             if (dialogs.Boxes.empty())
                 return;
@@ -149,9 +164,16 @@ private slots:
             runningThen = form.JobRunning();
             extractOffered = form.Extractfiles->isEnabled();
             QVERIFY(progress.isVisible());
+            // Reading entries leaves the container to the user too: a small copy is made
+            // at once.
+            QGuiApplication::clipboard()->clear();
+            QApplication::setActiveWindow(&form);
+            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+            copiedMeanwhile = ClipboardFiles();
+            if (!copiedMeanwhile.isEmpty())
+                firstCopy = ReadFile(copiedMeanwhile.first().toStdString());
             Cancel(form, progress, static_cast<TCancelBy>(by));
         };
-        QAbstractItemView* view = form.LVDir->ReportView();
         view->setFocus();
         QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
         ShowAtOnce(progress);
@@ -174,6 +196,8 @@ private slots:
         QCOMPARE(ReadFile(FDir->File("out/E.DAT")), std::string("old"));
         QVERIFY(!HasTemporaryFile(FDir->Path() / "out"));
         QVERIFY(dialogs.Messages.isEmpty());
+        QCOMPARE(copiedMeanwhile.size(), qsizetype(5));
+        QCOMPARE(firstCopy, entries.front().Data);
     }
 
     void ACancelledAddLeavesTheContainerAsItWas()
@@ -192,12 +216,20 @@ private slots:
         // to write the new image.
         QCOMPARE(mkfifo(FDir->File("in/PIPE").c_str(), 0600), 0);
         dialogs.FileAnswers.push_back({Q(FDir->File("in/PIPE")), Q(FDir->File("in/NEW.DAT"))});
-        dialogs.WhileShown = [&] {
-            if (!dialogs.Boxes.empty())
-                Cancel(form, progress, cbButton);
-        };
         QAbstractItemView* view = form.LVDir->ReportView();
+        QStringList copiedMeanwhile;
+        dialogs.WhileShown = [&] {
+            if (dialogs.Boxes.empty())
+                return;
+            // Beside a rebuild, whose end swaps the file, a copy waits for the job.
+            QApplication::setActiveWindow(&form);
+            QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+            copiedMeanwhile = ClipboardFiles();
+            Cancel(form, progress, cbButton);
+        };
         view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->clear();
         ShowAtOnce(progress);
         QTest::keyClick(view, Qt::Key_Insert);
 
@@ -209,6 +241,8 @@ private slots:
         QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Cancelled: c.gob was not changed"));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"A.TXT", "B.TXT"}));
         QVERIFY(form.AddFiles->isEnabled());
+        QVERIFY(copiedMeanwhile.isEmpty());
+        QTRY_COMPARE(ClipboardFiles().size(), qsizetype(2));
     }
 
     void WhatARunningJobAllowsAndRefuses()
