@@ -729,8 +729,8 @@ void TQuiverForm::RunCommand(const std::function<void()>& handler)
         TProgressSpan span;
         handler();
     } catch (const ECancelled&) {
-        // The user's own doing, and the command has said what came of it where it could.
-        if (statusBar()->currentMessage().isEmpty())
+        // The user's own doing: no box, and what came of it where the command could say.
+        if (!statusBar()->currentMessage().startsWith(QStringLiteral("Cancelled")))
             statusBar()->showMessage(QStringLiteral("Cancelled"));
     } catch (const std::exception& error) {
         ShowException(ErrorText(error));
@@ -1849,6 +1849,9 @@ void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames)
     TJob job(QString{}, false);
     job.EntriesTotal = static_cast<std::int64_t>(renames.size());
     job.SetCurrent(Container->GetShortName());
+    // A file changed meanwhile is read again by the rename, and the records the list's
+    // items point to go with it; the list is made afresh afterwards in any case.
+    LVDir->Clear();
     RunJob(job, jaInPlace, [&] { Container->RenameFiles(renames); });
 }
 
