@@ -71,14 +71,14 @@ void RunJob(TJob& job, const std::function<void()>& work)
         std::rethrow_exception(failure);
 }
 
-bool OnWindowThread()
+bool IsWindowThread()
 {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 void OnWindowThread(const std::function<void()>& call)
 {
-    if (OnWindowThread()) {
+    if (IsWindowThread()) {
         call();
         return;
     }

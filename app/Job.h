@@ -50,7 +50,7 @@ private:
 void RunJob(TJob& job, const std::function<void()>& work);
 
 // Whether the calling thread is the window's.
-bool OnWindowThread();
+bool IsWindowThread();
 // Runs call on the window's thread and waits for it, passing on what it throws; at once
 // when already there. For the questions and hand-overs a job's work has for the user.
 void OnWindowThread(const std::function<void()>& call);

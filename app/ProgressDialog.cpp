@@ -137,16 +137,21 @@ void TProgress::ShowCentred()
         move(screen->geometry().center() - rect().center());
 }
 
+void TProgress::ShowWhenDue()
+{
+    if (FShown || !DelayPassed())
+        return;
+    ShowCentred();
+    show();
+    raise();
+    activateWindow();
+    FShown = true;
+    FLastPaint = Clock() - PaintIntervalMs;
+}
+
 void TProgress::Advance()
 {
-    if (!FShown && DelayPassed()) {
-        ShowCentred();
-        show();
-        raise();
-        activateWindow();
-        FShown = true;
-        FLastPaint = Clock() - PaintIntervalMs;
-    }
+    ShowWhenDue();
     if (FScaled) {
         ++FDone;
         ProgressBar->setValue(static_cast<int>(std::int64_t(FDone) * ScaledPositions / FTotal));
@@ -235,13 +240,7 @@ void TProgress::JobTick()
 {
     if (FJob == nullptr)
         return;
-    if (!FShown && DelayPassed()) {
-        ShowCentred();
-        show();
-        raise();
-        activateWindow();
-        FShown = true;
-    }
+    ShowWhenDue();
     const std::int64_t entriesTotal = FJob->EntriesTotal.load();
     const std::int64_t entriesDone = FJob->EntriesDone.load();
     const std::int64_t bytesTotal = FJob->BytesTotal.load();

@@ -70,6 +70,8 @@ private:
     bool DelayPassed() const;
     void LetPaint();
     void ShowCentred();
+    // Shows the dialog once its operation has run for longer than the delay.
+    void ShowWhenDue();
     void JobTick();
 
     std::int64_t FStartTime = 0;

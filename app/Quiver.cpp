@@ -145,9 +145,6 @@ public:
         ShowRefused();
     }
 
-protected:
-    TJob FJob;
-
 private:
     void ShowRefused() const
     {
@@ -160,6 +157,7 @@ private:
         MsgBox(text.join(QLatin1Char('\n')), QStringLiteral("Warning"), mbOK | mbIconWarning);
     }
 
+    TJob FJob;
     QStringList FRefused;
     const TContainerFile* FContainer = nullptr;
     std::size_t FWritten = 0;
@@ -1663,9 +1661,7 @@ void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<st
             if (item.Info != nullptr) {
                 bytes += item.Info->Size;
             } else {
-                std::error_code error;
-                const auto size = std::filesystem::file_size(std::filesystem::u8path(item.SourcePath), error);
-                bytes += error ? 0 : static_cast<std::int64_t>(size);
+                bytes += platform::StatFile(item.SourcePath).Size;
             }
         }
         job.EntriesTotal = static_cast<std::int64_t>(list.size());

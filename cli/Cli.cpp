@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <exception>
-#include <set>
 
 #ifndef QUIVER_VERSION
 #define QUIVER_VERSION "unknown"
@@ -26,6 +25,9 @@ struct TCommand {
     std::string Help;
     std::vector<TOption> Options;
     int (*Run)(TCommandContext&);
+    // Writes files or a container: Ctrl-C then stops it at a safe point rather than at
+    // once, so nothing is left half written.
+    bool Writes = false;
 };
 
 // The kinds quiver-cli new writes, a line each, as its help lists them.
@@ -126,7 +128,8 @@ other entries are still extracted, and the exit status is 1. Symbolic links belo
 are never followed.
 )",
          {{"--directory", "-C", true}, {"--overwrite", nullptr, false}},
-         RunExtract},
+         RunExtract,
+         true},
         {"export",
          "pictures to PNG and sounds to WAV files",
          R"(Usage: quiver-cli export CONTAINER [-C DIR] [--format png|wav] [--palette NAME]
@@ -167,7 +170,8 @@ written, or null) and "error" (null, or why nothing was written).
           {"--palette", nullptr, true},
           {"--overwrite", nullptr, false},
           JsonOption},
-         RunExport},
+         RunExport,
+         true},
         {"check",
          "validate a container's structure",
          R"(Usage: quiver-cli check CONTAINER
@@ -209,7 +213,8 @@ version is kept as the backup (DARK.GOB becomes DARK.~GO).
           {"--after", nullptr, true},
           {"--index", nullptr, true},
           {"--namespace", nullptr, true}},
-         RunAdd},
+         RunAdd,
+         true},
         {"delete",
          "remove entries from a container",
          R"(Usage: quiver-cli delete CONTAINER NAME...
@@ -222,7 +227,8 @@ in directory order (as "list --json" gives it). The container is rebuilt and the
 previous version kept as the backup, as for "add".
 )",
          {{"--index", nullptr, true}},
-         RunDelete},
+         RunDelete,
+         true},
         {"rename",
          "rename one entry in place",
          R"(Usage: quiver-cli rename CONTAINER OLD NEW
@@ -235,7 +241,8 @@ container refuses (the name exists already, or does not fit the kind), its messa
 go to standard error and the exit status is 1.
 )",
          {{"--index", nullptr, true}},
-         RunRename},
+         RunRename,
+         true},
         {"move",
          "move entries into a directory",
          R"(Usage: quiver-cli move CONTAINER DIR NAME...
@@ -251,7 +258,8 @@ at position I are moved together, in their order, so that the first of them beco
 entry N; every other lump keeps its order. The WAD is rebuilt as for "add".
 )",
          {{"--to-index", nullptr, true}, {"--index", nullptr, true}},
-         RunMove},
+         RunMove,
+         true},
         {"new",
          "create an empty container",
          R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir] [--overwrite]
@@ -263,7 +271,8 @@ then kept as the backup. KIND is one of:
 
 )" + NewKindLines(),
          {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}},
-         RunNew},
+         RunNew,
+         true},
     };
     return commands;
 }
@@ -384,8 +393,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     static TWorkControl work;
     work.CancelRequested = false;
     work.PastReturn = false;
-    static const std::set<std::string> writing{"extract", "export", "add", "delete", "rename", "move", "new"};
-    if (writing.count(command->Name) != 0)
+    if (command->Writes)
         platform::CancelOnInterrupt(work.CancelRequested);
     TWorkScope workScope(work);
     int status = esFailure;
