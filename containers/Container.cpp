@@ -288,11 +288,57 @@ bool TContainerFile::RenameFiles(const std::vector<TRenameItem>&)
     NotProvided("rename entries in place");
 }
 
+namespace {
+
+// Hands the reads of a directory read on to the container's bytes and notes what they
+// gave, so an edit can tell later whether the bytes still hold it.
+class TNotingReader final : public TFile {
+public:
+    TNotingReader(TFile& file, TDirectoryFingerprint& fingerprint) : FFile(file), FFingerprint(fingerprint) {}
+
+    std::string GetFullName() const override { return FFile.GetFullName(); }
+    std::string GetShortName() const override { return FFile.GetShortName(); }
+    std::int64_t Fread(void* buffer, std::int64_t count) override
+    {
+        std::int64_t position = FFile.Fpos();
+        std::int64_t read = FFile.Fread(buffer, count);
+        FFingerprint.NoteRead(position, buffer, read);
+        return read;
+    }
+    std::int64_t Fwrite(const void*, std::int64_t) override { throw EQuiverError("a directory read writes nothing"); }
+    std::int64_t Fsize() override { return FFile.Fsize(); }
+    std::int64_t Fpos() override { return FFile.Fpos(); }
+    void Fseek(std::int64_t position) override { FFile.Fseek(position); }
+
+private:
+    TFile& FFile;
+    TDirectoryFingerprint& FFingerprint;
+};
+
+}  // namespace
+
 void TContainerFile::Refresh()
 {
     ClearLists();
     std::unique_ptr<TFile> file = OpenSource();
-    ReadDirectory(*file);
+    // A read that only visits the entries is never edited from.
+    if (FVisitor != nullptr) {
+        ReadDirectory(*file);
+        return;
+    }
+    TNotingReader noting(*file, FFingerprint);
+    ReadDirectory(noting);
+}
+
+bool TContainerFile::MatchesFile() const
+{
+    std::unique_ptr<TFile> file;
+    try {
+        file = OpenSource();
+    } catch (const EQuiverError&) {
+        return false;
+    }
+    return FFingerprint.Matches(*file);
 }
 
 void TContainerFile::NotProvided(const std::string& what) const
@@ -306,9 +352,11 @@ void TContainerFile::Reload()
     Refresh();
 }
 
-void TContainerFile::RenamedInPlace(const std::vector<TRenamedEntry>& renamed)
+void TContainerFile::RenamedInPlace(const std::vector<TRenamedEntry>& renamed, TFile& file,
+                                    const std::vector<std::pair<std::int64_t, std::int64_t>>& written)
 {
     TakeSnapshot();
+    FFingerprint.Renew(file, written);
     // Renames that keep every entry in its directory (spelled the same) leave the
     // directories and each directory's entries as they were.
     bool sameDirectories = true;
@@ -349,6 +397,7 @@ void TContainerFile::RefuseIfDamaged() const
 void TContainerFile::ClearLists()
 {
     FDamage.clear();
+    FFingerprint.Clear();
     FListingIndexValid = false;
     tmpflist.clear();
     tmpdlist.clear();

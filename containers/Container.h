@@ -240,8 +240,10 @@ public:
     void Reload();
     // For a kind that rewrote entry names in the file, which was unchanged since it was
     // last read: gives the lists what a Reload would, without reading the file, and
-    // takes a new change snapshot. Every TFileInfo stays valid.
-    void RenamedInPlace(const std::vector<TRenamedEntry>& renamed);
+    // takes a new change snapshot. file is the handle the kind wrote through, and
+    // written the spans (position, length) it wrote. Every TFileInfo stays valid.
+    void RenamedInPlace(const std::vector<TRenamedEntry>& renamed, TFile& file,
+                        const std::vector<std::pair<std::int64_t, std::int64_t>>& written);
     void ClearLists();
 
     virtual std::string GetColName(int column) const;
@@ -260,6 +262,11 @@ public:
     // Whether the file differs from the snapshot of the last open or Reload; bytes in
     // memory never do.
     bool FileChanged() const { return !FSource && fc.Changed(); }
+    // Whether the container's bytes still hold all that the last directory read took
+    // from them. An edit asks under its lock before it trusts its lists: a file system
+    // may keep times in whole seconds, and a rename in place leaves the size as it was,
+    // so the change snapshot alone can miss another edit.
+    bool MatchesFile() const;
     // What is wrong with a directory that was still read in part, or "" when nothing is:
     // the lists hold what lies before the damage. An edit would write back only that.
     const std::string& Damage() const { return FDamage; }
@@ -336,6 +343,7 @@ private:
     TDirList FDirs;
     std::string FCurDir;
     std::string FDamage;
+    TDirectoryFingerprint FFingerprint;
     // Where AddParentDirs found or put the last entry's directory.
     std::size_t FLastParentDir = TDirList::npos;
     // Given the entries of the first read in place of the lists, when the container was

@@ -3,6 +3,9 @@
 #include "containers/Errors.h"
 #include "containers/Paths.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -15,6 +18,7 @@ namespace {
 constexpr std::size_t MostStemBytes = 200;
 constexpr std::string_view TemporaryTag = ".quiver-";
 constexpr std::string_view TemporaryEnd = ".tmp";
+constexpr std::string_view PreviousEnd = ".prev";
 constexpr std::size_t TemporaryDigits = 12;
 
 std::string Stem(const std::string& target)
@@ -32,12 +36,24 @@ bool IsHexDigit(char c)
 
 }  // namespace
 
+std::string BackupName(const std::string& path)
+{
+    std::string ext = PathExt(path);
+    std::string stem = path.substr(0, path.size() - ext.size());
+    std::string backupExt = ext.empty() ? std::string("~") : ext.substr(0, 1) + "~" + ext.substr(1);
+    if (backupExt.size() > 4)
+        backupExt.resize(4);
+    return stem + backupExt;
+}
+
 std::string EditLockName(const std::string& target)
 {
     return DirectoryPrefix(target) + Stem(target) + std::string(TemporaryTag) + "lock";
 }
 
-std::string EditTemporaryName(const std::string& target)
+namespace {
+
+std::string FreshName(const std::string& target, std::string_view end)
 {
     // One per thread: temporary names are made by jobs and the window at once.
     static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -46,19 +62,72 @@ std::string EditTemporaryName(const std::string& target)
     std::string name = DirectoryPrefix(target) + Stem(target) + std::string(TemporaryTag);
     for (std::size_t i = 0; i < TemporaryDigits; ++i, value >>= 4)
         name += digits[value & 15];
-    return name + std::string(TemporaryEnd);
+    return name + std::string(end);
 }
 
-bool IsEditTemporaryName(const std::string& target, std::string_view fileName)
+bool IsFreshName(const std::string& target, std::string_view fileName, std::string_view end)
 {
     std::string lead = Stem(target) + std::string(TemporaryTag);
-    if (fileName.size() != lead.size() + TemporaryDigits + TemporaryEnd.size() ||
-        fileName.substr(0, lead.size()) != lead || fileName.substr(lead.size() + TemporaryDigits) != TemporaryEnd)
+    if (fileName.size() != lead.size() + TemporaryDigits + end.size() || fileName.substr(0, lead.size()) != lead ||
+        fileName.substr(lead.size() + TemporaryDigits) != end)
         return false;
     for (char c : fileName.substr(lead.size(), TemporaryDigits))
         if (!IsHexDigit(c))
             return false;
     return true;
+}
+
+// Whether the two files hold the same bytes; false when either cannot be read.
+bool SameBytes(const std::string& a, const std::string& b) noexcept
+{
+    platform::THandle first{};
+    platform::THandle second{};
+    try {
+        first = platform::OpenRead(a);
+    } catch (const EQuiverError&) {
+        return false;
+    }
+    bool same = false;
+    try {
+        second = platform::OpenRead(b);
+        try {
+            same = platform::Size(first, a) == platform::Size(second, b);
+            std::vector<char> left(64 * 1024);
+            std::vector<char> right(left.size());
+            while (same) {
+                auto want = static_cast<std::int64_t>(left.size());
+                std::int64_t got = platform::Read(first, left.data(), want, a);
+                if (platform::Read(second, right.data(), want, b) != got ||
+                    !std::equal(left.begin(), left.begin() + got, right.begin()))
+                    same = false;
+                if (got < want)
+                    break;
+            }
+        } catch (const EQuiverError&) {
+            same = false;
+        }
+        platform::Close(second);
+    } catch (const EQuiverError&) {
+    }
+    platform::Close(first);
+    return same;
+}
+
+}  // namespace
+
+std::string EditTemporaryName(const std::string& target)
+{
+    return FreshName(target, TemporaryEnd);
+}
+
+std::string EditPreviousName(const std::string& target)
+{
+    return FreshName(target, PreviousEnd);
+}
+
+bool IsEditTemporaryName(const std::string& target, std::string_view fileName)
+{
+    return IsFreshName(target, fileName, TemporaryEnd) || IsFreshName(target, fileName, PreviousEnd);
 }
 
 TEditLock::TEditLock(const std::string& target, const std::string& shown, std::chrono::milliseconds wait)
@@ -67,12 +136,16 @@ TEditLock::TEditLock(const std::string& target, const std::string& shown, std::c
     using Clock = std::chrono::steady_clock;
     const Clock::time_point giveUp = Clock::now() + wait;
     for (;;) {
+        // From the lock file's making to the arming of its removal no signal may end the
+        // program, which would leave the file behind.
+        platform::TSignalHold hold;
         bool locked;
         try {
             locked = platform::TryLockFile(FLockPath.empty() ? FTarget : FLockPath, !FLockPath.empty(), FHandle);
         } catch (const EInOutError& error) {
-            // A directory that takes no new file still lets the file in it be patched.
-            if (FLockPath.empty() || error.ErrorCode != ioAccessDenied)
+            // A directory that takes no new file still lets the file in it be patched. A
+            // container yet to be made has no file to lock instead: its error is the one.
+            if (FLockPath.empty() || error.ErrorCode != ioAccessDenied || !platform::FileExists(FTarget))
                 throw;
             FLockPath.clear();
             continue;
@@ -80,8 +153,12 @@ TEditLock::TEditLock(const std::string& target, const std::string& shown, std::c
         if (locked) {
             // The holder before removed the lock file while this one waited on it: the
             // lock that counts is on the file now at that name.
-            if (FLockPath.empty() || platform::IsFileAt(FHandle, FLockPath))
-                break;
+            if (FLockPath.empty() || platform::IsFileAt(FHandle, FLockPath)) {
+                FHeld = true;
+                if (!FLockPath.empty())
+                    FSignalTicket = platform::RemoveOnSignal(FLockPath);
+                return;
+            }
             platform::Close(FHandle);
             continue;
         }
@@ -89,9 +166,6 @@ TEditLock::TEditLock(const std::string& target, const std::string& shown, std::c
             throw EQuiverError(shown + " is being changed by another program; try again");
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    FHeld = true;
-    if (!FLockPath.empty())
-        FSignalTicket = platform::RemoveOnSignal(FLockPath);
 }
 
 TEditLock::~TEditLock()
@@ -126,6 +200,7 @@ void TEditLock::Release() noexcept
 {
     if (!FHeld)
         return;
+    platform::TSignalHold hold;
     platform::KeepOnSignal(FSignalTicket);
     FSignalTicket = -1;
     // Removed while still locked, so whoever opened it meanwhile sees it is gone.
@@ -150,9 +225,23 @@ bool TEditLock::RemoveLeftovers() const
         std::string name = entries->path().filename().string();
         if (!IsEditTemporaryName(FTarget, name))
             continue;
-        platform::TFileStamp leftover = platform::StatFile(prefix + name);
-        if (platform::RemoveFile(prefix + name) && container.Found && leftover.Found &&
-            leftover.Device == container.Device && leftover.Identity == container.Identity)
+        std::string path = prefix + name;
+        platform::TFileStamp leftover = platform::StatFile(path);
+        bool isContainer = container.Found && leftover.Found && leftover.Device == container.Device &&
+                           leftover.Identity == container.Identity;
+        // The previous file of an edit killed after its swap: the one version the backup
+        // should hold, and nowhere else. Before the swap it is the container itself, by
+        // a second name or, where there are no hard links, by its bytes.
+        if (IsFreshName(FTarget, name, PreviousEnd) && !isContainer && !SameBytes(path, FTarget)) {
+            try {
+                platform::RenameReplacing(path, BackupName(FTarget));
+                continue;
+            } catch (const EQuiverError&) {
+                // Kept for the next edit rather than lost; this one goes on.
+                continue;
+            }
+        }
+        if (platform::RemoveFile(path) && isContainer)
             secondName = true;
     }
     return secondName;

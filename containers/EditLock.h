@@ -13,11 +13,19 @@
 
 namespace quiver {
 
+// The backup name of a container: the extension gets "~" after its dot and is cut to
+// four characters (DARK.GOB -> DARK.~GO, noext -> noext~).
+std::string BackupName(const std::string& path);
+
 // NAME.quiver-lock beside the container file NAME (a long name is cut).
 std::string EditLockName(const std::string& target);
 // A fresh NAME.quiver-<12 hex digits>.tmp beside the container file NAME.
 std::string EditTemporaryName(const std::string& target);
-// Whether fileName, a name in the container's directory, is one EditTemporaryName gives.
+// A fresh NAME.quiver-<12 hex digits>.prev beside the container file NAME: the name the
+// previous file holds, whole, from before the swap until it becomes the backup.
+std::string EditPreviousName(const std::string& target);
+// Whether fileName, a name in the container's directory, is one EditTemporaryName or
+// EditPreviousName gives.
 bool IsEditTemporaryName(const std::string& target, std::string_view fileName);
 
 // The lock of one container file, held from construction to destruction. It is the
@@ -42,8 +50,11 @@ public:
 
     bool Held() const { return FHeld; }
     // Removes the temporary files of earlier edits of the container: while the lock is
-    // held, no living edit owns one, so each was left by an edit that was killed. True
-    // when one of them was a second name of the container file itself.
+    // held, no living edit owns one, so each was left by an edit that was killed. A
+    // previous file that is no longer the container's, neither by identity nor by its
+    // bytes, was left by an edit killed after its swap: it becomes the backup, as that
+    // edit would have made it. True when one of them was a second name of the container
+    // file itself.
     bool RemoveLeftovers() const;
 
 private:

@@ -18,6 +18,7 @@ std::string EInOutError::TextForCode(int errorCode)
     case ioNameTooLong: return "File name too long";
     case ioIsDirectory: return "Is a directory";
     case ioInUse: return "File in use by another program";
+    case ioWriteProtected: return "Read-only file system";
     default: break;
     }
     // The number alone tells the user nothing; the system's own words may.

@@ -39,9 +39,10 @@ enum : int {
     ioDiskFull = 101,
     ioInvalidNumericInput = 106,
     ioNegativeSeek = 131,
-    ioNameTooLong = 206,  // ERROR_FILENAME_EXCED_RANGE
-    ioIsDirectory = 336,  // ERROR_DIRECTORY_NOT_SUPPORTED
-    ioInUse = 32,         // ERROR_SHARING_VIOLATION: another program holds the file
+    ioNameTooLong = 206,    // ERROR_FILENAME_EXCED_RANGE
+    ioIsDirectory = 336,    // ERROR_DIRECTORY_NOT_SUPPORTED
+    ioInUse = 32,           // ERROR_SHARING_VIOLATION: another program holds the file
+    ioWriteProtected = 19,  // ERROR_WRITE_PROTECT: a read-only file system or medium
 };
 
 }  // namespace quiver

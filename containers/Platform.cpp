@@ -20,8 +20,8 @@ int CodeFromErrno(int error) noexcept
     case ENFILE: return ioTooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS:
     case ETXTBSY: return ioAccessDenied;
+    case EROFS: return ioWriteProtected;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:

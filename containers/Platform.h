@@ -151,6 +151,18 @@ void GiveDefaultPermissions(const std::string& path);
 int RemoveOnSignal(const std::string& path) noexcept;
 void KeepOnSignal(int ticket) noexcept;
 
+// Holds off the signals RemoveOnSignal answers while it lives, over the few calls
+// between making a file and arming its removal, or between two steps that must not be
+// parted: one that comes meanwhile takes effect when the last hold of the process ends,
+// and finds the files armed by then. Holds nest.
+class TSignalHold {
+public:
+    TSignalHold() noexcept;
+    ~TSignalHold();
+    TSignalHold(const TSignalHold&) = delete;
+    TSignalHold& operator=(const TSignalHold&) = delete;
+};
+
 // From now on the first interrupt (Ctrl-C) only sets flag, so the work can stop at its
 // next safe point and clean up after itself; a second one ends the process as an
 // interrupt did before, removing the files given to RemoveOnSignal.

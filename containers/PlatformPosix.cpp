@@ -12,8 +12,10 @@
 #include <random>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quiver::platform {
@@ -404,8 +406,12 @@ bool TryLockFile(const std::string& path, bool create, THandle& handle)
         fd = ::open(path.c_str(), create ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     // Another user's lock file may be closed to writing; a lock needs no more than reading.
-    if (fd < 0 && create && errno == EACCES)
+    // Where there is none, it is the directory that refused, and that is what to tell.
+    if (fd < 0 && create && errno == EACCES) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            errno = EACCES;
+    }
     if (fd < 0)
         Fail(path);
     int result;
@@ -484,12 +490,22 @@ struct sigaction previousActions[std::size(CaughtSignals)];
 // The flag the first interrupt sets, once CancelOnInterrupt is called.
 std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
 
+// The holds of all threads. A thread blocks the signals while it holds, but the system
+// may hand one to another thread, whose handler then waits for the holds to end.
+std::atomic<int> signalHolds{0};
+thread_local int threadHolds = 0;
+thread_local sigset_t maskBeforeHold;
+
 extern "C" void RemoveFilesOnSignal(int number)
 {
     if (number == SIGINT) {
         std::atomic<bool>* flag = interruptFlag.load();
         if (flag != nullptr && !flag->exchange(true))
             return;
+    }
+    while (signalHolds.load() > 0) {
+        struct timespec pause = {0, 1000000};
+        ::nanosleep(&pause, nullptr);
     }
     for (TSignalSlot& slot : signalSlots)
         if (slot.State.load() == slotArmed)
@@ -548,6 +564,25 @@ void CancelOnInterrupt(std::atomic<bool>& flag) noexcept
 {
     interruptFlag.store(&flag);
     CatchSignals();
+}
+
+TSignalHold::TSignalHold() noexcept
+{
+    if (threadHolds++ == 0) {
+        sigset_t caught;
+        sigemptyset(&caught);
+        for (int number : CaughtSignals)
+            sigaddset(&caught, number);
+        ::pthread_sigmask(SIG_BLOCK, &caught, &maskBeforeHold);
+    }
+    signalHolds.fetch_add(1);
+}
+
+TSignalHold::~TSignalHold()
+{
+    signalHolds.fetch_sub(1);
+    if (--threadHolds == 0)
+        ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 }  // namespace quiver::platform

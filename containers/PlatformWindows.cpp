@@ -426,6 +426,9 @@ std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
 
 // Runs on a thread of its own when the console is interrupted or closed; the default
 // handling that follows ends the process.
+// The holds of all threads: the handler's own thread waits for them to end.
+std::atomic<int> signalHolds{0};
+
 BOOL WINAPI RemoveFilesOnSignal(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
@@ -433,6 +436,8 @@ BOOL WINAPI RemoveFilesOnSignal(DWORD event)
         if (flag != nullptr && !flag->exchange(true))
             return TRUE;
     }
+    while (signalHolds.load() > 0)
+        Sleep(1);
     for (TSignalSlot& slot : signalSlots)
         if (slot.State.load() == slotArmed)
             DeleteFileW(slot.Path);
@@ -475,6 +480,16 @@ void CancelOnInterrupt(std::atomic<bool>& flag) noexcept
     interruptFlag.store(&flag);
     if (!handlerInstalled.exchange(true))
         SetConsoleCtrlHandler(RemoveFilesOnSignal, TRUE);
+}
+
+TSignalHold::TSignalHold() noexcept
+{
+    signalHolds.fetch_add(1);
+}
+
+TSignalHold::~TSignalHold()
+{
+    signalHolds.fetch_sub(1);
 }
 
 }  // namespace quiver::platform

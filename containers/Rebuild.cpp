@@ -13,16 +13,6 @@
 
 namespace quiver {
 
-std::string BackupName(const std::string& path)
-{
-    std::string ext = PathExt(path);
-    std::string stem = path.substr(0, path.size() - ext.size());
-    std::string backupExt = ext.empty() ? std::string("~") : ext.substr(0, 1) + "~" + ext.substr(1);
-    if (backupExt.size() > 4)
-        backupExt.resize(4);
-    return stem + backupExt;
-}
-
 std::string MakeBackup(const std::string& path)
 {
     std::string backup = BackupName(path);
@@ -52,6 +42,8 @@ public:
     TTemporaryFile(const TTemporaryFile&) = delete;
     TTemporaryFile& operator=(const TTemporaryFile&) = delete;
 
+    // Called under a TSignalHold taken before the file was made, so no signal comes
+    // between its making and the arming of its removal.
     void Take(std::string path)
     {
         FPath = std::move(path);
@@ -64,6 +56,12 @@ public:
         platform::KeepOnSignal(FSignalTicket);
         FSignalTicket = -1;
         FPath.clear();
+    }
+    // The file keeps its name for now, but is no longer removed by a signal.
+    void KeepOnSignal() noexcept
+    {
+        platform::KeepOnSignal(FSignalTicket);
+        FSignalTicket = -1;
     }
     void Remove() noexcept
     {
@@ -83,6 +81,7 @@ void CreateTemporary(TRebuildFileSystem& fileSystem, const std::string& target, 
 {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         std::string candidate = EditTemporaryName(target);
+        platform::TSignalHold hold;
         if (fileSystem.CreateNewFile(candidate)) {
             file.Take(candidate);
             return;
@@ -244,7 +243,13 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
 
     // From here to the swap no other edit of this container runs, so the change checks
     // below see every change another program made.
-    TEditLock lock(target, path, fileSystem.LockWait());
+    TEditLock lock = [&] {
+        try {
+            return TEditLock(target, path, fileSystem.LockWait());
+        } catch (const EInOutError& error) {
+            throw unchanged(DescribeError(error));
+        }
+    }();
     TFileChangeControl replaced;
     if (container == nullptr) {
         existing = platform::FileExists(target);
@@ -263,8 +268,10 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
     // moves its change time; nothing else may.
     if (lock.RemoveLeftovers() && existing)
         acceptOwnChange();
-    // The records of a stale listing may point anywhere in the new file.
-    if (existing && changed())
+    // The records of a stale listing may point anywhere in the new file. The bytes the
+    // listing was read from are compared too: a rename in place made within the clock's
+    // step of the listing changes neither size nor time where times are coarse.
+    if (existing && (changed() || (container != nullptr && !container->MatchesFile())))
         throw unchanged("File has be changed! reload.");
     fileSystem.Reached(TExchangeStep::Locked);
 
@@ -294,16 +301,20 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
     // left half done.
     PassPointOfNoReturn();
 
-    // The backup takes the previous file before the path takes the new one, and the path
-    // is only ever renamed over: killed at any moment, the path holds a complete
-    // container, and once it holds the new one the backup holds the previous.
+    // The previous file gets a name of its own beside the container (a second name, or a
+    // copy where the file system has no hard links) before the path is renamed over, and
+    // becomes the backup only once the path holds the new image: a failed swap leaves
+    // the backup as it was, and the backup is never another name of the container.
+    // Killed between the two renames, the previous file is left under its name, and the
+    // next edit makes it the backup (TEditLock::RemoveLeftovers).
+    TTemporaryFile previous(fileSystem);
     if (existing) {
-        TTemporaryFile previous(fileSystem);
         try {
             for (int attempt = 0; previous.Path().empty() && fileSystem.MayLink(target); ++attempt) {
                 if (attempt == NameAttempts)
                     throw EQuiverError("every name tried was taken");
-                std::string candidate = EditTemporaryName(target);
+                std::string candidate = EditPreviousName(target);
+                platform::TSignalHold hold;
                 platform::TLinkResult result = fileSystem.HardLink(target, candidate);
                 if (result == platform::TLinkResult::NotSupported)
                     break;
@@ -311,10 +322,23 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
                     previous.Take(candidate);
             }
             if (previous.Path().empty()) {
-                // No second name to be had: a copy, which the path keeps the file meanwhile.
-                CreateTemporary(fileSystem, target, previous);
-                fileSystem.CopyFile(target, previous.Path());
-                fileSystem.CopyPermissions(target, previous.Path());
+                // No second name to be had: a copy, which takes the name of a previous
+                // file only once it is whole.
+                TTemporaryFile copy(fileSystem);
+                CreateTemporary(fileSystem, target, copy);
+                fileSystem.CopyFile(target, copy.Path());
+                fileSystem.CopyPermissions(target, copy.Path());
+                for (int attempt = 0; previous.Path().empty(); ++attempt) {
+                    if (attempt == NameAttempts)
+                        throw EQuiverError("every name tried was taken");
+                    std::string candidate = EditPreviousName(target);
+                    if (platform::FileExists(candidate))
+                        continue;
+                    platform::TSignalHold hold;
+                    fileSystem.Rename(copy.Path(), candidate);
+                    copy.Release();
+                    previous.Take(candidate);
+                }
             }
         } catch (const EQuiverError& error) {
             previous.Remove();
@@ -327,30 +351,40 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
             previous.Remove();
             throw unchanged("File has be changed! reload.");
         }
-        try {
-            fileSystem.Rename(previous.Path(), backup);
-        } catch (const EQuiverError& error) {
-            previous.Remove();
-            acceptOwnChange();
-            throw unchanged("cannot replace the backup " + backup + " (" + error.what() + ")");
-        }
-        // A rename between two names of one file, as a backup left linked by a killed
-        // edit is, leaves both in place.
-        previous.Remove();
-        acceptOwnChange();
-        fileSystem.Reached(TExchangeStep::BackupMade);
     } else if (platform::FileExists(target)) {
         throw EQuiverError(path + " exists; not replaced");
     }
 
-    try {
-        fileSystem.Rename(image.Path(), target);
-    } catch (const EQuiverError& error) {
-        acceptOwnChange();
-        throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
+    {
+        // The swap and the backup belong together: a signal waits until both are made.
+        platform::TSignalHold hold;
+        try {
+            fileSystem.Rename(image.Path(), target);
+        } catch (const EQuiverError& error) {
+            previous.Remove();
+            acceptOwnChange();
+            throw unchanged(std::string("cannot move the new image over it (") + error.what() + ")");
+        }
+        image.Release();
+        // From here the previous file is the one copy of the previous content.
+        previous.KeepOnSignal();
+        fileSystem.Reached(TExchangeStep::Swapped);
+        if (existing) {
+            try {
+                fileSystem.Rename(previous.Path(), backup);
+            } catch (const EQuiverError& error) {
+                std::string kept = previous.Path();
+                previous.Release();
+                throw EQuiverError(path + " holds its new content, but its backup " + backup +
+                                   " could not be replaced (" + error.what() + "); the previous content is in " + kept +
+                                   ", which the next edit makes the backup");
+            }
+            // A rename between two names of one file, as a backup left linked by an edit of
+            // an earlier version is, leaves both in place.
+            previous.Remove();
+            fileSystem.Reached(TExchangeStep::BackupMade);
+        }
     }
-    image.Release();
-    fileSystem.Reached(TExchangeStep::Swapped);
 
     try {
         fileSystem.SyncDirectory(directory);

@@ -15,10 +15,6 @@
 
 namespace quiver {
 
-// The backup name of a container: the extension gets "~" after its dot and is cut to
-// four characters (DARK.GOB -> DARK.~GO, noext -> noext~).
-std::string BackupName(const std::string& path);
-
 // Moves the file at path to its backup name, replacing an older backup, and returns
 // that name. Fails with a clear message when the move cannot be made.
 std::string MakeBackup(const std::string& path);
@@ -38,8 +34,8 @@ enum class TExchangeStep {
     Locked,        // the edit lock is held, leftovers of killed edits removed, no change seen
     ImageWritten,  // the new image lies complete and synced beside the container
     PreviousKept,  // the previous file has a second name, or a copy, beside it
-    BackupMade,    // the backup holds the previous file, which the path still holds too
-    Swapped,       // the path holds the new image
+    Swapped,       // the path holds the new image; the previous file lies beside it
+    BackupMade,    // the backup holds the previous file
 };
 
 // The file operations of the exchange. The rebuild goes through this interface so that
@@ -80,19 +76,23 @@ public:
 //
 // The whole rebuild holds the container's edit lock (EditLock.h), and the file is
 // checked for changes under it, before the image is written and again before the swap:
-// of two overlapping edits one fails and changes nothing. A read-only container file is
-// refused. The steps are ordered so that, killed at any moment, the path holds the old
-// or the new container, complete, and once it holds the new one the backup holds the
-// previous; where the file system has no hard links the previous file is copied to the
-// backup instead of linked. What a killed rebuild leaves beside the container is named
-// after it and removed by the next edit; a signal that can be caught removes it at once.
+// of two overlapping edits one fails and changes nothing. The first check compares the
+// bytes the container's lists were read from as well as the file's times, which a file
+// system may keep too coarsely to show an edit. A read-only container file is refused.
+// The steps are ordered so that, killed at any moment, the path holds the old or the new
+// container, complete. The backup is replaced only once the path holds the new one, by
+// the previous file, which is never another name of the container; killed between the
+// two, the previous file lies beside the container and the next edit makes it the
+// backup. Where the file system has no hard links the previous file is a copy. What a
+// killed rebuild leaves beside the container is named after it and removed by the next
+// edit; a signal that can be caught removes it at once, or waits for the few steps that
+// must not be parted.
 //
 // Kept entries are read by their record, so every Info must come from this container's
 // Files; the progress callback must not re-read the container, and may throw to stop.
-// On failure the container file holds its previous bytes, the temporary files are gone
-// and the error says what failed (once the backup was made, it holds the same bytes as
-// the container). The container object is not re-read: callers Reload it or open the
-// path anew. Returns the backup's path.
+// On failure the container file holds its previous bytes, the backup its own, the
+// temporary files are gone and the error says what failed. The container object is not
+// re-read: callers Reload it or open the path anew. Returns the backup's path.
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress = {});
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,

@@ -345,9 +345,11 @@ constexpr std::int64_t MostBytesBetweenPatches = 64 * 1024;
 
 // Writes the changed records, keyed by their place, in as few writes as their places
 // allow, so that a kill leaves as few renames half made as it can, and syncs them, so a
-// rename reported done is on the disk.
-void WritePatches(TFile& file, const std::map<std::int64_t, std::vector<unsigned char>>& patches)
+// rename reported done is on the disk. Returns the spans written, as (position, length).
+std::vector<std::pair<std::int64_t, std::int64_t>>
+WritePatches(TFile& file, const std::map<std::int64_t, std::vector<unsigned char>>& patches)
 {
+    std::vector<std::pair<std::int64_t, std::int64_t>> written;
     std::vector<unsigned char> run;
     std::int64_t runStart = 0;
     auto flush = [&] {
@@ -355,6 +357,7 @@ void WritePatches(TFile& file, const std::map<std::int64_t, std::vector<unsigned
             return;
         file.Fseek(runStart);
         file.Fwrite(run.data(), static_cast<std::int64_t>(run.size()));
+        written.emplace_back(runStart, static_cast<std::int64_t>(run.size()));
         run.clear();
     };
     for (const auto& [at, bytes] : patches) {
@@ -378,6 +381,80 @@ void WritePatches(TFile& file, const std::map<std::int64_t, std::vector<unsigned
     std::int64_t diskPosition = 0;
     if (TDiskFile* disk = file.DiskFileAt(0, diskPosition))
         disk->Sync();
+    return written;
+}
+
+// The positions of the entries named like one of names (case ignored), each name's in
+// directory order.
+using TPositionsByName = std::unordered_map<std::string_view, std::vector<std::size_t>, TTextHash, TSameText>;
+TPositionsByName PositionsOfNames(const TFileList& files, const std::vector<std::string>& names)
+{
+    TPositionsByName positions;
+    for (const std::string& name : names)
+        positions[name];
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (auto found = positions.find(files.Name(i)); found != positions.end())
+            found->second.push_back(i);
+    return positions;
+}
+
+// Under the lock, once the file turned out not to hold what the lists were read from:
+// reads it again and finds each item's entry by its name in the directory as it is now
+// (the same one of several entries of that name, where names repeat). Fails with "File
+// has be changed! reload.", before anything is written, unless that entry holds the
+// very record the item was chosen with (name, offset and size), and its new name is no
+// clash that was not there when it was chosen. The position alone may name another
+// entry by now, and so may offset and size, which empty entries share.
+std::vector<TRenameItem> ResolveAfterChange(TContainerFile& container, const std::vector<TRenameItem>& list,
+                                            const TInPlaceRename& kind)
+{
+    struct TChosen {
+        std::size_t Item;
+        std::int64_t Offset;
+        std::int64_t Size;
+        std::size_t Rank;  // among the entries of its name
+        bool Clashed;      // its new name was taken by another entry already
+    };
+    std::vector<TChosen> chosen;
+    std::vector<std::string> names;
+    const TFileList& before = container.Files();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::size_t position = before.IndexOfInfo(list[i].Info);
+        if (position == TFileList::npos)
+            continue;  // not one of the container's entries: skipped as always
+        const TFileInfo* holder = container.GetFileInfo(kind.ListedName(list[i].NewName));
+        chosen.push_back(
+            {i, list[i].Info->Offset, list[i].Info->Size, position, holder != nullptr && holder != list[i].Info});
+        names.emplace_back(before.Name(position));
+    }
+    TPositionsByName positions = PositionsOfNames(before, names);
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const std::vector<std::size_t>& same = positions.at(names[k]);
+        chosen[k].Rank =
+            static_cast<std::size_t>(std::lower_bound(same.begin(), same.end(), chosen[k].Rank) - same.begin());
+    }
+
+    container.Reload();
+    container.RefuseIfDamaged();
+    const TFileList& now = container.Files();
+    positions = PositionsOfNames(now, names);
+    std::vector<TRenameItem> resolved;
+    resolved.reserve(chosen.size());
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const TChosen& entry = chosen[k];
+        const std::vector<std::size_t>& same = positions.at(names[k]);
+        if (entry.Rank >= same.size())
+            throw EQuiverError("File has be changed! reload.");
+        std::size_t position = same[entry.Rank];
+        TFileInfo* info = now.Info(position);
+        if (now.Name(position) != names[k] || info->Offset != entry.Offset || info->Size != entry.Size)
+            throw EQuiverError("File has be changed! reload.");
+        const TFileInfo* holder = container.GetFileInfo(kind.ListedName(list[entry.Item].NewName));
+        if (!kind.NamesMayRepeat && !entry.Clashed && holder != nullptr && holder != info)
+            throw EQuiverError("File has be changed! reload.");
+        resolved.push_back({list[entry.Item].NewName, info});
+    }
+    return resolved;
 }
 
 }  // namespace
@@ -391,18 +468,27 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
     // Failing to open is reported before anything happens: no notice, no re-read.
     std::unique_ptr<TFile> file = container.OpenSourceForUpdate();
     const TRecordLayout& layout = kind.Layout;
+    // The lists are trusted as long as the file holds what they were read from, whatever
+    // its clock says; otherwise each item is found again in the file as it is now.
+    std::vector<TRenameItem> resolved;
+    const std::vector<TRenameItem>* items = &list;
+    if (!container.MatchesFile()) {
+        resolved = ResolveAfterChange(container, list, kind);
+        items = &resolved;
+    }
     std::string messages;
     // Re-reading a large directory costs far more than the renames: the lists are
     // patched instead while they are known to match the file.
-    bool listsMatchFile = !container.FileChanged();
+    bool listsMatchFile = true;
     std::vector<TRenamedEntry> renamed;
+    std::vector<std::pair<std::int64_t, std::int64_t>> written;
     auto finish = [&] {
         if (!messages.empty())
             Notices().ShowNotice(messages, "Errors");
-        file.reset();
         if (listsMatchFile)
-            container.RenamedInPlace(renamed);
-        else
+            container.RenamedInPlace(renamed, *file, written);
+        file.reset();
+        if (!listsMatchFile)
             container.Reload();
     };
 
@@ -413,7 +499,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
         std::vector<unsigned char> record(static_cast<std::size_t>(layout.RecordSize));
         // Written once every item is checked, all together.
         std::map<std::int64_t, std::vector<unsigned char>> patches;
-        for (const TRenameItem& item : list) {
+        for (const TRenameItem& item : *items) {
             std::string name = kind.ListedName(item.NewName);
             // An emptied label or a name no extraction could write is no name to give.
             if (std::string unusable = UnsafeEntryNameReason(name, container.HasDirs(), TPathRules::Posix);
@@ -467,7 +553,9 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                 file->Fseek(at);
                 ReadExact(*file, record.data(), recordSize, "a directory record");
                 intact = GetLE32(record.data() + layout.OffsetAt) == item.Info->Offset &&
-                         GetLE32(record.data() + layout.SizeAt) == item.Info->Size;
+                         GetLE32(record.data() + layout.SizeAt) == item.Info->Size &&
+                         kind.NameOfField(GetNameField(record.data() + layout.NameAt, layout.NameLength)) ==
+                             container.Files().Name(position);
             }
             if (!intact) {
                 messages += "Can't rename to " + name + ": the file appears to have been altered\r\n";
@@ -480,7 +568,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
             std::string field = GetNameField(record.data() + layout.NameAt, layout.NameLength);
             renamed.push_back({position, kind.NameOfField(field)});
         }
-        WritePatches(*file, patches);
+        written = WritePatches(*file, patches);
     } catch (...) {
         // The lines collected so far are still shown and the container re-read; the
         // original error is the one worth reporting.

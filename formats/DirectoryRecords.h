@@ -216,12 +216,15 @@ struct TInPlaceRename {
     std::function<std::int64_t(TFile& file, std::size_t position)> RecordPosition;
 };
 
-// Renames entries by rewriting the name fields of their records in place. A record is
-// written only while it still holds the entry's offset and size. Problems with single
-// items are collected and shown together in an "Errors" notice. At the end the lists
-// hold what the file holds: when the file was as last read, the renamed entries take
-// their new names in place, as a re-read would give them; otherwise it is re-read.
-// True when every item got its new name.
+// Renames entries by rewriting the name fields of their records in place, under the
+// container's edit lock. The lists are used as they are only while the file still holds
+// what they were read from (TContainerFile::MatchesFile); otherwise the file is read
+// again and each item found by its name, and the whole call fails with "File has be
+// changed! reload.", writing nothing, when an item's entry no longer holds the record it
+// was chosen with or its new name has been taken meanwhile. A record is written only
+// while it still holds the entry's name, offset and size. Problems with single items are
+// collected and shown together in an "Errors" notice. At the end the lists hold what the
+// file holds. True when every item got its new name.
 bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameItem>& list, const TInPlaceRename& kind);
 
 }  // namespace quiver

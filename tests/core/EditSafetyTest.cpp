@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::BuildTestContainer;
+using test::ErrorOf;
 using test::FileNames;
 using test::OpenTestContainer;
 using test::Pattern;
@@ -36,17 +37,6 @@ using test::TTestEntry;
 using test::WriteFile;
 
 using Strings = std::vector<std::string>;
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EQuiverError& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
 
 // Runs action in a child process. Returns the signal that ended it, or 0 when it ran to
 // its end; a failure of its own comes back as -1.
@@ -94,7 +84,7 @@ public:
 };
 
 const TExchangeStep EverySteps[] = {TExchangeStep::Locked, TExchangeStep::ImageWritten, TExchangeStep::PreviousKept,
-                                    TExchangeStep::BackupMade, TExchangeStep::Swapped};
+                                    TExchangeStep::Swapped, TExchangeStep::BackupMade};
 
 const char* StepName(TExchangeStep step)
 {
@@ -153,17 +143,20 @@ protected:
         });
     }
 
-    // Whatever happened, the path holds the old or the new container, whole, and once
-    // it holds the new one the backup holds the old.
+    // Whatever happened, the path holds the old or the new container, whole. The backup
+    // takes the old one only once the path holds the new one; killed between the two, the
+    // old one lies beside the container, and the next edit makes it the backup.
     void ExpectOldOrNew()
     {
         std::vector<TTestEntry> now = ReadTestContainer(Path);
         EXPECT_TRUE(now == Entries || now == Updated) << ReadFile(Path).size() << " bytes";
         if (now == Updated) {
+            TEditLock(Path, Path).RemoveLeftovers();
             EXPECT_EQ(ReadFile(Backup), Original);
         } else {
-            EXPECT_TRUE(ReadFile(Backup) == "older" || ReadFile(Backup) == Original);
+            EXPECT_EQ(ReadFile(Backup), "older");
         }
+        EXPECT_FALSE(fs::equivalent(Path, Backup));
     }
 
     bool HasEditFiles() const

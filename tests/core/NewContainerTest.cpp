@@ -17,17 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EQuiverError& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
-}
-
 TEST(CreateEmptyContainer, WritesAnEmptyContainerOfEachWritableKind)
 {
     TTempDir dir;

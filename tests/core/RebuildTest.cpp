@@ -27,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::BuildTestContainer;
+using test::ErrorOf;
 using test::FileNames;
 using test::OpenTestContainer;
 using test::Pattern;
@@ -45,17 +46,6 @@ bool HasTemporaryFiles(const fs::path& dir)
     Strings names = FileNames(dir);
     return std::any_of(names.begin(), names.end(),
                        [](const std::string& name) { return name.find(".quiver-") != std::string::npos; });
-}
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const EQuiverError& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
 }
 
 TEST(BackupName, InsertsATildeAndKeepsFourCharacters)
@@ -275,54 +265,49 @@ public:
     int Renames = 0;
 };
 
-// What the backup holds after a failed exchange: the older backup, or the container's
-// own content, once the step that makes the backup is done.
-enum class TOlderBackup { Kept, Replaced };
-
 struct TExchangeFault {
     const char* Name;
     std::function<void(TFaultyFileSystem&)> Arrange;
     std::string Reason;
-    TOlderBackup Backup;
 };
 
-TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
+// Whatever step fails, the container keeps its bytes and the older backup its own: the
+// backup is replaced only once the path holds the new image, and never by a second name
+// of the container, which a later edit in place would change too.
+TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerTheBackupAndNoTemporaryFile)
 {
-    // Renames are counted: the previous file to the backup first, then the image.
+    // Renames are counted: with links the image's is the first; without, the copy of the
+    // previous file takes its name first.
     const TExchangeFault faults[] = {
         {"a directory that takes no new file", [](TFaultyFileSystem& f) { f.FailCreate = true; },
-         "cannot create a temporary file in " + dir.Path().string(), TOlderBackup::Kept},
-        {"permissions that cannot be set", [](TFaultyFileSystem& f) { f.FailPermissions = true; }, "File access denied",
-         TOlderBackup::Kept},
-        {"a link that cannot be made", [](TFaultyFileSystem& f) { f.FailLink = true; }, "cannot make the backup",
-         TOlderBackup::Kept},
-        {"a backup that cannot be replaced", [](TFaultyFileSystem& f) { f.FailingRenames = {1}; },
-         "cannot replace the backup", TOlderBackup::Kept},
-        {"an image that cannot be moved", [](TFaultyFileSystem& f) { f.FailingRenames = {2}; },
-         "cannot move the new image over it", TOlderBackup::Replaced},
+         "cannot create a temporary file in " + dir.Path().string()},
+        {"permissions that cannot be set", [](TFaultyFileSystem& f) { f.FailPermissions = true; },
+         "File access denied"},
+        {"a link that cannot be made", [](TFaultyFileSystem& f) { f.FailLink = true; }, "cannot make the backup"},
+        {"an image that cannot be moved", [](TFaultyFileSystem& f) { f.FailingRenames = {1}; },
+         "cannot move the new image over it"},
         {"no links, a copy that cannot be made",
          [](TFaultyFileSystem& f) {
              f.NoLinks = true;
              f.FailCopy = true;
          },
-         "cannot make the backup", TOlderBackup::Kept},
-        {"no links, a backup that cannot be replaced",
+         "cannot make the backup"},
+        {"no links, a copy that cannot be named",
          [](TFaultyFileSystem& f) {
              f.NoLinks = true;
              f.FailingRenames = {1};
          },
-         "cannot replace the backup", TOlderBackup::Kept},
+         "cannot make the backup"},
         {"no links, an image that cannot be moved",
          [](TFaultyFileSystem& f) {
              f.NoLinks = true;
              f.FailingRenames = {2};
          },
-         "cannot move the new image over it", TOlderBackup::Replaced},
+         "cannot move the new image over it"},
     };
     std::string newFile = Input("new.txt", Pattern(40000, 9));
     for (const TExchangeFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
-        // A backup made by a case before may be a second name of the container's file.
         fs::remove(dir.File("DARK.~GO"));
         fs::remove(Path);
         WriteFile(dir.File("DARK.~GO"), "older");
@@ -334,13 +319,44 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerAndNoTemporaryFile)
         EXPECT_EQ(error.rfind(Path + " was not changed: ", 0), 0u) << error;
         EXPECT_NE(error.find(fault.Reason), std::string::npos) << error;
         EXPECT_EQ(ReadFile(Path), Original);
+        EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older");
+        EXPECT_FALSE(fs::equivalent(Path, dir.File("DARK.~GO")));
         EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
-        switch (fault.Backup) {
-        case TOlderBackup::Kept: EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older"); break;
-        case TOlderBackup::Replaced: EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original); break;
-        }
         EXPECT_EQ(ReadTestContainer(Path), Entries);
         EXPECT_NO_THROW(Container->OpenFilebyFI(Container->Files().Info(1))) << "the listing is still current";
+    }
+}
+
+// Once the path holds the new image, a backup that cannot be replaced is no reason to
+// lose the previous content: it stays beside the container, and the next edit makes it
+// the backup.
+TEST_F(RebuildTest, ABackupThatCannotBeReplacedKeepsThePreviousContentForTheNextEdit)
+{
+    for (bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        fs::remove(dir.File("DARK.~GO"));
+        fs::remove(Path);
+        WriteFile(dir.File("DARK.~GO"), "older");
+        WriteFile(Path, Original);
+        Container = OpenTestContainer(Path);
+        TFaultyFileSystem fileSystem;
+        fileSystem.NoLinks = !links;
+        fileSystem.FailingRenames = {links ? 2 : 3};
+        std::string error =
+            ErrorOf([&] { RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem); });
+        EXPECT_EQ(error.rfind(Path + " holds its new content, but its backup " + dir.File("DARK.~GO") +
+                                  " could not be replaced (",
+                              0),
+                  0u)
+            << error;
+        std::vector<TTestEntry> expected = Entries;
+        expected.push_back({"new.txt", "n"});
+        EXPECT_EQ(ReadTestContainer(Path), expected);
+        EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), "older");
+
+        TEditLock(Path, Path).RemoveLeftovers();
+        EXPECT_EQ(ReadFile(dir.File("DARK.~GO")), Original);
+        EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
     }
 }
 
@@ -424,7 +440,7 @@ private:
     std::string FBackup;
 };
 
-TEST_F(RebuildTest, TheBackupHoldsThePreviousFileBeforeThePathTakesTheNewOne)
+TEST_F(RebuildTest, TheBackupTakesThePreviousFileOnlyOnceThePathHoldsTheNewOne)
 {
     for (bool links : {true, false}) {
         SCOPED_TRACE(links ? "hard links" : "no hard links");
@@ -444,14 +460,14 @@ TEST_F(RebuildTest, TheBackupHoldsThePreviousFileBeforeThePathTakesTheNewOne)
             steps.push_back(seen.Step);
             EXPECT_TRUE(seen.Path == Original || seen.Path == updated) << static_cast<int>(seen.Step);
             EXPECT_TRUE(seen.Backup == "older" || seen.Backup == Original) << static_cast<int>(seen.Step);
-            if (seen.Path == updated) {
-                EXPECT_EQ(seen.Backup, Original) << static_cast<int>(seen.Step);
+            if (seen.Backup == Original) {
+                EXPECT_EQ(seen.Path, updated) << static_cast<int>(seen.Step);
             }
         }
         EXPECT_EQ(steps, (std::vector<TExchangeStep>{TExchangeStep::Locked, TExchangeStep::ImageWritten,
-                                                     TExchangeStep::PreviousKept, TExchangeStep::BackupMade,
-                                                     TExchangeStep::Swapped}));
-        EXPECT_EQ(fileSystem.Seen.back().Path, updated);
+                                                     TExchangeStep::PreviousKept, TExchangeStep::Swapped,
+                                                     TExchangeStep::BackupMade}));
+        EXPECT_EQ(fileSystem.Seen.back().Backup, Original);
         EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
     }
 }

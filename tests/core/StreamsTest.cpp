@@ -224,7 +224,7 @@ TEST(InOutError, ErrnoMapsToTheFixedTexts)
 {
     const std::pair<int, const char*> cases[] = {
         {ENOENT, "File not found"},           {EACCES, "File access denied"},  {EPERM, "File access denied"},
-        {EROFS, "File access denied"},        {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
+        {EROFS, "Read-only file system"},     {EMFILE, "Too many open files"}, {ENOSPC, "Disk full"},
         {ENAMETOOLONG, "File name too long"}, {EISDIR, "Is a directory"},
     };
     for (auto [error, text] : cases)

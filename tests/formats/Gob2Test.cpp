@@ -14,6 +14,7 @@ namespace {
 using test::BuildGob2;
 using test::DirNames;
 using test::EntryNames;
+using test::ErrorOf;
 using test::ReadEntry;
 using test::ReadFile;
 using test::TByteBuilder;
@@ -159,9 +160,8 @@ TEST_F(Gob2RenameTest, ARecordAlteredByAnotherProgramIsNotWritten)
     std::string altered = ReadFile(Path);
     altered[16 + 2 * 136 + 4] = 3;  // door.cog's size
     WriteFile(Path, altered);
-    EXPECT_FALSE(Gob->RenameFiles({{"cog\\gate.cog", info}}));
-    ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to cog\\gate.cog: the file appears to have been altered\r\n");
+    EXPECT_EQ(ErrorOf([&] { Gob->RenameFiles({{"cog\\gate.cog", info}}); }), "File has be changed! reload.");
+    EXPECT_TRUE(notices.Notices.empty());
     EXPECT_EQ(ReadFile(Path), altered);
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 using test::BuildGob;
 using test::EntryNames;
+using test::ErrorOf;
 using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
@@ -169,9 +170,8 @@ TEST_F(GobRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)
     std::string altered = BuildGob({{"a.txt", "aaa"}, {"TEXT.MSG", "msg"}, {"b.txt", "bb"}});
     altered[8 + 8 + 4 + 2 * 21] = 9;
     WriteFile(Path, altered);
-    EXPECT_FALSE(Gob->RenameFiles({{"c.txt", info}}));
-    ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to c.txt: the file appears to have been altered\r\n");
+    EXPECT_EQ(ErrorOf([&] { Gob->RenameFiles({{"c.txt", info}}); }), "File has be changed! reload.");
+    EXPECT_TRUE(notices.Notices.empty());
     EXPECT_EQ(ReadFile(Path), altered);
     EXPECT_EQ(EntryNames(*Gob), (Strings{"a.txt", "TEXT.MSG", "b.txt"}));
 }
@@ -182,10 +182,10 @@ TEST_F(GobRenameTest, ADirectoryMovedOrCutByAnotherProgramCountsAsAltered)
     // Another program dropped the last entry and cut the file inside its record.
     std::string bytes = ReadFile(Path);
     bytes[16] = 2;
-    WriteFile(Path, bytes.substr(0, bytes.size() - 5));
-    EXPECT_FALSE(Gob->RenameFiles({{"c.txt", info}}));
-    ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to c.txt: the file appears to have been altered\r\n");
+    std::string cut = bytes.substr(0, bytes.size() - 5);
+    WriteFile(Path, cut);
+    EXPECT_EQ(ErrorOf([&] { Gob->RenameFiles({{"c.txt", info}}); }), "File has be changed! reload.");
+    EXPECT_EQ(ReadFile(Path), cut);
     EXPECT_EQ(EntryNames(*Gob), (Strings{"a.txt", "TEXT.MSG"}));
 }
 

@@ -14,6 +14,7 @@ namespace {
 using test::BuildPak;
 using test::DirNames;
 using test::EntryNames;
+using test::ErrorOf;
 using test::ExpectListsOfAFreshRead;
 using test::ReadEntry;
 using test::ReadFile;
@@ -192,9 +193,8 @@ TEST_F(PakRenameTest, ARecordAlteredByAnotherProgramIsNotWritten)
     std::string altered = ReadFile(Path);
     altered[12 + 6 + 2 * 64 + 56] = 13;  // c.mdl's offset
     WriteFile(Path, altered);
-    EXPECT_FALSE(Pak->RenameFiles({{"progs\\d.mdl", info}}));
-    ASSERT_EQ(notices.Notices.size(), 1u);
-    EXPECT_EQ(notices.Notices[0].Text, "Can't rename to progs\\d.mdl: the file appears to have been altered\r\n");
+    EXPECT_EQ(ErrorOf([&] { Pak->RenameFiles({{"progs\\d.mdl", info}}); }), "File has be changed! reload.");
+    EXPECT_TRUE(notices.Notices.empty());
     EXPECT_EQ(ReadFile(Path), altered);
 }
 

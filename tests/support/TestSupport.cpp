@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include "containers/Errors.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -151,6 +155,17 @@ std::string FindFreedoomWad(const std::string& name)
             return candidate.string();
     }
     return "";
+}
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const EQuiverError& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
 }
 
 }  // namespace quiver::test

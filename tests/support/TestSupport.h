@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,8 @@ std::vector<std::string> FileNames(const std::filesystem::path& dir);
 std::vector<std::string> PathsBelow(const std::filesystem::path& dir);
 // count bytes of a repeating, position-dependent pattern, so misplaced data shows.
 std::string Pattern(std::size_t count, unsigned seed = 0);
+// The message of the EQuiverError that action throws; a test failure when it throws none.
+std::string ErrorOf(const std::function<void()>& action);
 // The path of one of Debian's freedoom WADs ("freedoom2.wad"), "" when not installed.
 std::string FindFreedoomWad(const std::string& name);
 
