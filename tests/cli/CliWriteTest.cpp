@@ -325,6 +325,41 @@ TEST_F(CliWriteTest, AReadOnlyContainerIsRefusedByEveryEdit)
     EXPECT_FALSE(Exists("pak0.~pa"));
 }
 
+// A file system mounted read only: every edit says so in the system's words, and none
+// says that a file it was about to make was not found.
+TEST_F(CliWriteTest, AReadOnlyFileSystemIsNamedAsSuch)
+{
+    QUIVER_SKIP_FOR_WINDOWS_CLI("mounting a file system is a Linux matter here");
+    fs::create_directories(dir.Path() / "ro");
+    Write("in/x.txt", "x");
+    Write("ro/c.pak", BuildPak({{"readme.txt", "r"}}));
+    // The container is put in place first, then the file system is made read only.
+    if (RunProgram("/bin/mount", {"--bind", dir.File("ro"), dir.File("ro")}, dir.Path().string()).Status != 0)
+        GTEST_SKIP() << "no file system can be mounted here (that needs the superuser)";
+    struct TUnmount {
+        std::string Path;
+        ~TUnmount() { RunProgram("/bin/umount", {Path}, "/"); }
+    } unmount{dir.File("ro")};
+    if (RunProgram("/bin/mount", {"-o", "remount,bind,ro", dir.File("ro")}, dir.Path().string()).Status != 0)
+        GTEST_SKIP() << "the mount could not be made read only";
+
+    TRunResult created = Run({"new", "pak", "ro/n.pak", "in/x.txt"});
+    EXPECT_EQ(created.Status, 1);
+    EXPECT_TRUE(Contains(created.Err, "ro/n.pak was not created: ")) << created.Err;
+    EXPECT_TRUE(Contains(created.Err, "Read-only file system")) << created.Err;
+    const std::vector<std::string> edits[] = {
+        {"add", "ro/c.pak", "in/x.txt"},
+        {"rename", "ro/c.pak", "readme.txt", "info.txt"},
+    };
+    for (const std::vector<std::string>& args : edits) {
+        TRunResult result = Run(args);
+        EXPECT_EQ(result.Status, 1) << args[0];
+        EXPECT_FALSE(Contains(result.Err, "File not found")) << result.Err;
+        EXPECT_TRUE(Contains(result.Err, "read only") || Contains(result.Err, "Read-only file system")) << result.Err;
+    }
+    EXPECT_FALSE(Exists("ro/n.pak"));
+}
+
 TEST_F(CliWriteTest, NewReplacesOnlyWhenItSucceedsAndNeverThroughALinkToNothing)
 {
     Write("mine.gob", "precious");

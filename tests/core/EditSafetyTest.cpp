@@ -272,6 +272,60 @@ TEST_F(EditSafetyTest, ACatchableSignalRemovesTheTemporaryFilesAtOnce)
     }
 }
 
+// Raises SIGTERM right after one of the calls that make a file beside the container,
+// before the exchange can arm the file's removal.
+class TSignallingFileSystem : public TSteppingFileSystem {
+public:
+    enum TWindow { AfterTemporaryFile, AfterSecondName, AfterCopyNamed };
+    explicit TSignallingFileSystem(TWindow window) : FWindow(window) { NoLinks = window == AfterCopyNamed; }
+
+    bool CreateNewFile(const std::string& path) override
+    {
+        bool made = TSteppingFileSystem::CreateNewFile(path);
+        if (made && FWindow == AfterTemporaryFile)
+            raise(SIGTERM);
+        return made;
+    }
+    platform::TLinkResult HardLink(const std::string& existing, const std::string& newPath) override
+    {
+        platform::TLinkResult result = TSteppingFileSystem::HardLink(existing, newPath);
+        if (result == platform::TLinkResult::Linked && FWindow == AfterSecondName)
+            raise(SIGTERM);
+        return result;
+    }
+    void Rename(const std::string& from, const std::string& to) override
+    {
+        TSteppingFileSystem::Rename(from, to);
+        if (FWindow == AfterCopyNamed && to.size() > 5 && to.compare(to.size() - 5, 5, ".prev") == 0)
+            raise(SIGTERM);
+    }
+
+private:
+    TWindow FWindow;
+};
+
+TEST_F(EditSafetyTest, ASignalRightAfterAFileIsMadeWaitsUntilItsRemovalIsArmed)
+{
+    const std::pair<TSignallingFileSystem::TWindow, const char*> windows[] = {
+        {TSignallingFileSystem::AfterTemporaryFile, "the temporary image made"},
+        {TSignallingFileSystem::AfterSecondName, "the second name made"},
+        {TSignallingFileSystem::AfterCopyNamed, "the copy of the previous file named"},
+    };
+    for (auto [window, name] : windows) {
+        SCOPED_TRACE(name);
+        Restore();
+        int ended = EndingSignalOf([&] {
+            auto container = OpenTestContainer(Path);
+            TSignallingFileSystem fileSystem(window);
+            Add(*container, fileSystem);
+        });
+        EXPECT_EQ(ended, SIGTERM);
+        EXPECT_EQ(ReadFile(Path), Original);
+        EXPECT_EQ(ReadFile(Backup), "older");
+        EXPECT_EQ(FileNames(dir.Path()), (Strings{"DARK.GOB", "DARK.~GO", "in"}));
+    }
+}
+
 TEST_F(EditSafetyTest, TheNextEditRemovesTheLeftoversOfItsContainerAlone)
 {
     Restore();
@@ -389,6 +443,65 @@ TEST_F(EditSafetyTest, AFailedEditInAStickyDirectoryLeavesNothingItCannotRemove)
         _exit(4);
     });
     ASSERT_EQ(ended, 0);
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasEditFiles());
+}
+
+// Runs action in a child process as the user nobody and gives the message of the error
+// it ends with, "" when it ends without one.
+std::string ErrorAsNobody(const std::function<void()>& action)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        close(pipeEnds[0]);
+        const uid_t nobody = 65534;
+        std::string message = "could not become nobody";
+        if (setgid(nobody) == 0 && setuid(nobody) == 0) {
+            message.clear();
+            try {
+                action();
+            } catch (const EQuiverError& error) {
+                message = DescribeError(error);
+            }
+        }
+        (void)!write(pipeEnds[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string message;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    return message;
+}
+
+// A directory that takes no new file still lets its container be locked, by the
+// container file itself; what then fails is said as the system said it.
+TEST_F(EditSafetyTest, ADirectoryThatTakesNoNewFileIsReportedAsSuch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "refusing a directory to a user needs another user; only the superuser can be one";
+    Restore();
+    fs::permissions(Path, fs::perms::all);
+    fs::permissions(dir.Path() / "in", fs::perms::all);
+    fs::permissions(NewFile, fs::perms::all);
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    std::string error = ErrorAsNobody([&] {
+        auto container = OpenTestContainer(Path);
+        TSteppingFileSystem fileSystem;
+        Add(*container, fileSystem);
+    });
+    fs::permissions(dir.Path(), fs::perms::owner_all);
+    EXPECT_EQ(error, Path + " was not changed: cannot create a temporary file in " + dir.Path().string() +
+                         "/ (File access denied)");
     EXPECT_EQ(ReadFile(Path), Original);
     EXPECT_FALSE(HasEditFiles());
 }
