@@ -21,4 +21,11 @@ cmake --build build-sanitize
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j2
 
+# What the core's threads share, under ThreadSanitizer: the tests whose threads use one
+# container or list at once (ContainerThreads).
+cmake -S . -B build-threads -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIVER_SANITIZE_THREAD=ON -DQUIVER_BUILD_GUI=OFF \
+  -DQUIVER_BUILD_BENCH=OFF -DQUIVER_FORMAT_CHECK=OFF
+cmake --build build-threads --target quiver_core_tests
+TSAN_OPTIONS=halt_on_error=1 build-threads/tests/quiver_core_tests --gtest_filter='ContainerThreads.*'
+
 bash scripts/test-windows.sh

@@ -278,7 +278,7 @@ TEST(ContainerIndex, ManyEntriesKeepOrderFirstMatchAndDirectoryListings)
 
 // The window browses while a job looks entries up in the same list: both may build the
 // lazy indexes at once.
-TEST(ContainerIndex, TwoThreadsLookingUpAtOnceFindWhatOneFinds)
+TEST(ContainerThreads, TwoThreadsLookingUpAtOnceFindWhatOneFinds)
 {
     TFileList files;
     constexpr std::size_t count = 50000;
@@ -296,6 +296,32 @@ TEST(ContainerIndex, TwoThreadsLookingUpAtOnceFindWhatOneFinds)
     lookUp(0);
     other.join();
     EXPECT_EQ(wrong.load(), 0u);
+}
+
+// The window's file watcher asks whether its container changed while a job's rebuild
+// renews the change snapshot after each step of its own. Run by the thread-checking
+// build, which reports any access the two make to the snapshot unguarded.
+TEST(ContainerThreads, TheChangeSnapshotIsAskedWhileAnEditRenewsIt)
+{
+    TTempDir dir;
+    std::string path = dir.File("DARK.GOB");
+    WriteFile(path, BuildTestContainer({{"A.TXT", "a"}}, false));
+    auto container = OpenTestContainer(path);
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        while (!done.load())
+            (void)container->FileChanged();
+    });
+    // A second name and its removal move the file's change time, as a rebuild's do.
+    for (int i = 0; i < 200; ++i) {
+        std::filesystem::create_hard_link(path, dir.File("second"));
+        container->AcceptOwnChange();
+        std::filesystem::remove(dir.File("second"));
+        container->AcceptOwnChange();
+    }
+    done = true;
+    watcher.join();
+    EXPECT_FALSE(container->FileChanged());
 }
 
 TEST(ContainerIndex, AReservedIndexFindsWhatAGrownOneFinds)
