@@ -154,6 +154,7 @@ int RunExport(TCommandContext& context)
     const TArguments& args = context.Args;
     args.RequireOperands(1);
     std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
+    context.NoteDamage(*container);
     const std::string* given = args.Value("--directory");
     std::string dir = given != nullptr ? *given : ".";
     if (!DirectoryExists(dir))
