@@ -150,7 +150,7 @@ unsafe names and existing files hold alike.
                             by its full name, else a file; by default each picture
                             takes the container's palette nearest to it by directory
                             (PLAYPAL, gfx\palette.lmp, a .PAL, PLTT or .CMP), and
-                            grey levels when it has none
+                            grey levels when it has none or it does not decode
   --overwrite               replace existing files
   --json                    print what became of each entry
 
@@ -160,7 +160,9 @@ they are. Sounds: Doom DMX sounds, Creative Voice (VOC) and WAV files.
 
 A matching entry that is no picture or sound, or whose data does not decode, is
 reported on standard error and left out; the others are still converted, and the
-exit status is 1.
+exit status is 1. Pictures in grey levels for want of a palette are written; a
+warning on standard error says why, once for each palette, and leaves the exit
+status as it is.
 
 --json prints an array with one object per entry reported: "index", "name", "type"
 (what the entry was taken for), "format" ("png", "wav" or null), "file" (the path
