@@ -444,12 +444,19 @@ void TQuiverForm::CreateComponents()
 
     StatusPanel = new QLabel(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    // One panel, 150 pixels at least; being the last, it runs on to the right edge
-    // so the longer count text is not cut.
+    // One panel, 150 pixels at least, as wide as the longer count text needs.
     StatusPanel->setMinimumWidth(150);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setFixedHeight(21);
-    statusBar()->addWidget(StatusPanel, 1);
+    statusBar()->addWidget(StatusPanel);
+    // The damage holds for as long as the container is open, so it stands beside the
+    // counts rather than in their place, and takes the room after them. A long one is
+    // cut rather than widening the window; its tooltip holds it whole.
+    DamagePanel = new QLabel(this);
+    DamagePanel->setObjectName(QStringLiteral("DamagePanel"));
+    DamagePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    DamagePanel->hide();
+    statusBar()->addWidget(DamagePanel, 1);
     SelectionPanel = new QLabel(this);
     SelectionPanel->setObjectName(QStringLiteral("SelectionPanel"));
     KindPanel = new QLabel(this);
@@ -914,6 +921,7 @@ void TQuiverForm::OpenContainer(const QString& path)
     Container.reset();
     // The counts went with the list they counted.
     StatusPanel->clear();
+    ShowDamage();
     statusBar()->clearMessage();
     SelectionPanel->clear();
     KindPanel->clear();
@@ -1149,8 +1157,24 @@ bool TQuiverForm::TreeShown() const
     return !TVDirs->isHidden();
 }
 
+void TQuiverForm::ShowDamage()
+{
+    const QString damage = Container && !Container->Damage().empty()
+                               ? FileSystemName(DamagedText(Container->GetShortName(), Container->Damage()))
+                               : QString();
+    // Only a change touches the panel: the status bar hides it under a message, and
+    // shows it again after.
+    if (damage == DamagePanel->text())
+        return;
+    DamagePanel->setText(damage);
+    DamagePanel->setToolTip(damage);
+    DamagePanel->setVisible(!damage.isEmpty());
+}
+
 void TQuiverForm::UpdateStatusBar()
 {
+    // A listing may have read the container again: its damage goes with the counts.
+    ShowDamage();
     if (TreeShown())
         StatusPanel->setText(QStringLiteral("%1 File(s) in directory (%2 in file)")
                                  .arg(LVDir->Count())

@@ -72,6 +72,8 @@ public:
 
     QMenu* PopupMenu1;
     QLabel* StatusPanel;
+    // After the counts, while the container open was read only in part: its damage.
+    QLabel* DamagePanel;
     // Beside the counts: the selected entries and their size; the kind, and whether it
     // can be changed.
     QLabel* SelectionPanel;
@@ -126,6 +128,7 @@ public:
     std::string NodePath(const QTreeWidgetItem* node) const;
     void TVDirsChange(QTreeWidgetItem* node);
     void UpdateStatusBar();
+    void ShowDamage();
     void UpdateSelectionStatus();
 
     void Openanothercontainer1Click();

@@ -8,6 +8,7 @@
 #include "containers/Opener.h"
 #include "containers/Platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -149,7 +150,7 @@ unsafe names and existing files hold alike.
                             by its full name, else a file; by default each picture
                             takes the container's palette nearest to it by directory
                             (PLAYPAL, gfx\palette.lmp, a .PAL, PLTT or .CMP), and
-                            grey levels when it has none
+                            grey levels when it has none or it does not decode
   --overwrite               replace existing files
   --json                    print what became of each entry
 
@@ -159,7 +160,9 @@ they are. Sounds: Doom DMX sounds, Creative Voice (VOC) and WAV files.
 
 A matching entry that is no picture or sound, or whose data does not decode, is
 reported on standard error and left out; the others are still converted, and the
-exit status is 1.
+exit status is 1. Pictures in grey levels for want of a palette are written; a
+warning on standard error says why, once for each palette, and leaves the exit
+status as it is.
 
 --json prints an array with one object per entry reported: "index", "name", "type"
 (what the entry was taken for), "format" ("png", "wav" or null), "file" (the path
@@ -295,6 +298,12 @@ need a file on disk. Names inside containers separate directories with "\".
 Options may stand anywhere after the command; "--" ends them. Run
 "quiver-cli COMMAND --help" for a command's options and output.
 
+A container whose directory is damaged but can be read in part (a negative entry
+count, an LFD cut short) is read up to the damage: a command that reads it shows or
+writes what lies before, then reports the damage on standard error ("res.lfd is
+damaged: ...") and its exit status is 1. "check" reports it as a problem; commands
+that change a container refuse it.
+
 Exit status: 0 on success, 1 when the operation failed, 2 for wrong usage.
 )";
 
@@ -343,6 +352,23 @@ private:
     TNoticeSink* FPrevious;
 };
 
+// The damage of the containers a command read, and of those it opened on the way to a
+// nested one, once each: what lay before it was shown, but not all the container holds,
+// so a command that succeeded otherwise fails.
+int ReportDamage(std::FILE* err, std::vector<std::string> damage, int status)
+{
+    for (std::string& onTheWay : OpenContainersDamage())
+        damage.push_back(std::move(onTheWay));
+    std::vector<std::string> reported;
+    for (const std::string& message : damage) {
+        if (std::find(reported.begin(), reported.end(), message) != reported.end())
+            continue;
+        std::fprintf(err, "%s\n", message.c_str());
+        reported.push_back(message);
+    }
+    return reported.empty() || status != esSuccess ? status : esFailure;
+}
+
 void PrintUsageError(std::FILE* err, const std::string& message, const char* command)
 {
     std::fprintf(err, "quiver-cli: %s\n", message.c_str());
@@ -359,6 +385,12 @@ void TCommandContext::Report(const std::string& message) const
     Progress.Hide();
     std::fputs(message.c_str(), Err);
     std::fputc('\n', Err);
+}
+
+void TCommandContext::NoteDamage(const TContainerFile& container) const
+{
+    if (!container.Damage().empty())
+        Damage.push_back(DamagedText(container.Path(), container.Damage()));
 }
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
@@ -397,6 +429,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         platform::CancelOnInterrupt(work.CancelRequested);
     TWorkScope workScope(work);
     int status = esFailure;
+    std::vector<std::string> damage;
     try {
         TArguments arguments(std::vector<std::string>(args.begin() + 1, args.end()), command->Options);
         if (arguments.HelpAsked()) {
@@ -405,7 +438,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
             return esSuccess;
         }
         TProgress progress(err, TProgress::StandardErrorIsTerminal());
-        TCommandContext context{arguments, output, err, progress};
+        TCommandContext context{arguments, output, err, progress, damage};
         status = command->Run(context);
         progress.End();
         output.Flush();
@@ -428,6 +461,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         std::fprintf(err, "%s\n", DescribeError(error).c_str());
         status = esFailure;
     }
+    status = ReportDamage(err, std::move(damage), status);
     // Containers opened for nested paths hold files open; close them before leaving.
     ClearOpenContainers();
     return status;

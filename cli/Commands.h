@@ -3,23 +3,29 @@
 #include "cli/Arguments.h"
 #include "cli/Output.h"
 #include "cli/Progress.h"
+#include "containers/Container.h"
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quiver::cli {
 
-// What a command works with: its arguments, standard output, standard error and the
-// progress line.
+// What a command works with: its arguments, standard output, standard error, the
+// progress line, and the damage of the containers it read.
 struct TCommandContext {
     const TArguments& Args;
     TOutput& Out;
     std::FILE* Err;
     TProgress& Progress;
+    std::vector<std::string>& Damage;
 
     // A problem that does not stop the command, on standard error.
     void Report(const std::string& message) const;
+    // For a command that read container: it goes on with what lies before the damage,
+    // which is reported on standard error when it ends and fails it.
+    void NoteDamage(const TContainerFile& container) const;
 };
 
 // The number an option such as --index gives: a position in directory order, from 0.

@@ -14,8 +14,10 @@
 #include "decoders/Preview.h"
 #include "decoders/Sounds.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quiver::cli {
 
@@ -81,16 +83,19 @@ public:
         if (source.Data.CutShort())
             throw EQuiverError(name + ": too large to convert (" + ShortSize(source.Data.FullSize) + ")");
         std::vector<std::uint8_t> bytes;
+        TPaletteUse used;
         try {
             if (type == etPng)
                 bytes = std::move(source.Data.Bytes);
             else if (ConversionOf(type) == cvPng)
-                bytes = EncodePng(DecodeSourcePicture(source, FPalette ? &*FPalette : nullptr));
+                bytes = EncodePng(DecodeSourcePicture(source, FPalette ? &*FPalette : nullptr, &used));
             else
                 bytes = EncodeWav(DecodeSound(type, source.Data.View()));
         } catch (const EDecodeError& error) {
             throw EQuiverError(name + ": not converted: " + error.what());
         }
+        if (used.Grey())
+            WarnGrey(used);
         file.Fwrite(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     }
 
@@ -114,6 +119,22 @@ public:
     }
 
 private:
+    // A picture in grey levels is still written, and the export still succeeds; why it
+    // lacks its colours is said once for all the pictures of one palette.
+    void WarnGrey(const TPaletteUse& used)
+    {
+        if (std::find(FGreyPalettes.begin(), FGreyPalettes.end(), used.Name) != FGreyPalettes.end())
+            return;
+        FGreyPalettes.push_back(used.Name);
+        if (used.Name.empty())
+            FContext.Report(PrintableName(FContainer.Path()) +
+                            " holds no palette; its pictures are in grey levels (--palette names one)");
+        else
+            FContext.Report(PrintableName(used.Name) + ": " + used.Reason +
+                            "; the pictures that take their colours from it are in grey levels (--palette names "
+                            "another)");
+    }
+
     void Fail(std::size_t position, const std::string& message)
     {
         FContext.Report(message);
@@ -145,6 +166,8 @@ private:
     bool FJson;
     bool FFailed = false;
     bool FFirst = true;
+    // The palettes already said to be missing or damaged; "" for none at all.
+    std::vector<std::string> FGreyPalettes;
 };
 
 }  // namespace
@@ -154,6 +177,7 @@ int RunExport(TCommandContext& context)
     const TArguments& args = context.Args;
     args.RequireOperands(1);
     std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
+    context.NoteDamage(*container);
     const std::string* given = args.Value("--directory");
     std::string dir = given != nullptr ? *given : ".";
     if (!DirectoryExists(dir))

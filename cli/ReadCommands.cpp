@@ -102,6 +102,7 @@ int RunInfo(TCommandContext& context)
     context.Args.RequireOperands(1, 1);
     const std::string& path = context.Args.Operand(0);
     std::unique_ptr<TContainerFile> container = CreateContainer(path);
+    context.NoteDamage(*container);
     const TContainerKindInfo* kind = FindContainerKind(GetContainerType(path));
     bool writable = kind != nullptr && kind->Creator != nullptr;
     std::int64_t size = ContainerFileSize(path);
@@ -143,7 +144,8 @@ int RunList(TCommandContext& context)
         }
         ++index;
     };
-    VisitContainerEntries(context.Args.Operand(0), row);
+    // The entries before any damage are listed, and the container read tells the damage.
+    context.NoteDamage(*VisitContainerEntries(context.Args.Operand(0), row));
     if (json)
         out << (first ? "[]\n" : "\n]\n");
     return esSuccess;
@@ -158,6 +160,7 @@ int RunCat(TCommandContext& context)
         args.RequireOperands(1, 1);
         std::size_t position = ParseIndex(*index);
         container = CreateContainer(args.Operand(0));
+        context.NoteDamage(*container);
         std::size_t count = container->Files().Count();
         if (position >= count)
             throw EQuiverError("There is no entry " + std::to_string(position) + ": " + args.Operand(0) + " holds " +
@@ -165,6 +168,7 @@ int RunCat(TCommandContext& context)
         entry = container->OpenFilebyFI(container->Files().Info(position));
     } else if (args.Operands().size() == 2) {
         container = CreateContainer(args.Operand(0));
+        context.NoteDamage(*container);
         entry = container->OpenFile(args.Operand(1));
     } else {
         args.RequireOperands(1, 2);
@@ -183,6 +187,7 @@ int RunExtract(TCommandContext& context)
     const TArguments& args = context.Args;
     args.RequireOperands(1);
     std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
+    context.NoteDamage(*container);
     const std::string* given = args.Value("--directory");
     std::string dir = given != nullptr ? *given : ".";
     if (!DirectoryExists(dir))
@@ -232,8 +237,9 @@ int RunCheck(TCommandContext& context)
     } catch (const std::exception& error) {
         problems.push_back(DescribeError(error));
     }
+    // Reported here as one of the problems, on standard output, rather than noted.
     if (container && !container->Damage().empty())
-        problems.push_back(container->Path() + " is damaged: " + container->Damage());
+        problems.push_back(DamagedText(container->Path(), container->Damage()));
     if (container) {
         const TFileList& files = container->Files();
         for (std::size_t i = 0; i < files.Count(); ++i) {

@@ -391,7 +391,7 @@ void TContainerFile::AddFile(const std::string& path)
 void TContainerFile::RefuseIfDamaged() const
 {
     if (!FDamage.empty())
-        throw EQuiverError(FPath + " is damaged: " + FDamage);
+        throw EQuiverError(DamagedText(FPath, FDamage));
 }
 
 void TContainerFile::ClearLists()

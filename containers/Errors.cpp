@@ -34,6 +34,11 @@ EInOutError::EInOutError(int errorCode, std::string fileName)
 {
 }
 
+std::string DamagedText(const std::string& name, const std::string& damage)
+{
+    return name + " is damaged: " + damage;
+}
+
 namespace {
 
 // A path of thousands of bytes would fill the screen: its start and its end say enough.

@@ -29,6 +29,10 @@ public:
 // and disks may hold, are shown as \xNN; a name too long for the system is shortened.
 std::string DescribeError(const std::exception& error);
 
+// The one wording of a container's damage, as errors, listings and the window give it:
+// "<name> is damaged: <damage>".
+std::string DamagedText(const std::string& name, const std::string& damage);
+
 // Error codes in the Windows numbering the messages are keyed by.
 enum : int {
     ioFileNotFound = 2,

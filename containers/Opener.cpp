@@ -247,6 +247,16 @@ std::size_t OpenContainersCount()
     return OpenContainers().size();
 }
 
+std::vector<std::string> OpenContainersDamage()
+{
+    std::lock_guard<std::recursive_mutex> lock(OpenContainersLock);
+    std::vector<std::string> damage;
+    for (const TCachedContainer& entry : OpenContainers())
+        if (!entry.Container->Damage().empty())
+            damage.push_back(DamagedText(entry.Container->Path(), entry.Container->Damage()));
+    return damage;
+}
+
 void ClearOpenContainers()
 {
     std::lock_guard<std::recursive_mutex> lock(OpenContainersLock);

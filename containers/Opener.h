@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quiver {
 
@@ -46,6 +47,9 @@ std::unique_ptr<TDiskFile> CreateDiskFile(const std::string& path);
 // The cache of containers opened for nested paths, at most this many.
 inline constexpr std::size_t MaxOpenContainers = 11;
 std::size_t OpenContainersCount();
+// What is wrong with each of them that was read in part, as DamagedText words it: an
+// entry read through a damaged container may be all that was found of it.
+std::vector<std::string> OpenContainersDamage();
 // Destroys every cached container; called at program end.
 void ClearOpenContainers();
 

@@ -23,21 +23,22 @@ std::string PartShown(std::size_t shown, std::int64_t fullSize)
     return "; the first " + ShortSize(static_cast<std::int64_t>(shown)) + " of " + ShortSize(fullSize) + " shown";
 }
 
-TPalette PaletteOf(const TPreviewSource& source, const TChosenPalette* chosen, std::string& name)
+TPalette PaletteOf(const TPreviewSource& source, const TChosenPalette* chosen, TPaletteUse& used)
 {
     if (chosen != nullptr) {
-        name = "palette " + chosen->Name;
+        used = {chosen->Name, ""};
         return chosen->Colors;
     }
     if (source.PaletteName.empty()) {
-        name = "grey levels (no palette found)";
+        used = {"", "no palette found"};
         return TPalette::Grey();
     }
-    name = "palette " + source.PaletteName;
+    used = {source.PaletteName, ""};
     try {
         return DecodePalette(source.PaletteType, source.PaletteData.View());
     } catch (const EDecodeError& error) {
-        name = "grey levels (" + source.PaletteName + ": " + error.what() + ")";
+        // A picture in grey levels still shows its shapes: better than none.
+        used.Reason = error.what();
         return TPalette::Grey();
     }
 }
@@ -61,11 +62,10 @@ void ShowAsText(const TPreviewSource& source, TPreview& preview)
 
 void ShowPicture(const TPreviewSource& source, const TChosenPalette* chosen, TPreview& preview)
 {
-    std::string paletteName;
-    preview.Image = DecodeSourcePicture(source, chosen, &paletteName);
+    preview.Image = DecodeSourcePicture(source, chosen, &preview.Palette);
     preview.Kind = pvPicture;
     preview.Details = std::to_string(preview.Image.Width) + " \u00d7 " + std::to_string(preview.Image.Height) + ", " +
-                      paletteName;
+                      preview.Palette.Caption();
 }
 
 // The palette's colours as a 16 x 16 picture, one pixel each, index 0 at the top left.
@@ -172,12 +172,19 @@ TPreview DecodePreview(const TPreviewSource& source, const TChosenPalette* chose
     return preview;
 }
 
-TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* chosen, std::string* paletteName)
+std::string TPaletteUse::Caption() const
 {
-    std::string name;
-    const TPalette palette = PaletteOf(source, chosen, name);
-    if (paletteName != nullptr)
-        *paletteName = std::move(name);
+    if (!Grey())
+        return "palette " + Name;
+    return "grey levels (" + (Name.empty() ? Reason : Name + ": " + Reason) + ")";
+}
+
+TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* chosen, TPaletteUse* used)
+{
+    TPaletteUse use;
+    const TPalette palette = PaletteOf(source, chosen, use);
+    if (used != nullptr)
+        *used = std::move(use);
     return DecodePicture(source.Type, source.Data.View(), palette);
 }
 

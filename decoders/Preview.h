@@ -51,6 +51,21 @@ struct TChosenPalette {
     std::string Name;
 };
 
+// The palette a picture was decoded in. Grey levels stand in for a container without a
+// palette and for a palette that does not decode; the front ends say so, each in its
+// own place, so the reason is kept rather than told.
+struct TPaletteUse {
+    // The palette entry, or the one the user picked; "" when the container has none.
+    std::string Name;
+    // Why grey levels were used: "no palette found", or why Name does not decode; ""
+    // when its colours were.
+    std::string Reason;
+
+    bool Grey() const { return !Reason.empty(); }
+    // "palette PLAYPAL", "grey levels (no palette found)", "grey levels (PLAYPAL: ...)".
+    std::string Caption() const;
+};
+
 enum TPreviewKind {
     pvPicture,         // Image
     pvForeignPicture,  // the source's bytes, for an image library (PNG, BMP, JPEG, GIF, TGA)
@@ -67,6 +82,8 @@ struct TPreview {
     std::string Text;
     // One line about what is shown: its size, palette, length or encoding.
     std::string Details;
+    // A picture's palette, which Details names.
+    TPaletteUse Palette;
     // Why the entry is shown as a hex dump although its type promised more.
     std::string Problem;
 };
@@ -74,9 +91,8 @@ struct TPreview {
 TPreview DecodePreview(const TPreviewSource& source, const TChosenPalette* chosen = nullptr);
 
 // The picture of an entry CanDecodePicture takes, in the chosen palette, else in the
-// container's: fails with EDecodeError. paletteName, when given, says which palette.
-TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* chosen,
-                           std::string* paletteName = nullptr);
+// container's: fails with EDecodeError. used, when given, says which palette.
+TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* chosen, TPaletteUse* used = nullptr);
 
 // What an entry of a type converts to for use outside the game.
 enum TConversion { cvNone, cvPng, cvWav };

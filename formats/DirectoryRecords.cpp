@@ -69,7 +69,7 @@ std::string NegativeCountDamage(const std::string& what, std::int64_t value)
 
 void FailDamaged(const std::string& path, const std::string& damage)
 {
-    throw EQuiverError(path + " is damaged: " + damage);
+    throw EQuiverError(DamagedText(path, damage));
 }
 
 void CheckWithinFile(const std::string& path, const std::string& what, std::int64_t offset, std::int64_t length,

@@ -9,7 +9,9 @@
 //    0            map block header: "RMAP", "resource" (no zero byte), 16 * N
 //   16            map data: a copy of each resource's block header, in order
 //   16 + 16 * N   the N resource blocks, each a block header and its data
-// Readers walk the blocks and skip the map wherever it stands.
+// Readers walk the blocks and skip the map wherever it stands. A map at the start lists
+// the blocks that follow: a count they do not match, like bytes too few for a header at
+// the end, is damage, as a file cut at a block boundary leaves it.
 
 #include "formats/Lfd.h"
 
@@ -76,6 +78,12 @@ void PutBlockHeader(unsigned char* header, std::string_view stored, std::int64_t
     PutLE32(header + 12, static_cast<std::int32_t>(size));
 }
 
+// "1 resource", "3 resources".
+std::string Plural(std::int64_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace
 
 std::string ExtToType(const std::string& extension)
@@ -112,15 +120,28 @@ std::unique_ptr<TContainerCreator> TFLDDirectory::GetContainerCreator(const std:
 void TFLDDirectory::ReadDirectory(TFile& file)
 {
     const std::int64_t fileSize = file.Fsize();
+    if (fileSize == 0) {
+        NoteDamage("the file is empty");
+        return;
+    }
     TForwardReader blocks(file, fileSize);
     std::string name;  // one buffer for every entry's name
+    // The resource map at the start lists the blocks that follow; a file that does not
+    // start with one has no count to keep to (-1).
+    std::int64_t listed = -1;
+    std::int64_t found = 0;
     // Every pass advances by at least a header and never past the end, so the walk ends.
+    // Damage ends it too: the blocks before are still listed; what follows cannot be found.
     std::int64_t position = 0;
-    while (fileSize - position >= BlockHeaderSize) {
+    while (position < fileSize) {
+        if (fileSize - position < BlockHeaderSize) {
+            NoteDamage("the file ends inside the block header at offset " + std::to_string(position) + " (" +
+                       std::to_string(fileSize - position) + " of " + std::to_string(BlockHeaderSize) + " bytes)");
+            return;
+        }
         const unsigned char* header = blocks.At(position, BlockHeaderSize, "a block header");
         const std::int64_t dataStart = position + BlockHeaderSize;
         const std::int64_t size = GetLE32(header + 12);
-        // The blocks before are still listed; what follows cannot be found.
         if (size < 0) {
             NoteDamage("the block at offset " + std::to_string(position) + " has the negative size " +
                        std::to_string(size));
@@ -133,14 +154,26 @@ void TFLDDirectory::ReadDirectory(TFile& file)
         }
         std::string_view type = NameField(header, TypeLength);
         std::string_view resource = NameField(header + TypeLength, NameLength);
-        if (!(SameText(resource, "Resource") && SameText(type, "RMAP"))) {
+        if (SameText(resource, "Resource") && SameText(type, "RMAP")) {
+            if (position == 0)
+                listed = size;
+        } else {
             name.assign(resource);
             name += '.';
             name += type;
             AddEntry(name, size, dataStart);
+            ++found;
         }
         position = dataStart + size;
     }
+    if (listed < 0)
+        return;
+    if (listed % BlockHeaderSize != 0)
+        NoteDamage("its resource map of " + std::to_string(listed) + " bytes is no whole number of " +
+                   std::to_string(BlockHeaderSize) + "-byte block headers");
+    else if (listed / BlockHeaderSize != found)
+        NoteDamage("its resource map lists " + Plural(listed / BlockHeaderSize, "resource", "resources") + ", but " +
+                   Plural(found, "block follows", "blocks follow"));
 }
 
 TLFDCreator::TLFDCreator(const std::string& path)

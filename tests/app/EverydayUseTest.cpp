@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Opener.h"
+#include "containers/Paths.h"
 #include "containers/Rebuild.h"
 #include "formats/FormatTestSupport.h"
 #include "support/ContainerBytes.h"
@@ -461,6 +462,67 @@ private slots:
         QTest::keyClick(ShownView(form), Qt::Key_F5);
         QCOMPARE(dialogs.Messages.size(), 2);
         QCOMPARE(form.StatusPanel->text(), QString());
+    }
+
+    void ADamagedContainerSaysSoBesideTheCounts_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("counts");
+        auto row = [](const char* label, const char* file, const std::string& bytes, const char* damage,
+                      const char* counts) {
+            QTest::newRow(label) << Q(file) << QByteArray::fromStdString(bytes) << Q(damage) << Q(counts);
+        };
+        row("GOB count", "DARK.GOB", TByteBuilder().Str("GOB\n").LE32(8).LE32(-4).Text(),
+            "DARK.GOB is damaged: its entry count -4 is negative", "0 File(s)");
+        row("WAD count", "doom.wad", TByteBuilder().Str("PWAD").LE32(-1).LE32(12).Text(),
+            "doom.wad is damaged: its entry count -1 is negative", "0 File(s)");
+        row("PAK length", "pak0.pak", TByteBuilder().Str("PACK").LE32(12).LE32(-64).Text(),
+            "pak0.pak is damaged: its directory length -64 is negative", "0 File(s) in directory (0 in file)");
+        const std::string lfd = BuildLfd({{"one.TEXT", "abc"}, {"two.TEXT", "de"}});
+        row("LFD cut", "empire.lfd", lfd.substr(0, lfd.size() - 18),
+            "empire.lfd is damaged: its resource map lists 2 resources, but 1 block follows", "1 File(s)");
+    }
+
+    // Opened or read again, a container read only in part says so in the status bar,
+    // beside the counts of what lies before the damage.
+    void ADamagedContainerSaysSoBesideTheCounts()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, damage);
+        QFETCH(QString, counts);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        const std::string path = Disk(file.toStdString(), bytes.toStdString());
+        form.OpenContainer(Q(path));
+        QVERIFY(form.Container);
+        QCOMPARE(form.StatusPanel->text(), counts);
+        QVERIFY(form.StatusPanel->isVisible());
+        QVERIFY(form.StatusPanel->width() >= 150);
+        QCOMPARE(form.DamagePanel->text(), damage);
+        QVERIFY(form.DamagePanel->isVisible());
+        QVERIFY(dialogs.Messages.isEmpty());
+
+        // Repaired and read again by F5: nothing more to say.
+        const ContainerKind kind = form.Container->Kind();
+        WriteFile(path, ReadFile(Make(kind, "sound" + ExtensionOf(path), {{"A", "1"}})));
+        QTest::keyClick(ShownView(form), Qt::Key_F5);
+        QCOMPARE(form.LVDir->Count(), 1);
+        QVERIFY(!form.DamagePanel->isVisible());
+
+        // Damaged by another program: read again, and said so once its message is gone.
+        WriteFile(path, bytes.toStdString());
+        QTRY_COMPARE(form.DamagePanel->text(), damage);
+        QVERIFY(form.statusBar()->currentMessage().endsWith(QStringLiteral("has been read again")));
+        form.statusBar()->clearMessage();
+        QVERIFY(form.DamagePanel->isVisible());
+        QCOMPARE(form.StatusPanel->text(), counts);
+
+        form.OpenContainer(Q(Make(ckGOB, "other.gob", {{"A.TXT", "a"}})));
+        QVERIFY(!form.DamagePanel->isVisible());
     }
 
     void TheRecentListHoldsAbsolutePaths()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -40,10 +41,10 @@ private:
     TTempDir FDir;
     TScriptedDialogs FDialogs;
 
-    void Open(TQuiverForm& form)
+    void Open(TQuiverForm& form, const std::string& playpal = Playpal())
     {
         const std::string path = FDir.File("mod.wad");
-        WriteFile(path, BuildWad({{"PLAYPAL", Playpal()},
+        WriteFile(path, BuildWad({{"PLAYPAL", playpal},
                                   {"F_START", ""},
                                   {"FLOOR", std::string(64 * 64, '\x09')},
                                   {"F_END", ""},
@@ -91,6 +92,24 @@ private slots:
         // Two entries selected: nothing to preview.
         QTest::keyClick(form.LVDir->ReportView(), Qt::Key_Up, Qt::ShiftModifier);
         QTRY_VERIFY(!form.Preview->ShownKind());
+    }
+
+    // Shapes in grey levels are better than no picture, but the caption says why.
+    void APictureWhosePaletteIsCutShortIsGreyAndTheCaptionSaysWhy()
+    {
+        TQuiverForm form;
+        Open(form, std::string(100, '\x20'));
+        Click(form, 2);
+        QTRY_COMPARE(form.Preview->ShownKind(), std::optional<TPreviewKind>(pvPicture));
+        QCOMPARE(form.Preview->ShownImage().pixelColor(10, 10), QColor(9, 9, 9));
+        QCOMPARE(form.Preview->DetailsText(),
+                 QStringLiteral("64 \u00d7 64, grey levels (PLAYPAL: Doom PLAYPAL is damaged: its 100 bytes end "
+                                "inside its first palette (768 bytes at offset 0))"));
+        // And offers a palette to pick.
+        bool offered = false;
+        for (const QPushButton* button : form.Preview->findChildren<QPushButton*>())
+            offered |= button->text() == QStringLiteral("Palette from File...") && button->isVisible();
+        QVERIFY(offered);
     }
 
     void APreviewTheSelectionHasLeftIsNeverShown()

@@ -173,6 +173,54 @@ TEST_F(CliExportTest, MasksFormatPaletteAndExistingFiles)
     EXPECT_TRUE(Contains(badFormat.Err, "--format takes png or wav")) << badFormat.Err;
 }
 
+// Without the container's palette the pictures are still written, in grey levels, and
+// why is said once on standard error; that alone does not fail the export.
+TEST_F(CliExportTest, PicturesWithoutTheirPaletteAreGreyAndSayWhyOnce)
+{
+    const std::string flat(64 * 64, '\x05');
+    const std::vector<TNamedData> flats = {{"F_START", ""}, {"FLAT1", flat}, {"FLAT2", flat}, {"F_END", ""}};
+    auto wad = [&](const std::vector<TNamedData>& before) {
+        std::vector<TNamedData> lumps = before;
+        lumps.insert(lumps.end(), flats.begin(), flats.end());
+        return BuildWad(lumps);
+    };
+    WriteFile(dir.File("short.wad"), wad({{"PLAYPAL", std::string(100, '\x20')}}));
+    WriteFile(dir.File("bare.wad"), wad({}));
+    WriteFile(dir.File("picked.bin"), std::string(768, '\x90'));
+    struct Case {
+        std::vector<std::string> Args;
+        const char* Warning;  // "" for none
+        std::uint8_t Level;   // of index 5, in red, green and blue
+    };
+    const Case cases[] = {
+        {{"short.wad"},
+         "PLAYPAL: Doom PLAYPAL is damaged: its 100 bytes end inside its first palette (768 bytes at offset 0); the "
+         "pictures that take their colours from it are in grey levels (--palette names another)\n",
+         5},
+        {{"bare.wad"}, "bare.wad holds no palette; its pictures are in grey levels (--palette names one)\n", 5},
+        {{"short.wad", "--palette", "picked.bin"}, "", 0x90},
+        {{"bare.wad", "--json"},
+         "bare.wad holds no palette; its pictures are in grey levels (--palette names one)\n",
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args[0] + " " + std::to_string(c.Args.size()));
+        fs::remove_all(dir.Path() / "out");
+        fs::create_directory(dir.Path() / "out");
+        std::vector<std::string> args = {"export", "-C", "out"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        TRunResult result = Run(args);
+        EXPECT_EQ(result.Status, 0);
+        EXPECT_EQ(result.Err, c.Warning);
+        for (const char* name : {"FLAT1.png", "FLAT2.png"}) {
+            const TPng png = ReadPng(Out(name));
+            EXPECT_EQ(png.At(3, 3)[0], c.Level) << name;
+            EXPECT_EQ(png.At(3, 3)[1], c.Level) << name;
+            EXPECT_EQ(png.At(3, 3)[2], c.Level) << name;
+        }
+    }
+}
+
 // The encoder of builds without libpng (Windows), read back by libpng: pixels of both
 // layouts, and rows that need more than one stored block.
 TEST(UncompressedPng, ReadsBackAsThePicture)

@@ -451,5 +451,87 @@ TEST_F(CliTest, CheckReportsEveryProblemAndTheVerdict)
     EXPECT_EQ(Run({"list", "chain.lfd"}).Out, "3\tone.TEXT\n") << "the blocks before the damage are still listed";
 }
 
+// A directory read in part: every reading command shows what lies before the damage,
+// then reports it on standard error, once, and fails.
+TEST_F(CliTest, EveryReadingCommandShowsWhatLiesBeforeTheDamageThenReportsItAndFails)
+{
+    const std::vector<TNamedData> blocks = {{"one.TEXT", "abc"}, {"two.TEXT", "de"}};
+    const std::string lfd = BuildLfd(blocks);
+    TByteBuilder negativeBlock;
+    negativeBlock.Str("TEXT").Fixed("one", 8).LE32(3).Str("abc").Str("TEXT").Fixed("two", 8).LE32(-1).Str("hidden");
+    struct Case {
+        const char* File;
+        std::string Bytes;
+        const char* Damage;
+        std::vector<TNamedData> Listed;
+    };
+    const Case cases[] = {
+        {"count.gob", TByteBuilder().Str("GOB\n").LE32(8).LE32(-4).Text(), "its entry count -4 is negative", {}},
+        {"count.wad", TByteBuilder().Str("PWAD").LE32(-1).LE32(12).Text(), "its entry count -1 is negative", {}},
+        {"length.pak",
+         TByteBuilder().Str("PACK").LE32(12).LE32(-64).Text(),
+         "its directory length -64 is negative",
+         {}},
+        {"count.goo",
+         TByteBuilder().Str("GOB ").LE32(20).LE32(12).LE32(-5).Text(),
+         "its entry count -5 is negative",
+         {}},
+        {"count.lab",
+         TByteBuilder().Str("LABN").LE32(0x10000).LE32(-3).LE32(0).Text(),
+         "its entry count -3 is negative",
+         {}},
+        {"cut.lfd",
+         lfd.substr(0, lfd.size() - 18),
+         "its resource map lists 2 resources, but 1 block follows",
+         {blocks[0]}},
+        {"block.lfd", negativeBlock.Text(), "the block at offset 19 has the negative size -1", {blocks[0]}},
+    };
+    for (const Case& c : cases) {
+        Write(c.File, c.Bytes);
+        const std::string report = std::string(c.File) + " is damaged: " + c.Damage + "\n";
+        std::string listing;
+        for (const TNamedData& entry : c.Listed)
+            listing += std::to_string(entry.Data.size()) + "\t" + entry.Name + "\n";
+        const std::string out = std::string("out-") + c.File;
+        fs::create_directory(dir.Path() / out);
+        const std::vector<std::vector<std::string>> commands = {
+            {"list", c.File},
+            {"list", "--json", c.File},
+            {"info", c.File},
+            {"info", "--json", c.File},
+            {"cat", "--index", "0", c.File},
+            {"extract", c.File, "-C", out},
+            {"export", c.File, "-C", out},
+        };
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(args[0] + " " + args[1] + " " + c.File);
+            TRunResult result = Run(args);
+            EXPECT_EQ(result.Status, 1);
+            const std::size_t at = result.Err.find(report);
+            EXPECT_NE(at, std::string::npos) << result.Err;
+            EXPECT_EQ(result.Err.find(report, at + 1), std::string::npos) << "reported once: " << result.Err;
+        }
+        EXPECT_EQ(Run({"list", c.File}).Out, listing) << c.File;
+        EXPECT_NE(Run({"info", c.File}).Out.find("entries: " + std::to_string(c.Listed.size()) + "\n"),
+                  std::string::npos);
+        for (const TNamedData& entry : c.Listed)
+            EXPECT_EQ(Read(out + "/" + entry.Name), entry.Data) << c.File;
+    }
+    EXPECT_EQ(Run({"cat", "--index", "0", "cut.lfd"}).Out, "abc");
+
+    // Through a nested path: the damaged container inside a sound one, and a sound entry
+    // of a damaged container read by its nested path.
+    Write("outer.gob", BuildGob({{"CUT.LFD", lfd.substr(0, lfd.size() - 18)}}));
+    const std::string inner = "outer.gob>CUT.LFD is damaged: its resource map lists 2 resources, but 1 block follows\n";
+    TRunResult nested = Run({"list", "outer.gob>CUT.LFD"});
+    EXPECT_EQ(nested.Status, 1);
+    EXPECT_EQ(nested.Out, "3\tone.TEXT\n");
+    EXPECT_EQ(nested.Err, inner);
+    TRunResult entry = Run({"cat", "cut.lfd>one.TEXT"});
+    EXPECT_EQ(entry.Status, 1);
+    EXPECT_EQ(entry.Out, "abc");
+    EXPECT_EQ(entry.Err, "cut.lfd is damaged: its resource map lists 2 resources, but 1 block follows\n");
+}
+
 }  // namespace
 }  // namespace quiver::test

@@ -119,5 +119,57 @@ TEST_F(PreviewTest, WhatDoesNotDecodeIsDumpedWithTheReason)
     EXPECT_EQ(part.Details, "Hex dump, 4.0 KB; the first 100 bytes of 4.0 KB shown");
 }
 
+// Grey levels stand in for a palette that is missing or does not decode; the preview
+// keeps which palette it was and why, for the pane and export to say.
+TEST(PreviewPalette, GreyLevelsStandInAndSayWhy)
+{
+    const std::vector<test::TNamedData> flat = {{"F_START", ""}, {"FLAT", std::string(64 * 64, '\x05')}, {"F_END", ""}};
+    auto wad = [&](std::vector<test::TNamedData> lumps) {
+        lumps.insert(lumps.end(), flat.begin(), flat.end());
+        return test::BuildWad(lumps);
+    };
+    TChosenPalette green{TPalette::Grey(), "green.pal"};
+    green.Colors.Colors[5] = {0, 200, 0};
+    struct Case {
+        const char* What;
+        std::string Wad;
+        const TChosenPalette* Chosen;
+        TPaletteUse Used;
+        const char* Caption;
+        TRgb Pixel;
+    };
+    const Case cases[] = {
+        {"its own", wad({{"PLAYPAL", Playpal()}}), nullptr, {"PLAYPAL", ""}, "palette PLAYPAL", {5, 0, 0}},
+        {"cut short",
+         wad({{"PLAYPAL", std::string(100, '\x20')}}),
+         nullptr,
+         {"PLAYPAL", "Doom PLAYPAL is damaged: its 100 bytes end inside its first palette (768 bytes at offset 0)"},
+         "grey levels (PLAYPAL: Doom PLAYPAL is damaged: its 100 bytes end inside its first palette (768 bytes at "
+         "offset 0))",
+         {5, 5, 5}},
+        {"none", wad({}), nullptr, {"", "no palette found"}, "grey levels (no palette found)", {5, 5, 5}},
+        {"picked over a damaged one",
+         wad({{"PLAYPAL", std::string(100, '\x20')}}),
+         &green,
+         {"green.pal", ""},
+         "palette green.pal",
+         {0, 200, 0}},
+    };
+    for (const Case& c : cases) {
+        auto container = CreateContainer("mod.wad", c.Wad);
+        const std::vector<TEntryType> types = ClassifyEntries(container->Files(), container->Kind());
+        const TPaletteIndex palettes(container->Files(), types);
+        const TPreview preview =
+            DecodePreview(ReadPreviewSource(*container, types, palettes, container->Files().IndexOf("FLAT")), c.Chosen);
+        EXPECT_EQ(preview.Kind, pvPicture) << c.What;
+        EXPECT_EQ(preview.Palette.Name, c.Used.Name) << c.What;
+        EXPECT_EQ(preview.Palette.Reason, c.Used.Reason) << c.What;
+        EXPECT_EQ(preview.Details, std::string("64 \u00d7 64, ") + c.Caption) << c.What;
+        EXPECT_EQ(preview.Problem, "") << c.What;
+        const std::uint8_t* pixel = preview.Image.At(1, 1);
+        EXPECT_EQ((TRgb{pixel[0], pixel[1], pixel[2]}), c.Pixel) << c.What;
+    }
+}
+
 }  // namespace
 }  // namespace quiver

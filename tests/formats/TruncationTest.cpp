@@ -1,7 +1,8 @@
 // Containers cut short, as a half-finished download leaves them, and entries whose data
 // runs past the end of their file: every kind opens with the entries it still holds
-// whole or fails with an error naming the file, and an entry that is not whole never
-// hands out bytes as if it were. The cut files are read from memory.
+// whole or fails with an error naming the file, a cut never reads as sound, and an entry
+// that is not whole never hands out bytes as if it were. The cut files are read from
+// memory.
 
 #include "containers/Errors.h"
 #include "containers/Opener.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +49,7 @@ class TruncationTest : public ::testing::TestWithParam<TFormatKind> {};
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, TruncationTest, ::testing::ValuesIn(test::FormatKinds()), test::KindLabel);
 
-TEST_P(TruncationTest, EveryPrefixOpensWithItsWholeEntriesOrFailsNamingTheFile)
+TEST_P(TruncationTest, EveryPrefixOpensWithItsWholeEntriesNeverAsSoundOrFailsNamingTheFile)
 {
     const TFormatKind& kind = GetParam();
     const std::string whole = kind.Writable ? test::WrittenBy(kind.Kind, kind.TruncationSample) : kind.LaidOutSample();
@@ -67,6 +69,16 @@ TEST_P(TruncationTest, EveryPrefixOpensWithItsWholeEntriesOrFailsNamingTheFile)
         // What is listed is what was written, from the start, record for record.
         const std::vector<TRecord> listed = Records(*container);
         ASSERT_LE(listed.size(), full.size());
+        // A cut never passes as sound: the read notes damage, or an entry is cut short,
+        // as the check command tells.
+        const bool entryCut = std::any_of(listed.begin(), listed.end(), [&](const TRecord& record) {
+            return record.Size > static_cast<std::int64_t>(length) - record.Offset;
+        });
+        if (length == whole.size()) {
+            EXPECT_EQ(container->Damage(), "");
+        } else {
+            EXPECT_TRUE(!container->Damage().empty() || entryCut) << "the cut reads as sound";
+        }
         for (std::size_t i = 0; i < listed.size(); ++i) {
             const TRecord& record = listed[i];
             EXPECT_EQ(record.Name, full[i].Name);
