@@ -35,6 +35,8 @@ packages=(
   gnuplot-nox
   libphysfs-dev
   python3
+  # The torture run (scripts/torture.sh): signals at each system call, edits held at their lock
+  strace
   # The fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes.
   clang
   libclang-rt-14-dev
