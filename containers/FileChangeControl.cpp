@@ -37,35 +37,42 @@ std::string TFileChangeControl::FileName() const
     return FFileName;
 }
 
+void TByteHash::AddStripe(const unsigned char* stripe)
+{
+    for (int lane = 0; lane < 4; ++lane) {
+        std::uint64_t word;
+        std::memcpy(&word, stripe + 8 * lane, sizeof word);
+        FLanes[lane] = Round(FLanes[lane], word);
+    }
+}
+
 void TByteHash::Add(const void* bytes, std::size_t count)
 {
     const auto* next = static_cast<const unsigned char*>(bytes);
     FLength += count;
     if (FPendingCount > 0) {
-        std::size_t taken = std::min(count, sizeof FPending - FPendingCount);
+        std::size_t taken = std::min(count, StripeBytes - FPendingCount);
         std::memcpy(FPending + FPendingCount, next, taken);
         FPendingCount += taken;
         next += taken;
         count -= taken;
-        if (FPendingCount < sizeof FPending)
+        if (FPendingCount < StripeBytes)
             return;
-        std::uint64_t word;
-        std::memcpy(&word, FPending, sizeof word);
-        AddWord(word);
+        AddStripe(FPending);
         FPendingCount = 0;
     }
-    for (; count >= 8; next += 8, count -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, next, sizeof word);
-        AddWord(word);
-    }
+    for (; count >= StripeBytes; next += StripeBytes, count -= StripeBytes)
+        AddStripe(next);
     std::memcpy(FPending, next, count);
     FPendingCount = count;
 }
 
 std::uint64_t TByteHash::Value() const
 {
-    std::uint64_t value = FState;
+    std::uint64_t value = RotateLeft(FLanes[0], 1) + RotateLeft(FLanes[1], 7) + RotateLeft(FLanes[2], 12) +
+                          RotateLeft(FLanes[3], 18);
+    for (std::uint64_t lane : FLanes)
+        value = (value ^ Round(0, lane)) * Prime1 + Prime2;
     for (std::size_t i = 0; i < FPendingCount; ++i)
         value = RotateLeft(value ^ (FPending[i] * Prime1), 11) * Prime2;
     value ^= FLength;

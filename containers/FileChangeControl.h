@@ -41,21 +41,29 @@ private:
 
 // A hash of a stream of bytes that is the same however the stream is cut into pieces.
 // Not for security: it tells a changed byte from an unchanged one, as a checksum does.
+// Four lanes of words go side by side, so a directory of a million records costs
+// little more than reading it.
 class TByteHash {
 public:
     void Add(const void* bytes, std::size_t count);
     std::uint64_t Value() const;
 
 private:
-    void AddWord(std::uint64_t word) { FState = RotateLeft(FState + word * Prime2, 31) * Prime1; }
+    static constexpr std::size_t StripeBytes = 32;
+    void AddStripe(const unsigned char* stripe);
+    static std::uint64_t Round(std::uint64_t lane, std::uint64_t word)
+    {
+        return RotateLeft(lane + word * Prime2, 31) * Prime1;
+    }
     static std::uint64_t RotateLeft(std::uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
 
     static constexpr std::uint64_t Prime1 = 0x9E3779B185EBCA87ULL;
     static constexpr std::uint64_t Prime2 = 0xC2B2AE3D27D4EB4FULL;
 
-    std::uint64_t FState = 0x27D4EB2F165667C5ULL;
+    std::uint64_t FLanes[4] = {0x27D4EB2F165667C5ULL, 0x165667B19E3779F9ULL, 0x85EBCA77C2B2AE63ULL,
+                               0x61C8864E7A143579ULL};
     std::uint64_t FLength = 0;
-    unsigned char FPending[8] = {};
+    unsigned char FPending[StripeBytes] = {};
     std::size_t FPendingCount = 0;
 };
 
