@@ -115,8 +115,10 @@ private:
 // swapped in on the way meanwhile cannot turn the removal elsewhere.
 class TPartialFile {
 public:
-    TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath)
-        : FDirectory(directory), File(TDiskFile::CreateTemporaryIn(directory, FName, shownPath))
+    TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath,
+                 TExtractFileSystem& fileSystem)
+        : FDirectory(directory), FFileSystem(fileSystem),
+          File(TDiskFile::CreateTemporaryIn(directory, FName, shownPath))
     {
     }
     ~TPartialFile()
@@ -136,14 +138,27 @@ public:
             File->Flush();
             File.reset();
         }
-        if (!platform::RenameIn(FDirectory, FName, name, replace))
-            return false;
+        if (replace) {
+            FFileSystem.Rename(FDirectory, FName, name);
+        } else {
+            switch (FFileSystem.RenameExclusive(FDirectory, FName, name)) {
+            case platform::TExclusiveRename::Renamed: break;
+            case platform::TExclusiveRename::NameTaken: return false;
+            case platform::TExclusiveRename::Unsupported:
+                // The name is checked, and then taken by a rename.
+                if (platform::NameHolderIn(FDirectory, name) != platform::TNameHolder::Nothing)
+                    return false;
+                FFileSystem.Rename(FDirectory, FName, name);
+                break;
+            }
+        }
         FName.clear();
         return true;
     }
 
 private:
     const platform::TPlacementDirectory& FDirectory;
+    TExtractFileSystem& FFileSystem;
     std::string FName;
 
 public:
@@ -171,7 +186,7 @@ TExistingFileAnswer Claim(const platform::TPlacementDirectory& directory, const 
 // a failure leaves whatever held the name as it was, and a file that is replaced is
 // never written into, so its other hard links keep their bytes.
 TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTargetDirectories& directories,
-                        const TExtractTarget& target, TExtractHandler& handler)
+                        const TExtractTarget& target, TExtractHandler& handler, TExtractFileSystem& fileSystem)
 {
     const platform::TPlacementDirectory& directory = directories.For(target.Components);
     const std::string& name = target.Components.back();
@@ -188,7 +203,7 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTa
     const TFileInfo* info = container.Files().Info(target.Position);
     std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
                                                  : container.OpenFilebyFI(info);
-    TPartialFile partial(directory, target.Path);
+    TPartialFile partial(directory, target.Path, fileSystem);
     handler.WriteData(*entry, *partial.File, target);
     // Something may have taken the name while the entry was written: it is asked about
     // as if it had been there.
@@ -206,6 +221,13 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTa
 
 void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
                     const TExtractLayout& layout, TExtractHandler& handler)
+{
+    TExtractFileSystem fileSystem;
+    ExtractEntries(container, positions, directory, layout, handler, fileSystem);
+}
+
+void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+                    const TExtractLayout& layout, TExtractHandler& handler, TExtractFileSystem& fileSystem)
 {
     // One handle and one check for all the entries, rather than a handle opened and the
     // file checked again for every entry; a nested container opens its entries one by one.
@@ -233,7 +255,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
         target.Path = JoinBelow(directory, target.Components);
         TWriteResult result = wrSkipped;
         try {
-            result = WriteEntry(container, containerFile.get(), directories, target, handler);
+            result = WriteEntry(container, containerFile.get(), directories, target, handler, fileSystem);
         } catch (const ECancelled&) {
             // Its partial file is gone already; a stop is no failure to go on from.
             throw;

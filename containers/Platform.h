@@ -188,9 +188,14 @@ TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string
 // Creates an empty file, open for reading and writing, under a name in the directory
 // that nobody holds yet; name receives that name.
 THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name);
-// Renames from to to inside the directory. With replace, a file holding to is replaced
-// in one step; without, false when to is taken.
-bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace);
+// Renames from to to inside the directory, replacing a file that holds to in one step.
+void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to);
+enum class TExclusiveRename { Renamed, NameTaken, Unsupported };
+// Renames from to to inside the directory only while to is free, the check and the
+// rename made in one step. Unsupported, with nothing changed, where the file system
+// offers no such step: neither an exclusive rename nor hard links (exFAT through FUSE).
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
+                                   const std::string& to);
 // Deletes name in the directory; false when there was nothing to delete.
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept;
 

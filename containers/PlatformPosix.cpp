@@ -627,38 +627,34 @@ THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& nam
     throw EInOutError(CodeFromErrno(EEXIST), directory.Path);
 }
 
-bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace)
+void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
+{
+    if (::renameat(directory.Handle, from.c_str(), directory.Handle, to.c_str()) != 0)
+        Fail(JoinBelow(directory.Path, {to}));
+}
+
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
+                                   const std::string& to)
 {
     int fd = directory.Handle;
-    if (replace) {
-        if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0)
-            Fail(JoinBelow(directory.Path, {to}));
-        return true;
-    }
 #ifdef RENAME_NOREPLACE
     if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+        return TExclusiveRename::Renamed;
     if (errno == EEXIST)
-        return false;
+        return TExclusiveRename::NameTaken;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         Fail(JoinBelow(directory.Path, {to}));
 #endif
     // Without an exclusive rename, a second name made by a link is just as exclusive.
     if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
         ::unlinkat(fd, from.c_str(), 0);
-        return true;
+        return TExclusiveRename::Renamed;
     }
     if (errno == EEXIST)
-        return false;
+        return TExclusiveRename::NameTaken;
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
         Fail(JoinBelow(directory.Path, {to}));
-    // Nor hard links: the name is checked, and then taken by a rename.
-    struct stat info;
-    if (::fstatat(fd, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return false;
-    if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0)
-        Fail(JoinBelow(directory.Path, {to}));
-    return true;
+    return TExclusiveRename::Unsupported;
 }
 
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept

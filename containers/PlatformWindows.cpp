@@ -559,15 +559,24 @@ THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& nam
     throw EInOutError(ERROR_FILE_EXISTS, directory.Path);
 }
 
-bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace)
+void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
 {
     std::string target = JoinBelow(directory.Path, {to});
-    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(), flags))
-        return true;
+    if (!MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(),
+                     MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING))
+        Fail(target);
+}
+
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
+                                   const std::string& to)
+{
+    // A move that may not replace is exclusive on every Windows file system.
+    std::string target = JoinBelow(directory.Path, {to});
+    if (MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(), MOVEFILE_WRITE_THROUGH))
+        return TExclusiveRename::Renamed;
     DWORD error = GetLastError();
-    if (!replace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS))
-        return false;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        return TExclusiveRename::NameTaken;
     Fail(target);
 }
 
