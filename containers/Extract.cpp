@@ -145,10 +145,18 @@ public:
             case platform::TExclusiveRename::Renamed: break;
             case platform::TExclusiveRename::NameTaken: return false;
             case platform::TExclusiveRename::Unsupported:
-                // The name is checked, and then taken by a rename.
-                if (platform::NameHolderIn(FDirectory, name) != platform::TNameHolder::Nothing)
+                // A look and then a rename would replace whatever came between them. The
+                // name is taken first by an empty file made only where nothing is, so a
+                // name another program makes meanwhile is refused there; the rename then
+                // replaces only that file.
+                if (!platform::CreateNewIn(FDirectory, name))
                     return false;
-                FFileSystem.Rename(FDirectory, FName, name);
+                try {
+                    FFileSystem.Rename(FDirectory, FName, name);
+                } catch (...) {
+                    platform::RemoveIn(FDirectory, name);
+                    throw;
+                }
                 break;
             }
         }

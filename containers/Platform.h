@@ -196,6 +196,9 @@ enum class TExclusiveRename { Renamed, NameTaken, Unsupported };
 // offers no such step: neither an exclusive rename nor hard links (exFAT through FUSE).
 TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
                                    const std::string& to);
+// Creates an empty file under name in the directory unless name is taken (false), and
+// never through a link.
+bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name);
 // Deletes name in the directory; false when there was nothing to delete.
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept;
 

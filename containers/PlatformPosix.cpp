@@ -12,9 +12,13 @@
 #include <random>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2 and RENAME_NOREPLACE, where the C library has them
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace quiver::platform {
 
@@ -633,18 +637,40 @@ void RenameIn(const TPlacementDirectory& directory, const std::string& from, con
         Fail(JoinBelow(directory.Path, {to}));
 }
 
+namespace {
+
+// A rename that fails with EEXIST rather than replace anything; ENOSYS where there is none.
+int RenameNoReplaceAt(int fd, const char* from, const char* to)
+{
+#if defined(RENAME_NOREPLACE)
+    return ::renameat2(fd, from, fd, to, RENAME_NOREPLACE);
+#elif defined(__linux__) && defined(SYS_renameat2)
+    // A C library without the wrapper (glibc before 2.28, others): the kernel has the call
+    // since 3.15, and 1 is its flag for refusing to replace.
+    return static_cast<int>(::syscall(SYS_renameat2, fd, from, fd, to, 1u));
+#else
+    (void)fd;
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+}  // namespace
+
 TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
                                    const std::string& to)
 {
     int fd = directory.Handle;
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (RenameNoReplaceAt(fd, from.c_str(), to.c_str()) == 0)
         return TExclusiveRename::Renamed;
     if (errno == EEXIST)
         return TExclusiveRename::NameTaken;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    // File systems that cannot refuse in the rename answer EINVAL (FUSE without its
+    // second rename, exFAT among them; NFS) or that the flag is not supported.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
         Fail(JoinBelow(directory.Path, {to}));
-#endif
     // Without an exclusive rename, a second name made by a link is just as exclusive.
     if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
         ::unlinkat(fd, from.c_str(), 0);
@@ -655,6 +681,18 @@ TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const s
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
         Fail(JoinBelow(directory.Path, {to}));
     return TExclusiveRename::Unsupported;
+}
+
+bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
+{
+    int fd = OpenAt(directory.Handle, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(JoinBelow(directory.Path, {name}));
+    }
+    ::close(fd);
+    return true;
 }
 
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept

@@ -580,6 +580,21 @@ TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const s
     Fail(target);
 }
 
+bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
+{
+    std::string path = JoinBelow(directory.Path, {name});
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return false;
+        Fail(path);
+    }
+    CloseHandle(handle);
+    return true;
+}
+
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
 {
     return DeleteFileW(Wide(JoinBelow(directory.Path, {name})).c_str()) != 0;

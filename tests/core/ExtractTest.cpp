@@ -59,6 +59,12 @@ public:
         Events.push_back("failed " + Relative(target));
         return GoOnAfterFailure;
     }
+    void WriteData(TFile& entry, TFile& file, const TExtractTarget& target) override
+    {
+        TExtractHandler::WriteData(entry, file, target);
+        if (WhileWriting)
+            WhileWriting(target);
+    }
     void Written(const TExtractTarget& target) override
     {
         Events.push_back("written " + Relative(target));
@@ -71,6 +77,7 @@ public:
     std::deque<TExistingFileAnswer> Answers;
     bool GoOnAfterFailure = true;
     std::function<void(std::size_t)> AtStart;
+    std::function<void(const TExtractTarget&)> WhileWriting;
     std::function<void()> AfterWritten;
 
 private:
@@ -351,6 +358,88 @@ TEST_F(Extraction, ANameTakenMeanwhileInADirectoryTheExtractionMadeIsStillAskedA
         EXPECT_EQ(PathsBelow(Out()), (Strings{"maps", "maps/a.txt", "maps/b.txt"})) << "no temporary file is left";
         if (!c.MakeDirectory)
             EXPECT_EQ(ReadFile(Out("maps/b.txt")), c.Content);
+    }
+}
+
+// A target whose file system may lack an exclusive rename and hard links, as exFAT
+// through FUSE does, and where another program acts just before a file is renamed into
+// place.
+class TPlacementFileSystem final : public TExtractFileSystem {
+public:
+    platform::TExclusiveRename RenameExclusive(const platform::TPlacementDirectory& directory, const std::string& from,
+                                               const std::string& to) override
+    {
+        if (!Exclusive)
+            return platform::TExclusiveRename::Unsupported;
+        return TExtractFileSystem::RenameExclusive(directory, from, to);
+    }
+    void Rename(const platform::TPlacementDirectory& directory, const std::string& from,
+                const std::string& to) override
+    {
+        if (BeforeRename)
+            BeforeRename(JoinBelow(directory.Path, {to}));
+        TExtractFileSystem::Rename(directory, from, to);
+    }
+
+    bool Exclusive = true;
+    std::function<void(const std::string&)> BeforeRename;
+};
+
+TEST_F(Extraction, ALinkMadeAtAnEntrysNameMeanwhileIsNeverReplaced)
+{
+    QUIVER_SKIP_ON_WINDOWS("making a symbolic link needs a privilege there");
+    // Another program makes a link at the entry's name while the entry is written, or in
+    // the last moment before its file takes the name; the link is never replaced, in a
+    // directory that was there and in one the extraction made.
+    struct Case {
+        const char* Label;
+        bool Exclusive;
+        bool BeforeRename;
+        bool LinkMade;  // whether the other program found the name free
+        Strings Events;
+    };
+    const Strings reported = {"start 0", "failed A.TXT", "done 0", "start 1", "failed sub/B.TXT", "done 1"};
+    const Case cases[] = {
+        {"an exclusive rename, a link made while the entry is written", true, false, true, reported},
+        {"no exclusive rename, a link made while the entry is written", false, false, true, reported},
+        // Where the rename cannot refuse a name, the name is held before the rename.
+        {"no exclusive rename, a link made before the rename",
+         false,
+         true,
+         false,
+         {"start 0", "written A.TXT", "done 0", "start 1", "written sub/B.TXT", "done 1"}},
+    };
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"sub\\B.TXT", "b"}}, true);
+    WriteFile(dir.File("outside.txt"), "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        std::vector<std::string> linked;
+        auto makeLink = [&](const std::string& path) {
+            std::error_code taken;
+            fs::create_symlink(dir.File("outside.txt"), path, taken);
+            if (!taken)
+                linked.push_back(path);
+        };
+        TRecordedExtraction handler(Out());
+        TPlacementFileSystem fileSystem;
+        fileSystem.Exclusive = c.Exclusive;
+        if (c.BeforeRename)
+            fileSystem.BeforeRename = makeLink;
+        else
+            handler.WhileWriting = [&](const TExtractTarget& target) { makeLink(target.Path); };
+        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
+        EXPECT_EQ(handler.Events, c.Events);
+        EXPECT_EQ(linked.size(), c.LinkMade ? 2u : 0u);
+        for (const std::string& link : linked)
+            EXPECT_TRUE(fs::is_symlink(link)) << link << " was replaced";
+        if (!c.LinkMade) {
+            EXPECT_EQ(ReadFile(Out("A.TXT")), "a");
+            EXPECT_EQ(ReadFile(Out("sub/B.TXT")), "b");
+        }
+        EXPECT_EQ(ReadFile(dir.File("outside.txt")), "keep");
+        EXPECT_EQ(PathsBelow(Out()), (Strings{"A.TXT", "sub", "sub/B.TXT"})) << "no temporary file is left";
     }
 }
 
