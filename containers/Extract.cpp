@@ -241,13 +241,16 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
     // file checked again for every entry; a nested container opens its entries one by one.
     std::unique_ptr<TDiskFile> containerFile;
     TTargetDirectories directories(directory);
-    TExtractedPaths given(layout.PathsMayMeet());
     if (!positions.empty() && platform::FileExists(container.Path())) {
         if (container.FileChanged())
             throw EQuiverError("File has be changed! reload.");
         containerFile = TDiskFile::Create(container.Path());
         containerFile->SetBuffered();
     }
+    // Where the target ignores the case of letters beyond ASCII, as exFAT and NTFS do,
+    // "café" and "CAFÉ" would land on one file.
+    bool foldsLetters = !positions.empty() && fileSystem.NameCase(directory) == platform::TNameCase::FoldsLetters;
+    TExtractedPaths given(layout.PathsMayMeet(), foldsLetters);
     for (std::size_t position : positions) {
         ThrowIfCancelled();
         handler.EntryStarting(position);

@@ -119,13 +119,14 @@ public:
 class TExtractFileSystem {
 public:
     virtual ~TExtractFileSystem() = default;
+    // Asked once per extraction, before its first entry.
+    virtual platform::TNameCase NameCase(const std::string& directory) { return platform::NameCaseIn(directory); }
     virtual platform::TExclusiveRename RenameExclusive(const platform::TPlacementDirectory& directory,
                                                        const std::string& from, const std::string& to)
     {
         return platform::RenameExclusiveIn(directory, from, to);
     }
-    virtual void Rename(const platform::TPlacementDirectory& directory, const std::string& from,
-                        const std::string& to)
+    virtual void Rename(const platform::TPlacementDirectory& directory, const std::string& from, const std::string& to)
     {
         platform::RenameIn(directory, from, to);
     }

@@ -202,6 +202,14 @@ bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name);
 // Deletes name in the directory; false when there was nothing to delete.
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept;
 
+// How the file system of a directory matches names: exactly, ignoring the case of ASCII
+// letters alone, or that of other letters too (exFAT, NTFS, a case-folding ext4
+// directory), so that "café" and "CAFÉ" are one file there.
+enum class TNameCase { Exact, FoldsAscii, FoldsLetters };
+// Found by making a file of an unused name in the directory and looking it up in other
+// cases; Exact where no file can be made there.
+TNameCase NameCaseIn(const std::string& directory);
+
 // Whether two path texts name one file as the file system compares names: byte for byte
 // on POSIX systems, ignoring case on Windows.
 bool SamePathText(const std::string& a, const std::string& b) noexcept;

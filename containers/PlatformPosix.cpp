@@ -609,17 +609,27 @@ TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string
     return TNameHolder::Other;
 }
 
-THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
+namespace {
+
+// ".quiver-" and twelve random digits: a name for a file of our own that nobody holds.
+std::string RandomName()
 {
     // One per thread: temporary names are made by jobs and the window at once.
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
+    std::uint64_t value = generator();
+    std::string name = ".quiver-";
+    for (int i = 0; i < 12; ++i, value >>= 4)
+        name += digits[value & 15];
+    return name;
+}
+
+}  // namespace
+
+THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t value = generator();
-        std::string candidate = ".quiver-";
-        for (int i = 0; i < 12; ++i, value >>= 4)
-            candidate += digits[value & 15];
-        candidate += ".part";
+        std::string candidate = RandomName() + ".part";
         int fd = OpenAt(directory.Handle, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             name = std::move(candidate);
@@ -659,8 +669,7 @@ int RenameNoReplaceAt(int fd, const char* from, const char* to)
 
 }  // namespace
 
-TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
-                                   const std::string& to)
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
 {
     int fd = directory.Handle;
     if (RenameNoReplaceAt(fd, from.c_str(), to.c_str()) == 0)
@@ -698,6 +707,26 @@ bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
 {
     return ::unlinkat(directory.Handle, name.c_str(), 0) == 0;
+}
+
+TNameCase NameCaseIn(const std::string& directory)
+{
+    TFdCloser dir(OpenAt(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Fd < 0)
+        return TNameCase::Exact;
+    // An ASCII letter and "é" in UTF-8, as names are written here; FAT as Linux mounts
+    // it folds the first alone, exFAT both.
+    const std::string stem = RandomName() + "-";
+    const std::string name = stem + "q\xC3\xA9";
+    int fd = OpenAt(dir.Fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return TNameCase::Exact;
+    ::close(fd);
+    struct stat info;
+    bool ascii = ::fstatat(dir.Fd, (stem + "Q\xC3\xA9").c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    bool letters = ::fstatat(dir.Fd, (stem + "q\xC3\x89").c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(dir.Fd, name.c_str(), 0);
+    return letters ? TNameCase::FoldsLetters : ascii ? TNameCase::FoldsAscii : TNameCase::Exact;
 }
 
 bool SamePathText(const std::string& a, const std::string& b) noexcept

@@ -567,8 +567,7 @@ void RenameIn(const TPlacementDirectory& directory, const std::string& from, con
         Fail(target);
 }
 
-TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
-                                   const std::string& to)
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
 {
     // A move that may not replace is exclusive on every Windows file system.
     std::string target = JoinBelow(directory.Path, {to});
@@ -598,6 +597,21 @@ bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
 {
     return DeleteFileW(Wide(JoinBelow(directory.Path, {name})).c_str()) != 0;
+}
+
+TNameCase NameCaseIn(const std::string& directory)
+{
+    // NTFS ignores case, but a directory can be made to match names exactly (for WSL).
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::string stem = JoinBelow(directory, {"~quiver-" + std::to_string(generator()) + "-"});
+    HANDLE handle = CreateFileW(Wide(stem + "q\xC3\xA9").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return TNameCase::Exact;
+    bool ascii = GetFileAttributesW(Wide(stem + "Q\xC3\xA9").c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool letters = GetFileAttributesW(Wide(stem + "q\xC3\x89").c_str()) != INVALID_FILE_ATTRIBUTES;
+    CloseHandle(handle);
+    return letters ? TNameCase::FoldsLetters : ascii ? TNameCase::FoldsAscii : TNameCase::Exact;
 }
 
 bool SamePathText(const std::string& a, const std::string& b) noexcept

@@ -4,6 +4,7 @@
 #include "containers/Errors.h"
 #include "containers/SafePath.h"
 #include "core/TestContainer.h"
+#include "support/CaseFoldingMount.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -362,10 +363,15 @@ TEST_F(Extraction, ANameTakenMeanwhileInADirectoryTheExtractionMadeIsStillAskedA
 }
 
 // A target whose file system may lack an exclusive rename and hard links, as exFAT
-// through FUSE does, and where another program acts just before a file is renamed into
-// place.
-class TPlacementFileSystem final : public TExtractFileSystem {
+// through FUSE does, or ignore case as it does, and where another program acts just
+// before a file is renamed into place.
+class TTargetFileSystem final : public TExtractFileSystem {
 public:
+    platform::TNameCase NameCase(const std::string& directory) override
+    {
+        Probed.push_back(directory);
+        return Case;
+    }
     platform::TExclusiveRename RenameExclusive(const platform::TPlacementDirectory& directory, const std::string& from,
                                                const std::string& to) override
     {
@@ -373,17 +379,68 @@ public:
             return platform::TExclusiveRename::Unsupported;
         return TExtractFileSystem::RenameExclusive(directory, from, to);
     }
-    void Rename(const platform::TPlacementDirectory& directory, const std::string& from,
-                const std::string& to) override
+    void Rename(const platform::TPlacementDirectory& directory, const std::string& from, const std::string& to) override
     {
         if (BeforeRename)
             BeforeRename(JoinBelow(directory.Path, {to}));
         TExtractFileSystem::Rename(directory, from, to);
     }
 
+    platform::TNameCase Case = platform::TNameCase::Exact;
+    Strings Probed;
     bool Exclusive = true;
     std::function<void(const std::string&)> BeforeRename;
 };
+
+TEST_F(Extraction, NamesThatMeetOnATargetThatIgnoresTheirCaseAreNumberedApart)
+{
+    // The ASCII letters' case is numbered apart everywhere; other letters' only where the
+    // target ignores it, which is asked once.
+    struct Case {
+        platform::TNameCase NameCase;
+        Strings Paths;
+    };
+    const Case cases[] = {
+        {platform::TNameCase::Exact,
+         {"sound", "sound/CAF\xC3\x89.WAV", "sound/SAY~1.WAV", "sound/caf\xC3\xA9.wav", "sound/say.wav"}},
+        {platform::TNameCase::FoldsAscii,
+         {"sound", "sound/CAF\xC3\x89.WAV", "sound/SAY~1.WAV", "sound/caf\xC3\xA9.wav", "sound/say.wav"}},
+        {platform::TNameCase::FoldsLetters,
+         {"sound", "sound/CAF\xC3\x89~1.WAV", "sound/SAY~1.WAV", "sound/caf\xC3\xA9.wav", "sound/say.wav"}},
+    };
+    std::unique_ptr<TContainerFile> container = Open({{"sound\\caf\xC3\xA9.wav", "1"},
+                                                      {"sound\\CAF\xC3\x89.WAV", "2"},
+                                                      {"sound\\say.wav", "3"},
+                                                      {"sound\\SAY.WAV", "4"}},
+                                                     true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.NameCase));
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        TRecordedExtraction handler(Out());
+        TTargetFileSystem fileSystem;
+        fileSystem.Case = c.NameCase;
+        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
+        EXPECT_EQ(PathsBelow(Out()), c.Paths);
+        EXPECT_EQ(ReadFile(Out(c.Paths[1])), "2");
+        EXPECT_EQ(ReadFile(Out(c.Paths[3])), "1");
+        EXPECT_EQ(fileSystem.Probed, Strings{Out()});
+    }
+}
+
+TEST(ExtractionTarget, AProbeTellsATargetThatIgnoresTheCaseOfEveryLetterAndLeavesNothing)
+{
+    TCaseFoldingMount exfat;
+    TTempDir local;
+#ifdef __linux__
+    EXPECT_EQ(platform::NameCaseIn(local.Path().string()), platform::TNameCase::Exact);
+#endif
+    EXPECT_EQ(PathsBelow(local.Path()), Strings{});
+    if (!exfat.Problem().empty())
+        GTEST_SKIP() << "No exFAT target: " << exfat.Problem();
+    EXPECT_EQ(platform::NameCaseIn(exfat.Path()), platform::TNameCase::FoldsLetters);
+    EXPECT_EQ(PathsBelow(exfat.Path()), Strings{});
+}
 
 TEST_F(Extraction, ALinkMadeAtAnEntrysNameMeanwhileIsNeverReplaced)
 {
@@ -423,7 +480,7 @@ TEST_F(Extraction, ALinkMadeAtAnEntrysNameMeanwhileIsNeverReplaced)
                 linked.push_back(path);
         };
         TRecordedExtraction handler(Out());
-        TPlacementFileSystem fileSystem;
+        TTargetFileSystem fileSystem;
         fileSystem.Exclusive = c.Exclusive;
         if (c.BeforeRename)
             fileSystem.BeforeRename = makeLink;
