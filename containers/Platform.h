@@ -107,7 +107,8 @@ void RenameReplacing(const std::string& from, const std::string& to);
 // Deletes a file; false when there was nothing to delete or it could not be deleted.
 bool RemoveFile(const std::string& path) noexcept;
 
-// Gives to the permissions (and, where the process may, the owner) of from.
+// Gives to the permissions of from, and its group and owner each where the process may
+// set it; a set-id bit only where its owner or group was kept too.
 void CopyPermissions(const std::string& from, const std::string& to);
 
 // Pushes a directory's entries to the disk, so renames in it survive a crash. File

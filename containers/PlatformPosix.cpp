@@ -376,11 +376,22 @@ void CopyPermissions(const std::string& from, const std::string& to)
     struct stat target;
     if (::stat(to.c_str(), &target) != 0)
         Fail(to);
-    // Only a privileged process may give a file away; for others the owner stays theirs.
-    // The owner goes first because changing it clears the set-id bits.
-    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
-        (void)::chown(to.c_str(), source.st_uid, source.st_gid);
-    if (::chmod(to.c_str(), source.st_mode & 07777) != 0)
+    // Owner and group are set apart: only a privileged process may give a file away, but
+    // any member of the old file's group may give it that group, and a refused owner must
+    // not cost the group its access. Both go before the mode, since a change of either
+    // clears the set-id bits.
+    if (source.st_gid != target.st_gid && ::chown(to.c_str(), static_cast<uid_t>(-1), source.st_gid) == 0)
+        target.st_gid = source.st_gid;
+    if (source.st_uid != target.st_uid && ::chown(to.c_str(), source.st_uid, static_cast<gid_t>(-1)) == 0)
+        target.st_uid = source.st_uid;
+    // A set-id bit on a file of another owner or group would lend that one's rights to
+    // whoever runs it.
+    mode_t mode = source.st_mode & 07777;
+    if (target.st_uid != source.st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (target.st_gid != source.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    if (::chmod(to.c_str(), mode) != 0)
         Fail(to);
 }
 
