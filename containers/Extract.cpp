@@ -115,8 +115,10 @@ private:
 // swapped in on the way meanwhile cannot turn the removal elsewhere.
 class TPartialFile {
 public:
-    TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath)
-        : FDirectory(directory), File(TDiskFile::CreateTemporaryIn(directory, FName, shownPath))
+    TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath,
+                 TExtractFileSystem& fileSystem)
+        : FDirectory(directory), FFileSystem(fileSystem),
+          File(TDiskFile::CreateTemporaryIn(directory, FName, shownPath))
     {
     }
     ~TPartialFile()
@@ -136,14 +138,35 @@ public:
             File->Flush();
             File.reset();
         }
-        if (!platform::RenameIn(FDirectory, FName, name, replace))
-            return false;
+        if (replace) {
+            FFileSystem.Rename(FDirectory, FName, name);
+        } else {
+            switch (FFileSystem.RenameExclusive(FDirectory, FName, name)) {
+            case platform::TExclusiveRename::Renamed: break;
+            case platform::TExclusiveRename::NameTaken: return false;
+            case platform::TExclusiveRename::Unsupported:
+                // A look and then a rename would replace whatever came between them. The
+                // name is taken first by an empty file made only where nothing is, so a
+                // name another program makes meanwhile is refused there; the rename then
+                // replaces only that file.
+                if (!platform::CreateNewIn(FDirectory, name))
+                    return false;
+                try {
+                    FFileSystem.Rename(FDirectory, FName, name);
+                } catch (...) {
+                    platform::RemoveIn(FDirectory, name);
+                    throw;
+                }
+                break;
+            }
+        }
         FName.clear();
         return true;
     }
 
 private:
     const platform::TPlacementDirectory& FDirectory;
+    TExtractFileSystem& FFileSystem;
     std::string FName;
 
 public:
@@ -171,7 +194,7 @@ TExistingFileAnswer Claim(const platform::TPlacementDirectory& directory, const 
 // a failure leaves whatever held the name as it was, and a file that is replaced is
 // never written into, so its other hard links keep their bytes.
 TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTargetDirectories& directories,
-                        const TExtractTarget& target, TExtractHandler& handler)
+                        const TExtractTarget& target, TExtractHandler& handler, TExtractFileSystem& fileSystem)
 {
     const platform::TPlacementDirectory& directory = directories.For(target.Components);
     const std::string& name = target.Components.back();
@@ -188,7 +211,7 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTa
     const TFileInfo* info = container.Files().Info(target.Position);
     std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
                                                  : container.OpenFilebyFI(info);
-    TPartialFile partial(directory, target.Path);
+    TPartialFile partial(directory, target.Path, fileSystem);
     handler.WriteData(*entry, *partial.File, target);
     // Something may have taken the name while the entry was written: it is asked about
     // as if it had been there.
@@ -207,17 +230,27 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTa
 void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
                     const TExtractLayout& layout, TExtractHandler& handler)
 {
+    TExtractFileSystem fileSystem;
+    ExtractEntries(container, positions, directory, layout, handler, fileSystem);
+}
+
+void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+                    const TExtractLayout& layout, TExtractHandler& handler, TExtractFileSystem& fileSystem)
+{
     // One handle and one check for all the entries, rather than a handle opened and the
     // file checked again for every entry; a nested container opens its entries one by one.
     std::unique_ptr<TDiskFile> containerFile;
     TTargetDirectories directories(directory);
-    TExtractedPaths given(layout.PathsMayMeet());
     if (!positions.empty() && platform::FileExists(container.Path())) {
         if (container.FileChanged())
             throw EQuiverError("File has be changed! reload.");
         containerFile = TDiskFile::Create(container.Path());
         containerFile->SetBuffered();
     }
+    // Where the target ignores the case of letters beyond ASCII, as exFAT and NTFS do,
+    // "café" and "CAFÉ" would land on one file.
+    bool foldsLetters = !positions.empty() && fileSystem.NameCase(directory) == platform::TNameCase::FoldsLetters;
+    TExtractedPaths given(layout.PathsMayMeet(), foldsLetters);
     for (std::size_t position : positions) {
         ThrowIfCancelled();
         handler.EntryStarting(position);
@@ -233,7 +266,7 @@ void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& p
         target.Path = JoinBelow(directory, target.Components);
         TWriteResult result = wrSkipped;
         try {
-            result = WriteEntry(container, containerFile.get(), directories, target, handler);
+            result = WriteEntry(container, containerFile.get(), directories, target, handler, fileSystem);
         } catch (const ECancelled&) {
             // Its partial file is gone already; a stop is no failure to go on from.
             throw;

@@ -8,6 +8,7 @@
 #include "containers/Container.h"
 #include "containers/Errors.h"
 #include "containers/ExtractNames.h"
+#include "containers/Platform.h"
 
 #include <cstddef>
 #include <exception>
@@ -113,14 +114,35 @@ public:
     virtual void ChangedWhileRead(const EQuiverError& error) { throw error; }
 };
 
+// The calls an extraction makes in its target directory that a test may need to answer
+// as a file system this machine lacks would, or to act between.
+class TExtractFileSystem {
+public:
+    virtual ~TExtractFileSystem() = default;
+    // Asked once per extraction, before its first entry.
+    virtual platform::TNameCase NameCase(const std::string& directory) { return platform::NameCaseIn(directory); }
+    virtual platform::TExclusiveRename RenameExclusive(const platform::TPlacementDirectory& directory,
+                                                       const std::string& from, const std::string& to)
+    {
+        return platform::RenameExclusiveIn(directory, from, to);
+    }
+    virtual void Rename(const platform::TPlacementDirectory& directory, const std::string& from, const std::string& to)
+    {
+        platform::RenameIn(directory, from, to);
+    }
+};
+
 // Writes the entries at positions of the container's Files, in that order, below
 // directory, which must exist. Paths come from layout; each file's directory is opened
 // by platform::OpenDirectoryBelow, so nothing is written outside directory or through a
 // link, and the file is written there under a temporary name and renamed over its own
 // name once complete, so a failure leaves what held the name untouched. A
 // container on disk is read through one buffered handle and checked for changes once
-// before ("File has be changed! reload.") and once after the entries are read.
+// before ("File has be changed! reload.") and once after the entries are read. The
+// target's calls go through fileSystem where one is given.
 void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
                     const TExtractLayout& layout, TExtractHandler& handler);
+void ExtractEntries(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+                    const TExtractLayout& layout, TExtractHandler& handler, TExtractFileSystem& fileSystem);
 
 }  // namespace quiver

@@ -35,13 +35,17 @@ private:
 
 // The paths below the target that one extraction has given out, where two entries may
 // still meet on one file name after TExtractNames: a file name alone taken from several
-// directories, or names mapped for the disk (two code pages' spellings of one letter).
-// A later entry is numbered apart as a repeat is, never dropped. Case is ignored, as a
-// file system may ignore it.
+// directories, or names mapped for the disk (two code pages' spellings of one letter),
+// or a target that ignores the case of letters beyond ASCII. A later entry is numbered
+// apart as a repeat is, never dropped. The case of ASCII letters is ignored, as a file
+// system may ignore it.
 class TExtractedPaths {
 public:
-    // Without tracking, Claim leaves every path as it is and keeps nothing.
-    explicit TExtractedPaths(bool track) : FTrack(track) {}
+    // Without tracking, Claim leaves every path as it is and keeps nothing, unless
+    // foldLetters says that the target ignores the case of other letters too (in UTF-8,
+    // as names are written there): then paths that hold such letters are kept, and those
+    // alone, since only they can meet after TExtractNames.
+    explicit TExtractedPaths(bool track, bool foldLetters = false) : FTrack(track), FFoldLetters(foldLetters) {}
 
     // Numbers the last of components when an earlier entry of this extraction holds
     // the path.
@@ -49,6 +53,7 @@ public:
 
 private:
     bool FTrack;
+    bool FFoldLetters;
     std::unordered_set<std::string, TTextHash, TSameText> FGiven;
 };
 

@@ -107,7 +107,8 @@ void RenameReplacing(const std::string& from, const std::string& to);
 // Deletes a file; false when there was nothing to delete or it could not be deleted.
 bool RemoveFile(const std::string& path) noexcept;
 
-// Gives to the permissions (and, where the process may, the owner) of from.
+// Gives to the permissions of from, and its group and owner each where the process may
+// set it; a set-id bit only where its owner or group was kept too.
 void CopyPermissions(const std::string& from, const std::string& to);
 
 // Pushes a directory's entries to the disk, so renames in it survive a crash. File
@@ -200,11 +201,27 @@ TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string
 // Creates an empty file, open for reading and writing, under a name in the directory
 // that nobody holds yet; name receives that name.
 THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name);
-// Renames from to to inside the directory. With replace, a file holding to is replaced
-// in one step; without, false when to is taken.
-bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace);
+// Renames from to to inside the directory, replacing a file that holds to in one step.
+void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to);
+enum class TExclusiveRename { Renamed, NameTaken, Unsupported };
+// Renames from to to inside the directory only while to is free, the check and the
+// rename made in one step. Unsupported, with nothing changed, where the file system
+// offers no such step: neither an exclusive rename nor hard links (exFAT through FUSE).
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
+                                   const std::string& to);
+// Creates an empty file under name in the directory unless name is taken (false), and
+// never through a link.
+bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name);
 // Deletes name in the directory; false when there was nothing to delete.
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept;
+
+// How the file system of a directory matches names: exactly, ignoring the case of ASCII
+// letters alone, or that of other letters too (exFAT, NTFS, a case-folding ext4
+// directory), so that "café" and "CAFÉ" are one file there.
+enum class TNameCase { Exact, FoldsAscii, FoldsLetters };
+// Found by making a file of an unused name in the directory and looking it up in other
+// cases; Exact where no file can be made there.
+TNameCase NameCaseIn(const std::string& directory);
 
 // Whether two path texts name one file as the file system compares names: byte for byte
 // on POSIX systems, ignoring case on Windows.

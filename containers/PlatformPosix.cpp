@@ -13,10 +13,14 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>  // renameat2 and RENAME_NOREPLACE, where the C library has them
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace quiver::platform {
 
@@ -374,11 +378,22 @@ void CopyPermissions(const std::string& from, const std::string& to)
     struct stat target;
     if (::stat(to.c_str(), &target) != 0)
         Fail(to);
-    // Only a privileged process may give a file away; for others the owner stays theirs.
-    // The owner goes first because changing it clears the set-id bits.
-    if (source.st_uid != target.st_uid || source.st_gid != target.st_gid)
-        (void)::chown(to.c_str(), source.st_uid, source.st_gid);
-    if (::chmod(to.c_str(), source.st_mode & 07777) != 0)
+    // Owner and group are set apart: only a privileged process may give a file away, but
+    // any member of the old file's group may give it that group, and a refused owner must
+    // not cost the group its access. Both go before the mode, since a change of either
+    // clears the set-id bits.
+    if (source.st_gid != target.st_gid && ::chown(to.c_str(), static_cast<uid_t>(-1), source.st_gid) == 0)
+        target.st_gid = source.st_gid;
+    if (source.st_uid != target.st_uid && ::chown(to.c_str(), source.st_uid, static_cast<gid_t>(-1)) == 0)
+        target.st_uid = source.st_uid;
+    // A set-id bit on a file of another owner or group would lend that one's rights to
+    // whoever runs it.
+    mode_t mode = source.st_mode & 07777;
+    if (target.st_uid != source.st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    if (target.st_gid != source.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    if (::chmod(to.c_str(), mode) != 0)
         Fail(to);
 }
 
@@ -640,17 +655,27 @@ TNameHolder NameHolderIn(const TPlacementDirectory& directory, const std::string
     return TNameHolder::Other;
 }
 
-THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
+namespace {
+
+// ".quiver-" and twelve random digits: a name for a file of our own that nobody holds.
+std::string RandomName()
 {
     // One per thread: temporary names are made by jobs and the window at once.
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
+    std::uint64_t value = generator();
+    std::string name = ".quiver-";
+    for (int i = 0; i < 12; ++i, value >>= 4)
+        name += digits[value & 15];
+    return name;
+}
+
+}  // namespace
+
+THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::uint64_t value = generator();
-        std::string candidate = ".quiver-";
-        for (int i = 0; i < 12; ++i, value >>= 4)
-            candidate += digits[value & 15];
-        candidate += ".part";
+        std::string candidate = RandomName() + ".part";
         int fd = OpenAt(directory.Handle, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             name = std::move(candidate);
@@ -662,43 +687,92 @@ THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& nam
     throw EInOutError(CodeFromErrno(EEXIST), directory.Path);
 }
 
-bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace)
+void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
+{
+    if (::renameat(directory.Handle, from.c_str(), directory.Handle, to.c_str()) != 0)
+        Fail(JoinBelow(directory.Path, {to}));
+}
+
+namespace {
+
+// A rename that fails with EEXIST rather than replace anything; ENOSYS where there is none.
+int RenameNoReplaceAt(int fd, const char* from, const char* to)
+{
+#if defined(RENAME_NOREPLACE)
+    return ::renameat2(fd, from, fd, to, RENAME_NOREPLACE);
+#elif defined(__linux__) && defined(SYS_renameat2)
+    // A C library without the wrapper (glibc before 2.28, others): the kernel has the call
+    // since 3.15, and 1 is its flag for refusing to replace.
+    return static_cast<int>(::syscall(SYS_renameat2, fd, from, fd, to, 1u));
+#else
+    (void)fd;
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+}  // namespace
+
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
 {
     int fd = directory.Handle;
-    if (replace) {
-        if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0)
-            Fail(JoinBelow(directory.Path, {to}));
-        return true;
-    }
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(fd, from.c_str(), fd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (RenameNoReplaceAt(fd, from.c_str(), to.c_str()) == 0)
+        return TExclusiveRename::Renamed;
     if (errno == EEXIST)
-        return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return TExclusiveRename::NameTaken;
+    // File systems that cannot refuse in the rename answer EINVAL (FUSE without its
+    // second rename, exFAT among them; NFS) or that the flag is not supported.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
         Fail(JoinBelow(directory.Path, {to}));
-#endif
     // Without an exclusive rename, a second name made by a link is just as exclusive.
     if (::linkat(fd, from.c_str(), fd, to.c_str(), 0) == 0) {
         ::unlinkat(fd, from.c_str(), 0);
-        return true;
+        return TExclusiveRename::Renamed;
     }
     if (errno == EEXIST)
-        return false;
+        return TExclusiveRename::NameTaken;
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS)
         Fail(JoinBelow(directory.Path, {to}));
-    // Nor hard links: the name is checked, and then taken by a rename.
-    struct stat info;
-    if (::fstatat(fd, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
-        return false;
-    if (::renameat(fd, from.c_str(), fd, to.c_str()) != 0)
-        Fail(JoinBelow(directory.Path, {to}));
+    return TExclusiveRename::Unsupported;
+}
+
+bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
+{
+    int fd = OpenAt(directory.Handle, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        Fail(JoinBelow(directory.Path, {name}));
+    }
+    ::close(fd);
     return true;
 }
 
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
 {
     return ::unlinkat(directory.Handle, name.c_str(), 0) == 0;
+}
+
+TNameCase NameCaseIn(const std::string& directory)
+{
+    TFdCloser dir(OpenAt(AT_FDCWD, directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Fd < 0)
+        return TNameCase::Exact;
+    // An ASCII letter and "é" in UTF-8, as names are written here; FAT as Linux mounts
+    // it folds the first alone, exFAT both.
+    const std::string stem = RandomName() + "-";
+    const std::string name = stem + "q\xC3\xA9";
+    int fd = OpenAt(dir.Fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return TNameCase::Exact;
+    ::close(fd);
+    struct stat info;
+    bool ascii = ::fstatat(dir.Fd, (stem + "Q\xC3\xA9").c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    bool letters = ::fstatat(dir.Fd, (stem + "q\xC3\x89").c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    ::unlinkat(dir.Fd, name.c_str(), 0);
+    return letters ? TNameCase::FoldsLetters : ascii ? TNameCase::FoldsAscii : TNameCase::Exact;
 }
 
 bool SamePathText(const std::string& a, const std::string& b) noexcept

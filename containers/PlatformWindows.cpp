@@ -574,21 +574,59 @@ THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& nam
     throw EInOutError(ERROR_FILE_EXISTS, directory.Path);
 }
 
-bool RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to, bool replace)
+void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
 {
     std::string target = JoinBelow(directory.Path, {to});
-    DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(), flags))
-        return true;
+    if (!MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(),
+                     MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING))
+        Fail(target);
+}
+
+TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
+{
+    // A move that may not replace is exclusive on every Windows file system.
+    std::string target = JoinBelow(directory.Path, {to});
+    if (MoveFileExW(Wide(JoinBelow(directory.Path, {from})).c_str(), Wide(target).c_str(), MOVEFILE_WRITE_THROUGH))
+        return TExclusiveRename::Renamed;
     DWORD error = GetLastError();
-    if (!replace && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS))
-        return false;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        return TExclusiveRename::NameTaken;
     Fail(target);
+}
+
+bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
+{
+    std::string path = JoinBelow(directory.Path, {name});
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return false;
+        Fail(path);
+    }
+    CloseHandle(handle);
+    return true;
 }
 
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept
 {
     return DeleteFileW(Wide(JoinBelow(directory.Path, {name})).c_str()) != 0;
+}
+
+TNameCase NameCaseIn(const std::string& directory)
+{
+    // NTFS ignores case, but a directory can be made to match names exactly (for WSL).
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    const std::string stem = JoinBelow(directory, {"~quiver-" + std::to_string(generator()) + "-"});
+    HANDLE handle = CreateFileW(Wide(stem + "q\xC3\xA9").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return TNameCase::Exact;
+    bool ascii = GetFileAttributesW(Wide(stem + "Q\xC3\xA9").c_str()) != INVALID_FILE_ATTRIBUTES;
+    bool letters = GetFileAttributesW(Wide(stem + "q\xC3\x89").c_str()) != INVALID_FILE_ATTRIBUTES;
+    CloseHandle(handle);
+    return letters ? TNameCase::FoldsLetters : ascii ? TNameCase::FoldsAscii : TNameCase::Exact;
 }
 
 bool SamePathText(const std::string& a, const std::string& b) noexcept

@@ -28,6 +28,10 @@ packages=(
   groff-base
   librsvg2-bin
   xdg-utils
+  # An exFAT file system that extraction tests mount as a target that ignores the case
+  # of every letter (tests/support/CaseFoldingMount.cpp)
+  exfatprogs
+  exfat-fuse
   # The benchmark suite (bench/run.sh); PhysicsFS for its peer reader (bench/PhysfsPeer.cpp)
   hyperfine
   time

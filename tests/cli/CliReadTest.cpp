@@ -2,6 +2,7 @@
 // written into a temporary directory.
 
 #include "cli/CliRunner.h"
+#include "support/CaseFoldingMount.h"
 #include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
@@ -236,6 +237,23 @@ TEST_F(CliTest, SameNamedEntriesAreAllExtractedUnderDistinctNames)
     fs::create_directory(dir.Path() / "only");
     Run({"extract", "e1.wad", "-C", "only", "THINGS"});
     EXPECT_EQ(Read("only/THINGS~1"), "second");
+}
+
+TEST_F(CliTest, EntriesWhoseNamesDifferInCaseAlonePartOnAnExfatTarget)
+{
+    // exFAT ignores the case of "é" as well as of ASCII letters: without numbering, the
+    // second entry would replace the first under --overwrite, and nothing be said.
+    QUIVER_SKIP_FOR_WINDOWS_CLI("it extracts onto an exFAT file system mounted here");
+    TCaseFoldingMount exfat;
+    if (!exfat.Problem().empty())
+        GTEST_SKIP() << "No exFAT target: " << exfat.Problem();
+    Write("c.pak", BuildPak({{"sound/caf\xC3\xA9.wav", "first"}, {"sound/CAF\xC3\x89.WAV", "second"}}));
+    TRunResult result = Run({"extract", "--overwrite", "c.pak", "-C", exfat.Path()});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(PathsBelow(exfat.Path()),
+              (std::vector<std::string>{"sound", "sound/CAF\xC3\x89~1.WAV", "sound/caf\xC3\xA9.wav"}));
+    EXPECT_EQ(ReadFile(exfat.Path() + "/sound/caf\xC3\xA9.wav"), "first");
+    EXPECT_EQ(ReadFile(exfat.Path() + "/sound/CAF\xC3\x89~1.WAV"), "second");
 }
 
 TEST_F(CliTest, ExistingFilesAreKeptUnlessOverwriteIsGiven)

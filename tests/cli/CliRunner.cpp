@@ -107,6 +107,18 @@ TRunResult RunProgram(const std::string& programPath, const std::vector<std::str
     return RunChild(programPath, args, workDir, env, {});
 }
 
+TRunResult RunQuiverCliAs(unsigned user, unsigned group, const std::vector<unsigned>& groups,
+                          const std::vector<std::string>& args, const std::string& workDir)
+{
+    std::string list;
+    for (unsigned member : groups)
+        list += (list.empty() ? "" : ",") + std::to_string(member);
+    std::vector<std::string> setprivArgs{
+        "--reuid", std::to_string(user), "--regid", std::to_string(group), "--groups", list, "--", QUIVER_CLI_PATH};
+    setprivArgs.insert(setprivArgs.end(), args.begin(), args.end());
+    return RunProgram("setpriv", setprivArgs, workDir);
+}
+
 TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, const std::string& workDir,
                                         const std::function<bool()>& ready)
 {

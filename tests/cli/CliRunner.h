@@ -21,6 +21,11 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
 TRunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                       const std::vector<std::string>& env = {});
 
+// Runs quiver-cli as another user, given by numbers that need no account: user id, group
+// id and further groups, through setpriv. Status 127 when it could not be started.
+TRunResult RunQuiverCliAs(unsigned user, unsigned group, const std::vector<unsigned>& groups,
+                          const std::vector<std::string>& args, const std::string& workDir);
+
 // Runs quiver-cli and interrupts it as Ctrl-C does (SIGINT) once ready() holds, which is
 // asked every millisecond while it runs. Interrupted tells whether it still ran then.
 struct TInterruptedRun {

@@ -304,6 +304,47 @@ TEST_F(CliWriteTest, NewKeepsExistingFilesAndCleansUpAfterFailure)
     EXPECT_EQ(nowhere.Err, "no-such-dir/x.gob: File not found\n");
 }
 
+TEST_F(CliWriteTest, AnEditByAMemberOfTheFilesGroupKeepsTheGroup)
+{
+    // bob's container in a directory his group may write; alice, one of the group, adds to
+    // it. She may not give the new file to bob, but she may give it his group, so the
+    // group keeps its access; a set-user-id bit would now lend alice's rights, and goes.
+    QUIVER_SKIP_FOR_WINDOWS_CLI("files have no POSIX owners there");
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs the superuser";
+    const unsigned bob = 61001, alice = 61002, games = 61003;
+    TRunResult probe = RunQuiverCliAs(alice, alice, {games}, {"--version"}, dir.Path().string());
+    if (probe.Status != 0)
+        GTEST_SKIP() << "setpriv cannot run quiver-cli as another user here: " << probe.Err;
+    struct Case {
+        fs::perms Before, After;
+    };
+    const Case cases[] = {
+        {fs::perms(0660), fs::perms(0660)},
+        {fs::perms(0660) | fs::perms::set_gid, fs::perms(0660) | fs::perms::set_gid},
+        {fs::perms(0760) | fs::perms::set_uid, fs::perms(0760)},
+    };
+    Write("new.txt", "n");
+    fs::create_directory(dir.Path() / "shared");
+    ASSERT_EQ(chown(dir.File("shared").c_str(), 0, games), 0);
+    fs::permissions(dir.Path() / "shared", fs::perms(0770));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << static_cast<unsigned>(c.Before));
+        Write("shared/c.pak", BuildPak({{"a.txt", "a"}}));
+        ASSERT_EQ(chown(dir.File("shared/c.pak").c_str(), bob, games), 0);
+        fs::permissions(dir.Path() / "shared/c.pak", c.Before);
+        TRunResult added = RunQuiverCliAs(alice, alice, {games}, {"add", "shared/c.pak", "new.txt"},
+                                          dir.Path().string());
+        EXPECT_EQ(added.Status, 0) << added.Err;
+        struct stat info {};
+        ASSERT_EQ(stat(dir.File("shared/c.pak").c_str(), &info), 0);
+        EXPECT_EQ(info.st_gid, games);
+        EXPECT_EQ(info.st_uid, alice);
+        EXPECT_EQ(fs::status(dir.Path() / "shared/c.pak").permissions(), c.After);
+        EXPECT_TRUE(Contains(List("shared/c.pak"), "new.txt"));
+    }
+}
+
 TEST_F(CliWriteTest, AReadOnlyContainerIsRefusedByEveryEdit)
 {
     std::string original = BuildPak({{"maps/e1m1.bsp", "map"}, {"readme.txt", "r"}});

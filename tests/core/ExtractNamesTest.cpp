@@ -44,5 +44,83 @@ TEST(ExtractNames, EveryEntryGetsANameOfItsOwn)
     }
 }
 
+TEST(ExtractedPaths, PathsThatMeetOnTheTargetAreNumberedApart)
+{
+    using Path = std::vector<std::string>;
+    struct Case {
+        const char* Label;
+        bool Track;
+        bool FoldLetters;
+        std::vector<Path> Given;
+        std::vector<Path> Expected;
+    };
+    const Case cases[] = {
+        {"a target that keeps case",
+         false,
+         false,
+         {{"sound", "caf\xC3\xA9.wav"}, {"sound", "CAF\xC3\x89.WAV"}},
+         {{"sound", "caf\xC3\xA9.wav"}, {"sound", "CAF\xC3\x89.WAV"}}},
+        {"a target that folds letters",
+         false,
+         true,
+         {{"sound", "caf\xC3\xA9.wav"}, {"sound", "CAF\xC3\x89.WAV"}, {"sound", "Caf\xC3\x89.wav"}},
+         {{"sound", "caf\xC3\xA9.wav"}, {"sound", "CAF\xC3\x89~1.WAV"}, {"sound", "Caf\xC3\x89~2.wav"}}},
+        {"directories that are one there",
+         false,
+         true,
+         {{"s\xC3\xB6"
+           "d",
+           "a"},
+          {"S\xC3\x96"
+           "D",
+           "a"}},
+         {{"s\xC3\xB6"
+           "d",
+           "a"},
+          {"S\xC3\x96"
+           "D",
+           "a~1"}}},
+        {"Greek, Cyrillic, the final sigma, the micro sign and Vietnamese",
+         false,
+         true,
+         {{"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3"},  // ΣΟΦΟΣ
+          {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82"},  // σοφος
+          {"\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\x90"},  // КАРТА
+          {"\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0"},  // карта
+          {"\xC2\xB5s"},                                 // µs, micro sign
+          {"\xCE\x9CS"},                                 // ΜS
+          {"\xE1\xBA\xA0"},                              // Ạ
+          {"\xE1\xBA\xA1"}},                             // ạ
+         {{"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3"},
+          {"\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x82~1"},
+          {"\xD0\x9A\xD0\x90\xD0\xA0\xD0\xA2\xD0\x90"},
+          {"\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0~1"},
+          {"\xC2\xB5s"},
+          {"\xCE\x9CS~1"},
+          {"\xE1\xBA\xA0"},
+          {"\xE1\xBA\xA1~1"}}},
+        // An accent is no case; a long s and a dotless i stay apart from ASCII letters;
+        // bytes that are no UTF-8 compare as themselves.
+        {"letters that differ in more than case",
+         false,
+         true,
+         {{"caf\xC3\xA9"}, {"CAFE"}, {"\xC5\xBF"}, {"S"}, {"\xC4\xB1"}, {"I"}, {"\xC9"}, {"\xE9"}},
+         {{"caf\xC3\xA9"}, {"CAFE"}, {"\xC5\xBF"}, {"S"}, {"\xC4\xB1"}, {"I"}, {"\xC9"}, {"\xE9"}}},
+        {"names alone from several directories on a target that folds letters",
+         true,
+         true,
+         {{"\xC3\xA4.txt"}, {"\xC3\x84.TXT"}, {"a.txt"}, {"A.TXT"}},
+         {{"\xC3\xA4.txt"}, {"\xC3\x84~1.TXT"}, {"a.txt"}, {"A~1.TXT"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TExtractedPaths paths(c.Track, c.FoldLetters);
+        std::vector<Path> given = c.Given;
+        for (Path& path : given)
+            paths.Claim(path);
+        EXPECT_EQ(given, c.Expected);
+    }
+}
+
 }  // namespace
 }  // namespace quiver

@@ -4,6 +4,7 @@
 #include "containers/Errors.h"
 #include "containers/SafePath.h"
 #include "core/TestContainer.h"
+#include "support/CaseFoldingMount.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,12 @@ public:
         Events.push_back("failed " + Relative(target));
         return GoOnAfterFailure;
     }
+    void WriteData(TFile& entry, TFile& file, const TExtractTarget& target) override
+    {
+        TExtractHandler::WriteData(entry, file, target);
+        if (WhileWriting)
+            WhileWriting(target);
+    }
     void Written(const TExtractTarget& target) override
     {
         Events.push_back("written " + Relative(target));
@@ -71,6 +78,7 @@ public:
     std::deque<TExistingFileAnswer> Answers;
     bool GoOnAfterFailure = true;
     std::function<void(std::size_t)> AtStart;
+    std::function<void(const TExtractTarget&)> WhileWriting;
     std::function<void()> AfterWritten;
 
 private:
@@ -351,6 +359,144 @@ TEST_F(Extraction, ANameTakenMeanwhileInADirectoryTheExtractionMadeIsStillAskedA
         EXPECT_EQ(PathsBelow(Out()), (Strings{"maps", "maps/a.txt", "maps/b.txt"})) << "no temporary file is left";
         if (!c.MakeDirectory)
             EXPECT_EQ(ReadFile(Out("maps/b.txt")), c.Content);
+    }
+}
+
+// A target whose file system may lack an exclusive rename and hard links, as exFAT
+// through FUSE does, or ignore case as it does, and where another program acts just
+// before a file is renamed into place.
+class TTargetFileSystem final : public TExtractFileSystem {
+public:
+    platform::TNameCase NameCase(const std::string& directory) override
+    {
+        Probed.push_back(directory);
+        return Case;
+    }
+    platform::TExclusiveRename RenameExclusive(const platform::TPlacementDirectory& directory, const std::string& from,
+                                               const std::string& to) override
+    {
+        if (!Exclusive)
+            return platform::TExclusiveRename::Unsupported;
+        return TExtractFileSystem::RenameExclusive(directory, from, to);
+    }
+    void Rename(const platform::TPlacementDirectory& directory, const std::string& from, const std::string& to) override
+    {
+        if (BeforeRename)
+            BeforeRename(JoinBelow(directory.Path, {to}));
+        TExtractFileSystem::Rename(directory, from, to);
+    }
+
+    platform::TNameCase Case = platform::TNameCase::Exact;
+    Strings Probed;
+    bool Exclusive = true;
+    std::function<void(const std::string&)> BeforeRename;
+};
+
+TEST_F(Extraction, NamesThatMeetOnATargetThatIgnoresTheirCaseAreNumberedApart)
+{
+    // The ASCII letters' case is numbered apart everywhere; other letters' only where the
+    // target ignores it, which is asked once.
+    struct Case {
+        platform::TNameCase NameCase;
+        Strings Paths;
+    };
+    const Case cases[] = {
+        {platform::TNameCase::Exact,
+         {"sound", "sound/CAF\xC3\x89.WAV", "sound/SAY~1.WAV", "sound/caf\xC3\xA9.wav", "sound/say.wav"}},
+        {platform::TNameCase::FoldsAscii,
+         {"sound", "sound/CAF\xC3\x89.WAV", "sound/SAY~1.WAV", "sound/caf\xC3\xA9.wav", "sound/say.wav"}},
+        {platform::TNameCase::FoldsLetters,
+         {"sound", "sound/CAF\xC3\x89~1.WAV", "sound/SAY~1.WAV", "sound/caf\xC3\xA9.wav", "sound/say.wav"}},
+    };
+    std::unique_ptr<TContainerFile> container = Open({{"sound\\caf\xC3\xA9.wav", "1"},
+                                                      {"sound\\CAF\xC3\x89.WAV", "2"},
+                                                      {"sound\\say.wav", "3"},
+                                                      {"sound\\SAY.WAV", "4"}},
+                                                     true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.NameCase));
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        TRecordedExtraction handler(Out());
+        TTargetFileSystem fileSystem;
+        fileSystem.Case = c.NameCase;
+        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
+        EXPECT_EQ(PathsBelow(Out()), c.Paths);
+        EXPECT_EQ(ReadFile(Out(c.Paths[1])), "2");
+        EXPECT_EQ(ReadFile(Out(c.Paths[3])), "1");
+        EXPECT_EQ(fileSystem.Probed, Strings{Out()});
+    }
+}
+
+TEST(ExtractionTarget, AProbeTellsATargetThatIgnoresTheCaseOfEveryLetterAndLeavesNothing)
+{
+    TCaseFoldingMount exfat;
+    TTempDir local;
+#ifdef __linux__
+    EXPECT_EQ(platform::NameCaseIn(local.Path().string()), platform::TNameCase::Exact);
+#endif
+    EXPECT_EQ(PathsBelow(local.Path()), Strings{});
+    if (!exfat.Problem().empty())
+        GTEST_SKIP() << "No exFAT target: " << exfat.Problem();
+    EXPECT_EQ(platform::NameCaseIn(exfat.Path()), platform::TNameCase::FoldsLetters);
+    EXPECT_EQ(PathsBelow(exfat.Path()), Strings{});
+}
+
+TEST_F(Extraction, ALinkMadeAtAnEntrysNameMeanwhileIsNeverReplaced)
+{
+    QUIVER_SKIP_ON_WINDOWS("making a symbolic link needs a privilege there");
+    // Another program makes a link at the entry's name while the entry is written, or in
+    // the last moment before its file takes the name; the link is never replaced, in a
+    // directory that was there and in one the extraction made.
+    struct Case {
+        const char* Label;
+        bool Exclusive;
+        bool BeforeRename;
+        bool LinkMade;  // whether the other program found the name free
+        Strings Events;
+    };
+    const Strings reported = {"start 0", "failed A.TXT", "done 0", "start 1", "failed sub/B.TXT", "done 1"};
+    const Case cases[] = {
+        {"an exclusive rename, a link made while the entry is written", true, false, true, reported},
+        {"no exclusive rename, a link made while the entry is written", false, false, true, reported},
+        // Where the rename cannot refuse a name, the name is held before the rename.
+        {"no exclusive rename, a link made before the rename",
+         false,
+         true,
+         false,
+         {"start 0", "written A.TXT", "done 0", "start 1", "written sub/B.TXT", "done 1"}},
+    };
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"sub\\B.TXT", "b"}}, true);
+    WriteFile(dir.File("outside.txt"), "keep");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        std::vector<std::string> linked;
+        auto makeLink = [&](const std::string& path) {
+            std::error_code taken;
+            fs::create_symlink(dir.File("outside.txt"), path, taken);
+            if (!taken)
+                linked.push_back(path);
+        };
+        TRecordedExtraction handler(Out());
+        TTargetFileSystem fileSystem;
+        fileSystem.Exclusive = c.Exclusive;
+        if (c.BeforeRename)
+            fileSystem.BeforeRename = makeLink;
+        else
+            handler.WhileWriting = [&](const TExtractTarget& target) { makeLink(target.Path); };
+        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
+        EXPECT_EQ(handler.Events, c.Events);
+        EXPECT_EQ(linked.size(), c.LinkMade ? 2u : 0u);
+        for (const std::string& link : linked)
+            EXPECT_TRUE(fs::is_symlink(link)) << link << " was replaced";
+        if (!c.LinkMade) {
+            EXPECT_EQ(ReadFile(Out("A.TXT")), "a");
+            EXPECT_EQ(ReadFile(Out("sub/B.TXT")), "b");
+        }
+        EXPECT_EQ(ReadFile(dir.File("outside.txt")), "keep");
+        EXPECT_EQ(PathsBelow(Out()), (Strings{"A.TXT", "sub", "sub/B.TXT"})) << "no temporary file is left";
     }
 }
 

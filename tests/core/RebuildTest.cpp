@@ -21,6 +21,11 @@
 #include <functional>
 #include <set>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace quiver {
 namespace {
 
@@ -176,6 +181,27 @@ TEST_F(RebuildTest, TheNewFileKeepsTheOldPermissions)
     Container->AddFile(Input("new.txt", "n"));
     EXPECT_EQ(fs::status(Path).permissions(), mode);
 }
+
+#ifndef _WIN32
+TEST_F(RebuildTest, TheSuperusersEditKeepsTheOwnerTheGroupAndTheirSetIdBits)
+{
+    // Changing owner or group clears the set-id bits, so the mode must come after both.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs the superuser";
+    const uid_t owner = 61001;
+    const gid_t group = 61003;
+    const fs::perms mode = fs::perms(0750) | fs::perms::set_uid | fs::perms::set_gid;
+    ASSERT_EQ(chown(Path.c_str(), owner, group), 0);
+    fs::permissions(Path, mode);
+    Container->Reload();
+    Container->AddFile(Input("new.txt", "n"));
+    struct stat info {};
+    ASSERT_EQ(stat(Path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(fs::status(Path).permissions(), mode);
+}
+#endif
 
 #ifdef _WIN32
 // A game holds its containers open without sharing them: the exchange cannot take place,
