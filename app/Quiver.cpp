@@ -20,6 +20,7 @@
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
 #include "containers/Extract.h"
+#include "containers/NameCompare.h"
 #include "containers/NewContainer.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
@@ -1441,8 +1442,9 @@ void TQuiverForm::ExtractDirectory(const std::string& dir)
     const std::string prefix = dir.empty() ? std::string() : dir + '\\';
     std::vector<std::size_t> positions;
     const TFileList& files = Container->Files();
+    // Letter case ignored, as the tree groups the entries into directories.
     for (std::size_t i = 0; i < files.Count(); ++i)
-        if (files.Name(i).substr(0, prefix.size()) == prefix)
+        if (StartsWithText(files.Name(i), prefix))
             positions.push_back(i);
     TExtractToDirectory extraction;
     extraction.Run(*this, *Container, positions, DiskPath(chosen.first()), epFullPath, parent);

@@ -1,6 +1,7 @@
 #include "containers/Extract.h"
 
 #include "containers/Cancel.h"
+#include "containers/NameCompare.h"
 #include "containers/Platform.h"
 #include "containers/SafePath.h"
 #include "containers/Streams.h"
@@ -13,8 +14,8 @@ namespace quiver {
 
 TExtractLayout::TExtractLayout(const TContainerFile& container, TExtractPlacement placement, TDiskNameMapping diskName,
                                TFileNameSuffix suffix)
-    : FFiles(container.Files()), FHasDirs(container.HasDirs()), FPlacement(placement), FDiskName(std::move(diskName)),
-      FSuffix(std::move(suffix)), FNames(container.Files(), container.HasDirs())
+    : FFiles(container.Files()), FDirs(container.Dirs()), FHasDirs(container.HasDirs()), FPlacement(placement),
+      FDiskName(std::move(diskName)), FSuffix(std::move(suffix)), FNames(container.Files(), container.HasDirs())
 {
 }
 
@@ -23,12 +24,32 @@ void TExtractLayout::PlaceBelow(std::string parent)
     if (!parent.empty() && parent.back() != '\\')
         parent += '\\';
     FParent = std::move(parent);
+    FDirsSpelling = true;
+}
+
+std::string TExtractLayout::AsDirsSpellIt(std::string_view name) const
+{
+    // Each directory takes the last component of its own spelling in Dirs, which may
+    // spell its parents otherwise ("Sound" and "SOUND\Amb"), as a tree shows it.
+    std::string spelled;
+    std::size_t start = 0;
+    for (std::size_t end = name.find('\\'); end != std::string_view::npos; end = name.find('\\', start)) {
+        std::size_t dir = end == 0 ? TDirList::npos : FDirs.IndexOf(name.substr(0, end));
+        std::string_view own = name.substr(start, end - start);
+        if (dir != TDirList::npos) {
+            const std::string& listed = FDirs[dir];
+            std::size_t last = listed.rfind('\\');
+            own = std::string_view(listed).substr(last == std::string::npos ? 0 : last + 1);
+        }
+        spelled.append(own).push_back('\\');
+        start = end + 1;
+    }
+    return spelled.append(name.substr(start));
 }
 
 std::string_view TExtractLayout::Placed(std::string_view name) const
 {
-    if (FPlacement == epFullPath && !FParent.empty() && name.size() > FParent.size() &&
-        name.substr(0, FParent.size()) == FParent)
+    if (FPlacement == epFullPath && !FParent.empty() && name.size() > FParent.size() && StartsWithText(name, FParent))
         return name.substr(FParent.size());
     if (FPlacement == epFullPath || !FHasDirs)
         return name;
@@ -49,7 +70,9 @@ std::vector<std::string> TExtractLayout::Components(std::size_t position) const
     std::string reason = UnsafeEntryNameReason(own, hasDirs);
     if (!reason.empty())
         throw EQuiverError("Refused to extract \"" + PrintableName(own) + "\": " + reason);
-    std::vector<std::string> components = SafeExtractPath(Name(position), hasDirs);
+    std::vector<std::string> components = FDirsSpelling && hasDirs
+                                              ? SafeExtractPath(Placed(AsDirsSpellIt(FNames.Name(position))), hasDirs)
+                                              : SafeExtractPath(Name(position), hasDirs);
     if (FSuffix)
         components.back() += FSuffix(position);
     if (!FDiskName)

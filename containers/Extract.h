@@ -47,6 +47,9 @@ public:
     // With epFullPath: entries are placed by their path below parent, a directory of the
     // container, whose own part of their names is left out. For extracting one
     // directory with everything below it; entries outside parent keep their full path.
+    // Directories are then spelled as the container's directory list spells them, as
+    // a tree of them groups them: letter case ignored, so "Sound\a.wav" and
+    // "sound\b.wav" land in one folder, also on a file system that tells case apart.
     void PlaceBelow(std::string parent);
 
     // The entry's name as it lands below the target, numbered, before the mapping.
@@ -64,13 +67,18 @@ private:
     // The part of name that becomes the path: all of it, or its last component.
     std::string_view Placed(std::string_view name) const;
 
+    // name with its directory part as Dirs spells it.
+    std::string AsDirsSpellIt(std::string_view name) const;
+
     const TFileList& FFiles;
+    const TDirList& FDirs;
     bool FHasDirs;
     TExtractPlacement FPlacement;
     TDiskNameMapping FDiskName;
     TFileNameSuffix FSuffix;
     TExtractNames FNames;
     std::string FParent;  // with its trailing "\\", or empty
+    bool FDirsSpelling = false;
 };
 
 // What becomes of an entry whose path is taken.

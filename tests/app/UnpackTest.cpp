@@ -9,6 +9,7 @@
 #include "containers/ContainerKinds.h"
 #include "containers/Opener.h"
 #include "formats/FormatTestSupport.h"
+#include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -269,6 +270,34 @@ private slots:
         dialogs.FileAnswers.push_back({Q(Path("out"))});
         TreeCommand(form, "e1", form.ExtractDir1);
         QCOMPARE(FilesBelow(FDir->Path() / "out"), (TEntries{{"e1/start.bsp", "start"}}));
+    }
+
+    // The tree shows a directory once whatever the case its entries spell it in; its
+    // extraction takes every entry the tree shows in it, into one folder.
+    void TheTreesMenuExtractsEveryEntryTheTreeGroupsInADirectory()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        // Laid out byte by byte: a writer would store names in one case per directory.
+        WriteFile(Path("n.pak"), BuildPak({{"Sound/a.wav", "a"},
+                                           {"sound/b.wav", "b"},
+                                           {"SOUND/Amb/c.wav", "c"},
+                                           {"sound/AMB/d.wav", "d"},
+                                           {"sounds/e.wav", "e"}}));
+        form.OpenContainer(Q(Path("n.pak")));
+        dialogs.FileAnswers.push_back({Q(Path("out"))});
+        TreeCommand(form, "Sound", form.ExtractDir1);
+        QCOMPARE(
+            FilesBelow(FDir->Path() / "out"),
+            (TEntries{{"Sound/Amb/c.wav", "c"}, {"Sound/Amb/d.wav", "d"}, {"Sound/a.wav", "a"}, {"Sound/b.wav", "b"}}));
+
+        fs::remove_all(FDir->Path() / "out");
+        fs::create_directory(FDir->Path() / "out");
+        dialogs.FileAnswers.push_back({Q(Path("out"))});
+        TreeCommand(form, "Amb", form.ExtractDir1);
+        QCOMPARE(FilesBelow(FDir->Path() / "out"), (TEntries{{"Amb/c.wav", "c"}, {"Amb/d.wav", "d"}}));
+        QVERIFY(dialogs.Boxes.empty());
     }
 
     void TheTreesMenuAddsIntoItsDirectory()
