@@ -279,10 +279,12 @@ bool IsDirectory(const std::string& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CreateNewFile(const std::string& path)
+namespace {
+
+// Makes an empty file under a name nobody holds yet; false when the name is taken.
+bool CreateExclusive(const std::string& path, DWORD share, DWORD flags)
 {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, share, nullptr, CREATE_NEW, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
@@ -291,6 +293,13 @@ bool CreateNewFile(const std::string& path)
     }
     CloseHandle(handle);
     return true;
+}
+
+}  // namespace
+
+bool CreateNewFile(const std::string& path)
+{
+    return CreateExclusive(path, 0, FILE_ATTRIBUTE_NORMAL);
 }
 
 TLinkResult HardLink(const std::string& existing, const std::string& newPath)
@@ -596,17 +605,8 @@ TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const s
 
 bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
 {
-    std::string path = JoinBelow(directory.Path, {name});
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
-            return false;
-        Fail(path);
-    }
-    CloseHandle(handle);
-    return true;
+    return CreateExclusive(JoinBelow(directory.Path, {name}), FILE_SHARE_READ,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 bool RemoveIn(const TPlacementDirectory& directory, const std::string& name) noexcept

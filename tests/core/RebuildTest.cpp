@@ -111,6 +111,16 @@ protected:
         return MakeAddRebuildList(*Container, {{FileNamePart(diskFile), diskFile}});
     }
 
+    // The container as the test began beside an older backup, opened anew.
+    void StartOverWithAnOlderBackup()
+    {
+        fs::remove(dir.File("DARK.~GO"));
+        fs::remove(Path);
+        WriteFile(dir.File("DARK.~GO"), "older");
+        WriteFile(Path, Original);
+        Container = OpenTestContainer(Path);
+    }
+
     std::string Input(const std::string& name, const std::string& data)
     {
         fs::create_directories(dir.Path() / "in");
@@ -334,11 +344,7 @@ TEST_F(RebuildTest, EveryFailingStepLeavesTheContainerTheBackupAndNoTemporaryFil
     std::string newFile = Input("new.txt", Pattern(40000, 9));
     for (const TExchangeFault& fault : faults) {
         SCOPED_TRACE(fault.Name);
-        fs::remove(dir.File("DARK.~GO"));
-        fs::remove(Path);
-        WriteFile(dir.File("DARK.~GO"), "older");
-        WriteFile(Path, Original);
-        Container = OpenTestContainer(Path);
+        StartOverWithAnOlderBackup();
         TFaultyFileSystem fileSystem;
         fault.Arrange(fileSystem);
         std::string error = ErrorOf([&] { RebuildContainer(*Container, AddList(newFile), {}, fileSystem); });
@@ -360,11 +366,7 @@ TEST_F(RebuildTest, ABackupThatCannotBeReplacedKeepsThePreviousContentForTheNext
 {
     for (bool links : {true, false}) {
         SCOPED_TRACE(links ? "hard links" : "no hard links");
-        fs::remove(dir.File("DARK.~GO"));
-        fs::remove(Path);
-        WriteFile(dir.File("DARK.~GO"), "older");
-        WriteFile(Path, Original);
-        Container = OpenTestContainer(Path);
+        StartOverWithAnOlderBackup();
         TFaultyFileSystem fileSystem;
         fileSystem.NoLinks = !links;
         fileSystem.FailingRenames = {links ? 2 : 3};
@@ -470,11 +472,7 @@ TEST_F(RebuildTest, TheBackupTakesThePreviousFileOnlyOnceThePathHoldsTheNewOne)
 {
     for (bool links : {true, false}) {
         SCOPED_TRACE(links ? "hard links" : "no hard links");
-        fs::remove(dir.File("DARK.~GO"));
-        fs::remove(Path);
-        WriteFile(Path, Original);
-        WriteFile(dir.File("DARK.~GO"), "older");
-        Container = OpenTestContainer(Path);
+        StartOverWithAnOlderBackup();
         TWatchingFileSystem fileSystem(Path, dir.File("DARK.~GO"));
         fileSystem.NoLinks = !links;
         RebuildContainer(*Container, AddList(Input("new.txt", "n")), {}, fileSystem);
