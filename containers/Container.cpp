@@ -332,12 +332,8 @@ void TContainerFile::Refresh()
 
 bool TContainerFile::MatchesFile() const
 {
-    std::unique_ptr<TFile> file;
-    try {
-        file = OpenSource();
-    } catch (const EQuiverError&) {
-        return false;
-    }
+    // A file that cannot be opened fails the edit with its own error, not as a change.
+    std::unique_ptr<TFile> file = OpenSource();
     return FFingerprint.Matches(*file);
 }
 

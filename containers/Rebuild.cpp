@@ -271,7 +271,13 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
     // The records of a stale listing may point anywhere in the new file. The bytes the
     // listing was read from are compared too: a rename in place made within the clock's
     // step of the listing changes neither size nor time where times are coarse.
-    if (existing && (changed() || (container != nullptr && !container->MatchesFile())))
+    bool matches = true;
+    try {
+        matches = !existing || container == nullptr || container->MatchesFile();
+    } catch (const EQuiverError& error) {
+        throw unchanged(DescribeError(error));
+    }
+    if (existing && (changed() || !matches))
         throw unchanged("File has be changed! reload.");
     fileSystem.Reached(TExchangeStep::Locked);
 

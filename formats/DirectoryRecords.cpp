@@ -469,13 +469,17 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
     std::unique_ptr<TFile> file = container.OpenSourceForUpdate();
     const TRecordLayout& layout = kind.Layout;
     // The lists are trusted as long as the file holds what they were read from, whatever
-    // its clock says; otherwise each item is found again in the file as it is now.
+    // its clock says; otherwise each item is found again in the file as it is now. Both
+    // read the file on handles of their own, which Windows grants only while no handle
+    // writes it.
+    file.reset();
     std::vector<TRenameItem> resolved;
     const std::vector<TRenameItem>* items = &list;
     if (!container.MatchesFile()) {
         resolved = ResolveAfterChange(container, list, kind);
         items = &resolved;
     }
+    file = container.OpenSourceForUpdate();
     std::string messages;
     // Re-reading a large directory costs far more than the renames: the lists are
     // patched instead while they are known to match the file.

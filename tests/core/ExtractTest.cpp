@@ -415,6 +415,11 @@ TEST_F(Extraction, NamesThatMeetOnATargetThatIgnoresTheirCaseAreNumberedApart)
                                                      true);
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.NameCase));
+#ifdef _WIN32
+        // Windows' own folders ignore the case of every letter, whatever the seam answers.
+        if (c.NameCase != platform::TNameCase::FoldsLetters)
+            continue;
+#endif
         fs::remove_all(Out());
         fs::create_directory(Out());
         TRecordedExtraction handler(Out());

@@ -17,6 +17,16 @@
 
 namespace quiver::test {
 
+namespace {
+
+// Paths are UTF-8, as the core takes them; Windows would read a narrow one in its code page.
+std::filesystem::path FromUtf8(const std::string& path)
+{
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
+
 TTempDir::TTempDir()
 {
     std::random_device device;
@@ -44,7 +54,8 @@ TTempDir::~TTempDir()
 
 std::string TTempDir::File(const std::string& name) const
 {
-    return (FPath / name).string();
+    std::u8string path = (FPath / FromUtf8(name)).u8string();
+    return std::string(path.begin(), path.end());
 }
 
 TByteBuilder& TByteBuilder::Str(const std::string& text)
@@ -96,7 +107,7 @@ TByteBuilder& TByteBuilder::Bytes(const std::vector<std::uint8_t>& bytes)
 
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(FromUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
@@ -109,7 +120,7 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(FromUtf8(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     std::ostringstream text;
