@@ -140,15 +140,20 @@ class TPartialFile {
 public:
     TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath,
                  TExtractFileSystem& fileSystem)
-        : FDirectory(directory), FFileSystem(fileSystem),
-          File(TDiskFile::CreateTemporaryIn(directory, FName, shownPath))
+        : FDirectory(directory), FFileSystem(fileSystem)
     {
+        // Armed for removal as it is made, so a signal that ends the program leaves no
+        // partial file among the user's.
+        platform::TSignalHold hold;
+        File = TDiskFile::CreateTemporaryIn(directory, FName, shownPath);
+        FSignalTicket = platform::RemoveOnSignal(JoinBelow(directory.Path, {FName}));
     }
     ~TPartialFile()
     {
         File.reset();
         if (!FName.empty())
             platform::RemoveIn(FDirectory, FName);
+        platform::KeepOnSignal(FSignalTicket);
     }
     TPartialFile(const TPartialFile&) = delete;
     TPartialFile& operator=(const TPartialFile&) = delete;
@@ -184,6 +189,8 @@ public:
             }
         }
         FName.clear();
+        platform::KeepOnSignal(FSignalTicket);
+        FSignalTicket = -1;
         return true;
     }
 
@@ -191,6 +198,7 @@ private:
     const platform::TPlacementDirectory& FDirectory;
     TExtractFileSystem& FFileSystem;
     std::string FName;
+    int FSignalTicket = -1;
 
 public:
     std::unique_ptr<TDiskFile> File;

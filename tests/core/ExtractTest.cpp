@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <numeric>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace quiver::test {
 namespace {
@@ -432,6 +437,31 @@ TEST_F(Extraction, NamesThatMeetOnATargetThatIgnoresTheirCaseAreNumberedApart)
         EXPECT_EQ(fileSystem.Probed, Strings{Out()});
     }
 }
+
+#ifndef _WIN32
+// A signal that ends the program while an entry is written takes its partial file along.
+TEST_F(Extraction, ASignalWhileAnEntryIsWrittenLeavesNoPartialFile)
+{
+    std::unique_ptr<TContainerFile> container = Open({{"a.txt", "a"}, {"b.txt", "b"}});
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct : TExtractHandler {
+            void WriteData(TFile& entry, TFile& file, const TExtractTarget& target) override
+            {
+                TExtractHandler::WriteData(entry, file, target);
+                raise(SIGTERM);
+            }
+        } handler;
+        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(PathsBelow(Out()), Strings{});
+}
+#endif
 
 TEST(ExtractionTarget, AProbeTellsATargetThatIgnoresTheCaseOfEveryLetterAndLeavesNothing)
 {
