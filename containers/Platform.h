@@ -36,6 +36,9 @@ inline void FreeLargeBlock(void* block) noexcept
 
 // Opens an existing file for reading; others may read it meanwhile.
 THandle OpenRead(const std::string& path);
+// The same, letting others rename, replace or write the file meanwhile, as POSIX
+// systems always do: for reading a file that a change under way may swap.
+THandle OpenReadShared(const std::string& path);
 // Creates or truncates a file and opens it for reading and writing.
 THandle CreateTruncate(const std::string& path);
 // Opens an existing file for reading and writing, as it is; others may read it meanwhile.

@@ -70,6 +70,11 @@ THandle OpenRead(const std::string& path)
     return fd;
 }
 
+THandle OpenReadShared(const std::string& path)
+{
+    return OpenRead(path);
+}
+
 THandle CreateTruncate(const std::string& path)
 {
     int fd;

@@ -57,6 +57,16 @@ THandle OpenRead(const std::string& path)
     return handle;
 }
 
+THandle OpenReadShared(const std::string& path)
+{
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        Fail(path);
+    return handle;
+}
+
 THandle CreateTruncate(const std::string& path)
 {
     HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

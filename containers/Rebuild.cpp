@@ -5,11 +5,13 @@
 #include "containers/EditLock.h"
 #include "containers/Errors.h"
 #include "containers/FileChangeControl.h"
+#include "containers/History.h"
 #include "containers/Opener.h"
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quiver {
 
@@ -198,6 +200,8 @@ struct TExchange {
     TContainerFile* Container = nullptr;  // the container rebuilt; none for a new one
     bool Replace = true;                  // a new container may take the place of a file
     std::function<std::unique_ptr<TContainerCreator>(const std::string&)> Creator;
+    // Without a creator: writes the whole image into the empty file it is given.
+    std::function<void(const std::string&)> Fill;
 };
 
 std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, const TRebuildProgress& progress,
@@ -280,6 +284,11 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
     if (existing && (changed() || !matches))
         throw unchanged("File has be changed! reload.");
     fileSystem.Reached(TExchangeStep::Locked);
+    // The file as it is now becomes a version in the container's history; its bytes are
+    // hashed while the image is written.
+    std::optional<TVersionTaker> version;
+    if (existing)
+        version.emplace(target);
 
     TTemporaryFile image(fileSystem);
     try {
@@ -288,7 +297,10 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
         throw unchanged("cannot create a temporary file in " + directory + " (" + error.what() + ")");
     }
     try {
-        WriteImage(container, request.Creator(image.Path()), list, progress);
+        if (request.Creator)
+            WriteImage(container, request.Creator(image.Path()), list, progress);
+        else
+            request.Fill(image.Path());
         if (existing)
             fileSystem.CopyPermissions(target, image.Path());
         else
@@ -357,6 +369,7 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
             previous.Remove();
             throw unchanged("File has be changed! reload.");
         }
+        version->Take(previous.Path());
     } else if (platform::FileExists(target)) {
         throw EQuiverError(path + " exists; not replaced");
     }
@@ -391,6 +404,8 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
             fileSystem.Reached(TExchangeStep::BackupMade);
         }
     }
+    if (version)
+        version->Commit();
 
     try {
         fileSystem.SyncDirectory(directory);
@@ -434,6 +449,16 @@ std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem
     request.Container = &container;
     request.Creator = [&container](const std::string& imagePath) { return container.GetContainerCreator(imagePath); };
     return Exchange(request, list, progress, fileSystem);
+}
+
+std::string ReplaceContainerFile(const std::string& path, const std::function<void(const std::string&)>& fill,
+                                 TRebuildFileSystem& fileSystem)
+{
+    TExchange request;
+    request.Shown = path;
+    request.Fill = fill;
+    std::vector<TRebuildItem> none;
+    return Exchange(request, none, {}, fileSystem);
 }
 
 std::string WriteNewContainer(TCreatorFactory creator, const std::string& path, std::vector<TRebuildItem> list,

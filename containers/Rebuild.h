@@ -10,6 +10,7 @@
 #include "containers/Platform.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,12 @@ std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem
                              const TRebuildProgress& progress = {});
 std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
                              const TRebuildProgress& progress, TRebuildFileSystem& fileSystem);
+
+// Replaces the file at path by an image that fill writes into the empty file it is
+// given, under the container's lock, exchanged as RebuildContainer exchanges one (the
+// backup, the history). For putting back a version. Returns the backup's path.
+std::string ReplaceContainerFile(const std::string& path, const std::function<void(const std::string&)>& fill,
+                                 TRebuildFileSystem& fileSystem);
 
 // Writes a new container of creator's kind from list, whose entries are all new, beside
 // path and swaps it in as RebuildContainer does. A file at path is replaced only when

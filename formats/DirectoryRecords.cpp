@@ -2,6 +2,7 @@
 
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
+#include "containers/History.h"
 #include "containers/NameCompare.h"
 #include "containers/Notices.h"
 #include "containers/SafePath.h"
@@ -501,8 +502,10 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
         // this call are remembered here: two items must not end up with one name.
         std::unordered_set<std::string> given;
         std::vector<unsigned char> record(static_cast<std::size_t>(layout.RecordSize));
-        // Written once every item is checked, all together.
+        // Written once every item is checked, all together; what they held is kept in
+        // the container's history.
         std::map<std::int64_t, std::vector<unsigned char>> patches;
+        std::map<std::int64_t, std::vector<unsigned char>> overwritten;
         for (const TRenameItem& item : *items) {
             std::string name = kind.ListedName(item.NewName);
             // An emptied label or a name no extraction could write is no name to give.
@@ -566,6 +569,7 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
                 listsMatchFile = false;
                 continue;
             }
+            overwritten.emplace(at, record);
             PutNameField(record.data() + layout.NameAt, layout.NameLength, stored);
             patches[at] = record;
             given.insert(LowerCaseAscii(name));
@@ -573,6 +577,14 @@ bool RenameEntriesInPlace(TContainerFile& container, const std::vector<TRenameIt
             renamed.push_back({position, kind.NameOfField(field)});
         }
         written = WritePatches(*file, patches);
+        if (lock.Held() && !patches.empty()) {
+            std::vector<TRecordPatch> kept;
+            for (const auto& [at, bytes] : patches) {
+                const std::vector<unsigned char>& was = overwritten.at(at);
+                kept.push_back({at, std::string(was.begin(), was.end()), std::string(bytes.begin(), bytes.end())});
+            }
+            KeepRenamedRecords(container.Path(), kept);
+        }
     } catch (...) {
         // The lines collected so far are still shown and the container re-read; the
         // original error is the one worth reporting.
