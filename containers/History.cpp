@@ -467,9 +467,11 @@ const THistoryEntry* THistory::RedoTarget(const std::vector<THistoryEntry>& entr
     return nullptr;
 }
 
-std::uint64_t HashOfFile(const std::string& path)
+namespace {
+
+// Hashes the file open at handle from its start, and closes it.
+std::uint64_t HashAndClose(platform::THandle handle, const std::string& path)
 {
-    platform::THandle handle = platform::OpenReadShared(path);
     TByteHash hash;
     try {
         std::vector<char> buffer(1024 * 1024);
@@ -485,6 +487,13 @@ std::uint64_t HashOfFile(const std::string& path)
     }
     platform::Close(handle);
     return hash.Value();
+}
+
+}  // namespace
+
+std::uint64_t HashOfFile(const std::string& path)
+{
+    return HashAndClose(platform::OpenReadShared(path), path);
 }
 
 struct TVersionTaker::TState {
@@ -507,8 +516,14 @@ TVersionTaker::TVersionTaker(const std::string& target)
         FState = std::make_unique<TState>(target);
         FState->Before = platform::StatFile(target);
         // Hashed while the change writes its image: the file stays as it is under the
-        // lock until the swap, and the handle keeps its bytes after it.
-        FState->Hash = std::async(std::launch::async, [target] { return HashOfFile(target); });
+        // lock until the swap, and the handle, opened now, keeps its bytes after it.
+        platform::THandle handle = platform::OpenReadShared(target);
+        try {
+            FState->Hash = std::async(std::launch::async, [handle, target] { return HashAndClose(handle, target); });
+        } catch (...) {
+            platform::Close(handle);
+            throw;
+        }
     } catch (const std::exception& error) {
         NoticeHistoryFailure(target, error);
         FState.reset();
