@@ -387,6 +387,50 @@ TChangeNote::TChangeNote(std::string command, std::string summary, std::string t
     currentNote = this;
 }
 
+struct TChangeNote::TWords {
+    std::string Command;
+    std::string Summary;
+    std::string Title;
+};
+
+TChangeNote::TWords TChangeNote::WordsOf(TChange change, std::size_t count, const std::string& name,
+                                         const std::string& to)
+{
+    // One entry goes by its name, several by their number.
+    std::string what = count == 1 && !name.empty() ? name : count == 1 ? "1 entry" : CountText(count) + " entries";
+    switch (change) {
+    case TChange::Add: return {"add", "added " + what, "Add of " + what};
+    case TChange::Delete: return {"delete", "deleted " + what, "Delete of " + what};
+    case TChange::Rename: return {"rename", "renamed " + name + " to " + to, "Rename of " + name};
+    case TChange::Move:
+        return {"move", "moved " + what + " to " + (to.empty() ? std::string("the root") : to), "Move of " + what};
+    case TChange::Reorder: return {"move", "moved " + what + " to position " + to, "Move of " + what};
+    case TChange::New:
+        return {"new", "made anew with " + (count == 1 ? std::string("1 entry") : CountText(count) + " entries"),
+                "New container"};
+    case TChange::PutBack: return {"put back", "put back the edited " + name, "Edit of " + name};
+    }
+    return {"change", "change", "Change"};
+}
+
+std::string CountText(std::size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+TChangeNote::TChangeNote(TChange change, std::size_t count, const std::string& name, const std::string& to)
+    : TChangeNote(WordsOf(change, count, name, to))
+{
+}
+
+TChangeNote::TChangeNote(TWords words)
+    : TChangeNote(std::move(words.Command), std::move(words.Summary), std::move(words.Title))
+{
+}
+
 TChangeNote::~TChangeNote()
 {
     currentNote = FOuter;

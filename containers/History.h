@@ -39,11 +39,28 @@ THistorySettings HistorySettings();
 // %LOCALAPPDATA%\Quiver\history on Windows.
 std::string DefaultHistoryRoot();
 
+// The changes every front end makes, named alike in every history.
+enum class TChange {
+    Add,      // count entries added; name: the one entry's
+    Delete,   // count entries removed; name: the one entry's
+    Rename,   // name renamed to: to
+    Move,     // count entries moved into the directory to ("" the root)
+    Reorder,  // count entries moved together to the position to (a WAD's order)
+    New,      // the container made anew with count entries
+    PutBack,  // the edited copy of the entry name put back
+};
+
+// "3,649": a count as the history's lines give it.
+std::string CountText(std::size_t count);
+
 // What the change being made is called in the history, set by the command around the
 // core calls that make it, on the thread that makes them. Without one a change is kept
 // as "change".
 class TChangeNote {
 public:
+    // The words of one of the usual changes: "deleted 3,649 entries" titled "Delete of
+    // 3,649 entries", "renamed P3_END to P3_FOO" titled "Rename of P3_END".
+    TChangeNote(TChange change, std::size_t count, const std::string& name = {}, const std::string& to = {});
     // command: "add", "delete", "rename", "undo"...; summary: a line such as "deleted 3
     // entries"; title: what Undo names, such as "Delete of 3 entries". takesBack: for an
     // undo or a redo, the number of the version whose change it takes back.
@@ -61,6 +78,10 @@ public:
     const std::uint64_t TakesBack;
 
 private:
+    struct TWords;
+    explicit TChangeNote(TWords words);
+    static TWords WordsOf(TChange change, std::size_t count, const std::string& name, const std::string& to);
+
     const TChangeNote* FOuter;
 };
 

@@ -351,8 +351,9 @@ TEST_F(HistoryOfAPak, AKillAtAnyStepLeavesTheHistoryWholeOrWithoutTheVersion)
             ASSERT_LE(entries.size(), kept + 1);
             for (const THistoryEntry& entry : entries)
                 EXPECT_EQ(HashOfFile(after.VersionFile(entry.Number)), entry.Hash) << entry.Number;
-            if (entries.size() == kept + 1)
+            if (entries.size() == kept + 1) {
                 EXPECT_EQ(entries.back().Hash, HashOfBytes(before)) << "the version is the file before the change";
+            }
             // Only the index's files are left once the next change has been made.
             Add("z");
             Strings files = test::FileNames(after.Directory());
@@ -363,6 +364,39 @@ TEST_F(HistoryOfAPak, AKillAtAnyStepLeavesTheHistoryWholeOrWithoutTheVersion)
     }
 }
 #endif
+
+// The lines Undo and the history show: one entry by its name, several by a count whose
+// thousands are marked.
+TEST(ChangeNote, NamesTheUsualChangesAlikeInEveryFrontEnd)
+{
+    struct TCase {
+        TChange Change;
+        std::size_t Count;
+        const char* Name;
+        const char* To;
+        const char* Summary;
+        const char* Title;
+    };
+    const TCase cases[] = {
+        {TChange::Delete, 3649, "", "", "deleted 3,649 entries", "Delete of 3,649 entries"},
+        {TChange::Delete, 1, "P_END", "", "deleted P_END", "Delete of P_END"},
+        {TChange::Add, 1000000, "", "", "added 1,000,000 entries", "Add of 1,000,000 entries"},
+        {TChange::Add, 999, "", "", "added 999 entries", "Add of 999 entries"},
+        {TChange::Rename, 1, "P3_END", "P3_FOO", "renamed P3_END to P3_FOO", "Rename of P3_END"},
+        {TChange::Move, 2, "", "", "moved 2 entries to the root", "Move of 2 entries"},
+        {TChange::Move, 1, "a.txt", "docs", "moved a.txt to docs", "Move of a.txt"},
+        {TChange::Reorder, 1, "", "4", "moved 1 entry to position 4", "Move of 1 entry"},
+        {TChange::New, 0, "", "", "made anew with 0 entries", "New container"},
+        {TChange::PutBack, 1, "TEXTURE1", "", "put back the edited TEXTURE1", "Edit of TEXTURE1"},
+    };
+    for (const TCase& c : cases) {
+        TChangeNote note(c.Change, c.Count, c.Name, c.To);
+        EXPECT_EQ(note.Summary, c.Summary);
+        EXPECT_EQ(note.Title, c.Title);
+        EXPECT_EQ(TChangeNote::Current(), &note);
+    }
+    EXPECT_EQ(TChangeNote::Current(), nullptr);
+}
 
 }  // namespace
 }  // namespace quiver
