@@ -4,6 +4,7 @@
 #include "containers/Cancel.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
+#include "containers/History.h"
 #include "containers/Notices.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
@@ -20,15 +21,22 @@ namespace quiver::cli {
 
 namespace {
 
+enum class TEffect {
+    Reads,
+    // Writes files: Ctrl-C then stops it at a safe point rather than at once, so nothing
+    // is left half written.
+    WritesFiles,
+    // Changes a container, likewise, keeping what it replaces in the history.
+    Changes,
+};
+
 struct TCommand {
     const char* Name;
     const char* Summary;
     std::string Help;
     std::vector<TOption> Options;
     int (*Run)(TCommandContext&);
-    // Writes files or a container: Ctrl-C then stops it at a safe point rather than at
-    // once, so nothing is left half written.
-    bool Writes = false;
+    TEffect Effect = TEffect::Reads;
 };
 
 // The kinds quiver-cli new writes, a line each, as its help lists them.
@@ -130,7 +138,7 @@ are never followed.
 )",
          {{"--directory", "-C", true}, {"--overwrite", nullptr, false}},
          RunExtract,
-         true},
+         TEffect::WritesFiles},
         {"export",
          "pictures to PNG and sounds to WAV files",
          R"(Usage: quiver-cli export CONTAINER [-C DIR] [--format png|wav] [--palette NAME]
@@ -174,7 +182,7 @@ written, or null) and "error" (null, or why nothing was written).
           {"--overwrite", nullptr, false},
           JsonOption},
          RunExport,
-         true},
+         TEffect::WritesFiles},
         {"check",
          "validate a container's structure",
          R"(Usage: quiver-cli check CONTAINER
@@ -217,7 +225,7 @@ version is kept as the backup (DARK.GOB becomes DARK.~GO).
           {"--index", nullptr, true},
           {"--namespace", nullptr, true}},
          RunAdd,
-         true},
+         TEffect::Changes},
         {"delete",
          "remove entries from a container",
          R"(Usage: quiver-cli delete CONTAINER NAME...
@@ -231,7 +239,7 @@ previous version kept as the backup, as for "add".
 )",
          {{"--index", nullptr, true}},
          RunDelete,
-         true},
+         TEffect::Changes},
         {"rename",
          "rename one entry in place",
          R"(Usage: quiver-cli rename CONTAINER OLD NEW
@@ -245,7 +253,7 @@ go to standard error and the exit status is 1.
 )",
          {{"--index", nullptr, true}},
          RunRename,
-         true},
+         TEffect::Changes},
         {"move",
          "move entries into a directory",
          R"(Usage: quiver-cli move CONTAINER DIR NAME...
@@ -262,7 +270,7 @@ entry N; every other lump keeps its order. The WAD is rebuilt as for "add".
 )",
          {{"--to-index", nullptr, true}, {"--index", nullptr, true}},
          RunMove,
-         true},
+         TEffect::Changes},
         {"new",
          "create an empty container",
          R"(Usage: quiver-cli new KIND CONTAINER [PATH...] [--no-auto-dir] [--overwrite]
@@ -275,7 +283,80 @@ then kept as the backup. KIND is one of:
 )" + NewKindLines(),
          {{"--no-auto-dir", nullptr, false}, {"--overwrite", nullptr, false}},
          RunNew,
-         true},
+         TEffect::Changes},
+        {"history",
+         "the versions a container's changes replaced",
+         R"(Usage: quiver-cli history [--json] CONTAINER
+       quiver-cli history --clear CONTAINER
+
+Every change quiver-cli or the window makes to a container (add, delete, rename,
+move, new --overwrite, putting an edited entry back, an undo) keeps what it replaced
+as a version in the container's history, so that it can be taken back, also in a
+later run. The versions live in the user's state directory ($XDG_STATE_HOME/quiver/
+history, ~/.local/state/quiver/history by default; %LOCALAPPDATA%\Quiver\history on
+Windows), a folder for each container by its absolute path. A rebuild's previous
+file goes in under a second name (a hard link), copied only where the history lies
+on another file system; an in-place rename keeps only the records it overwrote.
+
+Prints the versions, newest first, one line each: its number, the time of the change
+that replaced it (local time), its size in bytes and what that change did:
+
+  12	2026-12-18 09:14:02	28881212	deleted 3,649 entries
+
+A version keeps its number while it is in the history; "undo" and "restore" take
+them. A container's history keeps its last 20 versions and at most 2048 MB of them,
+the oldest going first; a change that replaces more than the size limit keeps its version in the
+backup alone, and says so. Commands that change a container take
+--history-versions N and --history-megabytes N to set these limits for that change;
+--history-versions 0 keeps no version.
+
+  --clear   remove the container's history, all of it
+  --json    print an array of objects, newest first: "number", "time" (UTC, as
+            2026-12-18T09:14:02Z), "command", "summary", "title" (what the
+            window's Undo names), "size", "kind" ("whole" for the whole file,
+            "records" for the records of a rename), "takes_back" (for an undo or
+            a redo, the number of the version whose change it took back, else null)
+)",
+         {{"--clear", nullptr, false}, JsonOption},
+         RunHistory},
+        {"undo",
+         "take back the last change to a container",
+         R"(Usage: quiver-cli undo [--force] CONTAINER
+
+Puts back the version before the newest change in the container's history that has
+not been taken back, and prints what it took back ("undone: deleted 3 entries"). An
+undo is a change of its own: the container is swapped whole, the previous file kept
+as the backup and as a version, so "redo" and a further undo take it back too.
+Undoing again takes back the change before.
+
+When the container is not what the last change left, another program changed it
+since, and nothing is restored unless --force is given (that change is then lost,
+but it is kept as a version like any other).
+)",
+         {{"--force", nullptr, false}},
+         RunUndo,
+         TEffect::Changes},
+        {"redo",
+         "take back the last undo",
+         R"(Usage: quiver-cli redo [--force] CONTAINER
+
+Takes back the newest undo, when no other change came after it, and prints what it
+gave back ("redone: deleted 3 entries"). --force as for "undo".
+)",
+         {{"--force", nullptr, false}},
+         RunRedo,
+         TEffect::Changes},
+        {"restore",
+         "put back a version from the history",
+         R"(Usage: quiver-cli restore [--force] CONTAINER N
+
+Puts back version N of the container's history, as "history" numbers it: the
+container as it was before that version's change. Like "undo" it is a change of its
+own, which can be undone. --force as for "undo".
+)",
+         {{"--force", nullptr, false}},
+         RunRestore,
+         TEffect::Changes},
     };
     return commands;
 }
@@ -369,6 +450,32 @@ int ReportDamage(std::FILE* err, std::vector<std::string> damage, int status)
     return reported.empty() || status != esSuccess ? status : esFailure;
 }
 
+const std::vector<TOption> HistoryOptions = {{"--history-versions", nullptr, true},
+                                             {"--history-megabytes", nullptr, true}};
+
+const char* const HistoryOptionsHelp = R"(
+The change keeps what it replaces in the container's history (see "quiver-cli
+history --help"):
+
+  --history-versions N    keep the last N versions of the container (20; 0 keeps
+                          none)
+  --history-megabytes N   keep at most N MB of the container's versions (2048)
+)";
+
+// Every change keeps its version in the user's history, within the limits given.
+void KeepHistory(const TArguments& arguments)
+{
+    THistorySettings history;
+    history.Enabled = true;
+    if (const std::string* versions = arguments.Value("--history-versions")) {
+        history.Versions = ParseIndex(*versions, "--history-versions");
+        history.Enabled = history.Versions > 0;
+    }
+    if (const std::string* megabytes = arguments.Value("--history-megabytes"))
+        history.Megabytes = static_cast<std::int64_t>(ParseIndex(*megabytes, "--history-megabytes"));
+    SetHistorySettings(history);
+}
+
 void PrintUsageError(std::FILE* err, const std::string& message, const char* command)
 {
     std::fprintf(err, "quiver-cli: %s\n", message.c_str());
@@ -425,18 +532,24 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     static TWorkControl work;
     work.CancelRequested = false;
     work.PastReturn = false;
-    if (command->Writes)
+    if (command->Effect != TEffect::Reads)
         platform::CancelOnInterrupt(work.CancelRequested);
     TWorkScope workScope(work);
     int status = esFailure;
     std::vector<std::string> damage;
     try {
-        TArguments arguments(std::vector<std::string>(args.begin() + 1, args.end()), command->Options);
+        std::vector<TOption> options = command->Options;
+        if (command->Effect == TEffect::Changes)
+            options.insert(options.end(), HistoryOptions.begin(), HistoryOptions.end());
+        TArguments arguments(std::vector<std::string>(args.begin() + 1, args.end()), options);
         if (arguments.HelpAsked()) {
             output << command->Help;
+            if (command->Effect == TEffect::Changes)
+                output << HistoryOptionsHelp;
             output.Flush();
             return esSuccess;
         }
+        KeepHistory(arguments);
         TProgress progress(err, TProgress::StandardErrorIsTerminal());
         TCommandContext context{arguments, output, err, progress, damage};
         status = command->Run(context);

@@ -42,5 +42,9 @@ int RunDelete(TCommandContext& context);
 int RunRename(TCommandContext& context);
 int RunMove(TCommandContext& context);
 int RunNew(TCommandContext& context);
+int RunHistory(TCommandContext& context);
+int RunUndo(TCommandContext& context);
+int RunRedo(TCommandContext& context);
+int RunRestore(TCommandContext& context);
 
 }  // namespace quiver::cli

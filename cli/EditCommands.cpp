@@ -6,6 +6,7 @@
 #include "containers/ContainerKinds.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
+#include "containers/History.h"
 #include "containers/NameCompare.h"
 #include "containers/NewContainer.h"
 #include "containers/Opener.h"
@@ -57,6 +58,12 @@ std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, c
     const TContainerKindInfo* info = FindContainerKind(kind);
     const bool ordered = info != nullptr && info->OrderedEntries;
     return ExpandAddList(paths, context.Args.Has("--no-auto-dir") && !ordered ? ckNone : kind);
+}
+
+// The one file's entry name, for a change that adds one; "" for several.
+std::string OnlyName(const std::vector<TAddItem>& added)
+{
+    return added.size() == 1 ? added[0].Name : std::string();
 }
 
 void Rebuild(TCommandContext& context, TContainerFile& container, std::vector<TRebuildItem> list)
@@ -130,6 +137,7 @@ int RunAdd(TCommandContext& context)
     std::unique_ptr<TContainerFile> container = OpenForChange(args.Operand(0));
     if (placed == nullptr) {
         std::vector<TAddItem> added = AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
+        TChangeNote note(TChange::Add, added.size(), OnlyName(added));
         Rebuild(context, *container, MakeAddRebuildList(*container, added));
         return esSuccess;
     }
@@ -143,6 +151,7 @@ int RunAdd(TCommandContext& context)
     else
         position = NamespaceEndPosition(*container, value);
     std::vector<TAddItem> added = AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
+    TChangeNote note(TChange::Add, added.size(), OnlyName(added));
     Rebuild(context, *container, MakeInsertRebuildList(*container, position, added));
     return esSuccess;
 }
@@ -152,15 +161,20 @@ int RunDelete(TCommandContext& context)
     const TArguments& args = context.Args;
     std::vector<const TFileInfo*> removed;
     std::unique_ptr<TContainerFile> container;
+    std::string onlyName;
     if (args.Has("--index")) {
         args.RequireOperands(1, 1);
         container = OpenForChange(args.Operand(0));
-        removed.push_back(container->Files().Info(PositionFrom(context, *container, "--index")));
+        std::size_t position = PositionFrom(context, *container, "--index");
+        removed.push_back(container->Files().Info(position));
+        onlyName = container->Files().Name(position);
     } else {
         args.RequireOperands(2);
         container = OpenForChange(args.Operand(0));
         removed = EntriesNamed(*container, OperandsFrom(args, 1));
+        onlyName = args.Operand(1);
     }
+    TChangeNote note(TChange::Delete, removed.size(), onlyName);
     Rebuild(context, *container, MakeDeleteRebuildList(*container, removed));
     return esSuccess;
 }
@@ -170,18 +184,22 @@ int RunRename(TCommandContext& context)
     const TArguments& args = context.Args;
     std::unique_ptr<TContainerFile> container;
     TFileInfo* info = nullptr;
+    std::string oldName;
     if (args.Has("--index")) {
         args.RequireOperands(2, 2);
         container = OpenForChange(args.Operand(0));
-        info = container->Files().Info(PositionFrom(context, *container, "--index"));
+        std::size_t position = PositionFrom(context, *container, "--index");
+        info = container->Files().Info(position);
+        oldName = container->Files().Name(position);
     } else {
         args.RequireOperands(3, 3);
         container = OpenForChange(args.Operand(0));
-        const std::string& oldName = args.Operand(1);
+        oldName = args.Operand(1);
         info = container->GetFileInfo(oldName);
         if (info == nullptr)
             throw EQuiverError("File not found: " + oldName);
     }
+    TChangeNote note(TChange::Rename, 1, oldName, args.Operands().back());
     // The kind reports what it refused through the notices, which go to standard error.
     return container->RenameFiles({{args.Operands().back(), info}}) ? esSuccess : esFailure;
 }
@@ -199,6 +217,7 @@ int MoveToIndex(TCommandContext& context)
     if (args.Has("--index"))
         positions.push_back(PositionFrom(context, *container, "--index"));
     std::size_t to = ParseIndex(*args.Value("--to-index"), "--to-index");
+    TChangeNote note(TChange::Reorder, positions.size(), {}, std::to_string(to));
     Rebuild(context, *container, MakeMoveToRebuildList(*container, positions, to));
     return esSuccess;
 }
@@ -229,6 +248,8 @@ int RunMove(TCommandContext& context)
         selected.push_back(
             {std::string(slash == std::string_view::npos ? full : full.substr(slash + 1)), files.Info(i)});
     }
+    TChangeNote note(TChange::Move, selected.size(), names.size() == 1 ? names[0] : std::string(),
+                     context.Args.Operand(1));
     return container->RenameFiles(MakeMoveRenameList(context.Args.Operand(1), selected)) ? esSuccess : esFailure;
 }
 
@@ -263,6 +284,7 @@ int RunNew(TCommandContext& context)
     for (TAddItem& item : AddedFiles(context, kind->Kind, paths))
         list.push_back({std::move(item.Name), nullptr, std::move(item.DiskPath)});
     bool told = !list.empty();
+    TChangeNote note(TChange::New, list.size());
     CreateContainerFile(kind->Kind, path, std::move(list), replace, told ? ProgressFor(context) : TRebuildProgress());
     if (told)
         context.Progress.End();

@@ -471,10 +471,22 @@ std::string THistory::VersionFile(std::uint64_t number) const
 
 void THistory::Clear() const
 {
+    // Under the container's lock, so that no change keeps a version meanwhile.
+    TEditLock lock;
+    if (platform::FileExists(FContainer))
+        lock = TEditLock(FContainer, FContainer);
     std::error_code error;
     fs::remove_all(Native(FDirectory), error);
     if (error)
         throw EQuiverError("Cannot clear the history of " + FContainer + ": " + error.message());
+}
+
+const THistoryEntry* THistory::Find(const std::vector<THistoryEntry>& entries, std::uint64_t number)
+{
+    for (const THistoryEntry& entry : entries)
+        if (entry.Number == number)
+            return &entry;
+    return nullptr;
 }
 
 const THistoryEntry* THistory::UndoTarget(const std::vector<THistoryEntry>& entries)
@@ -708,9 +720,7 @@ const THistoryEntry& PickEntry(const THistory& history, const std::vector<THisto
             throw EQuiverError(shown + " has no undo to redo in its history");
         break;
     case TRestoreRequest::Restore:
-        for (const THistoryEntry& candidate : entries)
-            if (candidate.Number == number)
-                entry = &candidate;
+        entry = THistory::Find(entries, number);
         if (entry == nullptr)
             throw EQuiverError(shown + " has no version " + std::to_string(number) + " in its history");
         break;
@@ -827,11 +837,18 @@ THistoryEntry RestoreVersion(const std::string& path, TRestoreRequest request, s
     const char* command = request == TRestoreRequest::Undo   ? "undo"
                           : request == TRestoreRequest::Redo ? "redo"
                                                              : "restore";
-    std::string summary = request == TRestoreRequest::Restore ? "restored version " + std::to_string(chosen.Number)
-                                                              : std::string(command) + " of " + chosen.Title;
-    std::string title = request == TRestoreRequest::Restore
-                            ? "Restore of version " + std::to_string(chosen.Number)
-                            : std::string(request == TRestoreRequest::Undo ? "Undo" : "Redo") + " of " + chosen.Title;
+    // An undo and a redo are named after the change they take back or give back, so
+    // that Undo and Redo can name it again.
+    std::string summary = "restored version " + std::to_string(chosen.Number);
+    std::string title = "Restore of version " + std::to_string(chosen.Number);
+    if (request == TRestoreRequest::Undo) {
+        summary = "undid: " + chosen.Summary;
+        title = chosen.Title;
+    } else if (request == TRestoreRequest::Redo) {
+        const THistoryEntry* original = history.Find(entries, chosen.TakesBack);
+        summary = "redid: " + (original != nullptr ? original->Summary : chosen.Summary);
+        title = original != nullptr ? original->Title : chosen.Title;
+    }
     TChangeNote note(command, summary, title, request == TRestoreRequest::Restore ? 0 : chosen.Number);
 
     // Renames alone since the version are taken back in place, as they were made.

@@ -123,6 +123,8 @@ public:
     // Removes the history, all of it.
     void Clear() const;
 
+    // The entry of a number, or null.
+    static const THistoryEntry* Find(const std::vector<THistoryEntry>& entries, std::uint64_t number);
     // The version whose change Undo takes back: the newest change that is no undo and
     // has not been taken back. Null when there is none.
     static const THistoryEntry* UndoTarget(const std::vector<THistoryEntry>& entries);
@@ -181,8 +183,9 @@ enum class TRestoreRequest {
 // number of a version. It is a change of its own (the lock, the swap, the backup, a
 // version in the history), so it can be taken back too. Refused, and nothing changed,
 // when the container is not what the last change left (another program changed it
-// since) unless force is set, and when the version cannot be rebuilt. Returns what was
-// put back, for the front end to tell.
+// since) unless force is set, and when the version cannot be rebuilt. Returns the
+// version put back; the change is kept as "undid: " or "redid: " and the summary of the
+// change taken back or given back, under that change's title.
 THistoryEntry RestoreVersion(const std::string& path, TRestoreRequest request, std::uint64_t number, bool force);
 // The same through the file operations a test gives.
 THistoryEntry RestoreVersion(const std::string& path, TRestoreRequest request, std::uint64_t number, bool force,

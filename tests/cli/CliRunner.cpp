@@ -57,6 +57,14 @@ TRunResult RunQuiverCli(const std::vector<std::string>& args, const std::string&
 
 namespace {
 
+// Each test process keeps the histories of its changes apart from the user's own.
+const std::string& StateHomeSetting()
+{
+    static TTempDir home;
+    static const std::string setting = "XDG_STATE_HOME=" + home.Path().string();
+    return setting;
+}
+
 TRunResult RunChild(const std::string& programPath, const std::vector<std::string>& args, const std::string& workDir,
                     const std::vector<std::string>& env, const std::function<void(pid_t)>& started)
 {
@@ -71,6 +79,7 @@ TRunResult RunChild(const std::string& programPath, const std::vector<std::strin
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
+    const std::string& stateHome = StateHomeSetting();
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
@@ -81,6 +90,7 @@ TRunResult RunChild(const std::string& programPath, const std::vector<std::strin
         if (in < 0 || out < 0 || err < 0 || chdir(workDir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(127);
+        putenv(const_cast<char*>(stateHome.c_str()));
         for (const std::string& setting : env)
             putenv(const_cast<char*>(setting.c_str()));
         execvp(argv[0], argv.data());
