@@ -43,8 +43,10 @@ mkdir -p "$results"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quiver-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
-# The window keeps its settings in the temporary directory, never the user's.
+# The window keeps its settings, and every edit its history, in the temporary
+# directory, never the user's.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_STATE_HOME="$work/state"
 
 if [ "$mode" = smoke ]; then
   tree_sizes=(1000)

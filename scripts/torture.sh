@@ -33,6 +33,8 @@ if [ ! -x "$cli" ]; then
 fi
 
 work="$(mktemp -d)"
+# The edits keep their history there, not in the user's.
+export XDG_STATE_HOME="$work/state"
 mounted=()
 loops=()
 cleanup() {

@@ -60,6 +60,8 @@ expect "kinds" "$("$cli" new --help | sed -n 's/^  \([a-z]\+\)  .*/\1/p')" quive
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Its edits keep their history there, not in the user's.
+export XDG_STATE_HOME="$scratch/state"
 cd "$scratch"
 mkdir -p mod/maps mod/progs
 echo e1m1 >mod/maps/e1m1.bsp

@@ -17,6 +17,8 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Edits keep their history there, not in the user's.
+export XDG_STATE_HOME="$work/state"
 failures=0
 
 fail() {
