@@ -232,6 +232,16 @@ def main():
             add("| %s | %s | %s | %s | %s | %s |" % (label, seconds(t), seconds(edit[2]), ratio(t, edit[2]),
                                                      seconds(edit[3]), ratio(t, edit[3])))
 
+    history = load(results, "history")
+    if history:
+        add("")
+        add("Keeping the previous file in the history, adding one file to a %s PAK of 16 entries "
+            "(target: under 1.05):" % ("1 GB" if mode == "full" else "small"))
+        add("")
+        add("| with history | without | ratio |")
+        add("|---:|---:|---:|")
+        add("| %s | %s | %s |" % (seconds(history[0]), seconds(history[1]), ratio(history[0], history[1])))
+
     add("")
     add("### 4. In-place moves and renames (`quiver-cli move`, `rename`; `info` is one open)")
     add("")

@@ -160,6 +160,16 @@ measure edit "${runs[@]}" --prepare "$restore" \
   "bash $work/cp-sync.sh"
 rm -f "$work/copy.pak" "$work/edit.pak" "$work/edit.~pa"
 
+# What keeping versions costs: one file added to the big PAK (the whole container
+# rewritten), its previous file taken into the history, against the same add keeping
+# none.
+"$gen" big "$big_mb" "$work/history-base.pak"
+one=$(find "$work/new" -type f | head -n 1)
+measure history "${big_runs[@]}" --prepare "cp $work/history-base.pak $work/history.pak" \
+  "$cli add $work/history.pak $one" "$cli add $work/history.pak $one --history-versions 0"
+"$cli" history --clear "$work/history.pak"
+rm -f "$work"/history*
+
 # 4. Move entries into another directory, and rename one, in place.
 for n in "${move_sizes[@]}"; do
   # Every (n / move_count)-th entry, spread over the whole container.
