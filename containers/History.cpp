@@ -622,6 +622,9 @@ void TVersionTaker::Take(const std::string& previousPath)
         std::string temporary = state.History.VersionFile(state.Number) + ".tmp";
         platform::RemoveFile(temporary);
         state.Temporary = temporary;
+        // The hash's handle must be closed before the swap: Windows renames nothing over
+        // an open file. The image is written by now, so the hash is done or nearly.
+        state.Hash.wait();
         // A second name costs nothing; across file systems the bytes are copied.
         if (platform::HardLink(previousPath, temporary) != platform::TLinkResult::Linked) {
             platform::THandle from = platform::OpenRead(previousPath);
