@@ -90,17 +90,10 @@ std::vector<std::string> SplitTabs(const std::string& line)
 
 std::string ReadWholeFile(const std::string& path)
 {
-    platform::THandle handle = platform::OpenRead(path);
-    std::string bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(platform::Size(handle, path)));
-        std::int64_t got = platform::Read(handle, bytes.data(), static_cast<std::int64_t>(bytes.size()), path);
-        bytes.resize(static_cast<std::size_t>(got));
-    } catch (...) {
-        platform::Close(handle);
-        throw;
-    }
-    platform::Close(handle);
+    platform::TOwnedHandle handle(platform::OpenRead(path));
+    std::string bytes(static_cast<std::size_t>(platform::Size(handle.Get(), path)), '\0');
+    std::int64_t got = platform::Read(handle.Get(), bytes.data(), static_cast<std::int64_t>(bytes.size()), path);
+    bytes.resize(static_cast<std::size_t>(got));
     return bytes;
 }
 
@@ -109,16 +102,14 @@ std::string ReadWholeFile(const std::string& path)
 void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     std::string temporary = path + ".tmp";
-    platform::THandle handle = platform::CreateTruncate(temporary);
     try {
-        platform::Write(handle, bytes.data(), static_cast<std::int64_t>(bytes.size()), temporary);
-        platform::Sync(handle, temporary);
+        platform::TOwnedHandle handle(platform::CreateTruncate(temporary));
+        platform::Write(handle.Get(), bytes.data(), static_cast<std::int64_t>(bytes.size()), temporary);
+        platform::Sync(handle.Get(), temporary);
     } catch (...) {
-        platform::Close(handle);
         platform::RemoveFile(temporary);
         throw;
     }
-    platform::Close(handle);
     platform::RenameReplacing(temporary, path);
 }
 
@@ -525,23 +516,17 @@ const THistoryEntry* THistory::RedoTarget(const std::vector<THistoryEntry>& entr
 
 namespace {
 
-// Hashes the file open at handle from its start, and closes it.
-std::uint64_t HashAndClose(platform::THandle handle, const std::string& path)
+// Hashes the file open at handle from its start.
+std::uint64_t HashOpenFile(platform::THandle handle, const std::string& path)
 {
     TByteHash hash;
-    try {
-        std::vector<char> buffer(1024 * 1024);
-        for (;;) {
-            std::int64_t got = platform::Read(handle, buffer.data(), static_cast<std::int64_t>(buffer.size()), path);
-            if (got <= 0)
-                break;
-            hash.Add(buffer.data(), static_cast<std::size_t>(got));
-        }
-    } catch (...) {
-        platform::Close(handle);
-        throw;
+    std::vector<char> buffer(1024 * 1024);
+    for (;;) {
+        std::int64_t got = platform::Read(handle, buffer.data(), static_cast<std::int64_t>(buffer.size()), path);
+        if (got <= 0)
+            break;
+        hash.Add(buffer.data(), static_cast<std::size_t>(got));
     }
-    platform::Close(handle);
     return hash.Value();
 }
 
@@ -549,7 +534,8 @@ std::uint64_t HashAndClose(platform::THandle handle, const std::string& path)
 
 std::uint64_t HashOfFile(const std::string& path)
 {
-    return HashAndClose(platform::OpenReadShared(path), path);
+    platform::TOwnedHandle handle(platform::OpenReadShared(path));
+    return HashOpenFile(handle.Get(), path);
 }
 
 struct TVersionTaker::TState {
@@ -573,13 +559,12 @@ TVersionTaker::TVersionTaker(const std::string& target)
         FState->Before = platform::StatFile(target);
         // Hashed while the change writes its image: the file stays as it is under the
         // lock until the swap, and the handle, opened now, keeps its bytes after it.
-        platform::THandle handle = platform::OpenReadShared(target);
-        try {
-            FState->Hash = std::async(std::launch::async, [handle, target] { return HashAndClose(handle, target); });
-        } catch (...) {
-            platform::Close(handle);
-            throw;
-        }
+        FState->Hash = std::async(
+            std::launch::async, [handle = platform::TOwnedHandle(platform::OpenReadShared(target)), target]() mutable {
+                std::uint64_t hash = HashOpenFile(handle.Get(), target);
+                handle.Reset();
+                return hash;
+            });
     } catch (const std::exception& error) {
         NoticeHistoryFailure(target, error);
         FState.reset();
@@ -627,19 +612,11 @@ void TVersionTaker::Take(const std::string& previousPath)
         state.Hash.wait();
         // A second name costs nothing; across file systems the bytes are copied.
         if (platform::HardLink(previousPath, temporary) != platform::TLinkResult::Linked) {
-            platform::THandle from = platform::OpenRead(previousPath);
-            platform::THandle to = platform::CreateTruncate(temporary);
-            try {
-                if (platform::CopyRange(from, 0, to, 0, state.Size, previousPath, temporary) != state.Size)
-                    throw EInOutError(ioReadBeyondEnd, previousPath);
-                platform::Sync(to, temporary);
-            } catch (...) {
-                platform::Close(from);
-                platform::Close(to);
-                throw;
-            }
-            platform::Close(from);
-            platform::Close(to);
+            platform::TOwnedHandle from(platform::OpenRead(previousPath));
+            platform::TOwnedHandle to(platform::CreateTruncate(temporary));
+            if (platform::CopyRange(from.Get(), 0, to.Get(), 0, state.Size, previousPath, temporary) != state.Size)
+                throw EInOutError(ioReadBeyondEnd, previousPath);
+            platform::Sync(to.Get(), temporary);
         }
     } catch (const std::exception& error) {
         NoticeHistoryFailure(state.Target, error);
@@ -799,27 +776,20 @@ THistoryEntry RestoreInPlace(const std::string& path, const THistory& history, T
                                   "(restoring all the same would drop that change)");
     if (platform::IsReadOnly(target))
         throw EQuiverError(path + " was not changed: the file is read only");
-    platform::THandle handle = platform::OpenReadWrite(target);
+    platform::TOwnedHandle handle(platform::OpenReadWrite(target));
     std::map<std::int64_t, std::string> was;
-    try {
-        auto current = [&](std::int64_t at, std::size_t length) {
-            std::string bytes = BytesAt(handle, target, at, length);
-            was.emplace(at, bytes);
-            return bytes;
-        };
-        std::map<std::int64_t, std::string> restored = TakeBackRenames(history, renames, current);
-        WriteBytesAt(handle, target, restored);
-        std::vector<TRecordPatch> patches;
-        for (const auto& [at, bytes] : restored)
-            patches.push_back({at, was[at], bytes});
-        platform::Close(handle);
-        handle = platform::THandle{};
-        KeepRenamedRecords(target, patches);
-    } catch (...) {
-        if (handle != platform::THandle{})
-            platform::Close(handle);
-        throw;
-    }
+    auto current = [&](std::int64_t at, std::size_t length) {
+        std::string bytes = BytesAt(handle.Get(), target, at, length);
+        was.emplace(at, bytes);
+        return bytes;
+    };
+    std::map<std::int64_t, std::string> restored = TakeBackRenames(history, renames, current);
+    WriteBytesAt(handle.Get(), target, restored);
+    handle.Reset();
+    std::vector<TRecordPatch> patches;
+    for (const auto& [at, bytes] : restored)
+        patches.push_back({at, was[at], bytes});
+    KeepRenamedRecords(target, patches);
     return chosen;
 }
 
@@ -889,21 +859,13 @@ THistoryEntry RestoreVersion(const std::string& path, TRestoreRequest request, s
             if (whole != nullptr && HashOfFile(base) != whole->Hash)
                 throw EQuiverError("version " + std::to_string(whole->Number) + " of the history of " + path +
                                    " was changed since it was kept: " + base);
-            platform::THandle from = platform::OpenRead(base);
-            platform::THandle to = platform::OpenReadWrite(image);
-            try {
-                std::int64_t size = platform::Size(from, base);
-                if (platform::CopyRange(from, 0, to, 0, size, base, image) != size)
-                    throw EInOutError(ioReadBeyondEnd, base);
-                auto current = [&](std::int64_t at, std::size_t length) { return BytesAt(to, image, at, length); };
-                WriteBytesAt(to, image, TakeBackRenames(history, renames, current));
-            } catch (...) {
-                platform::Close(from);
-                platform::Close(to);
-                throw;
-            }
-            platform::Close(from);
-            platform::Close(to);
+            platform::TOwnedHandle from(platform::OpenRead(base));
+            platform::TOwnedHandle to(platform::OpenReadWrite(image));
+            std::int64_t size = platform::Size(from.Get(), base);
+            if (platform::CopyRange(from.Get(), 0, to.Get(), 0, size, base, image) != size)
+                throw EInOutError(ioReadBeyondEnd, base);
+            auto current = [&](std::int64_t at, std::size_t length) { return BytesAt(to.Get(), image, at, length); };
+            WriteBytesAt(to.Get(), image, TakeBackRenames(history, renames, current));
         },
         fileSystem);
     return chosen;

@@ -44,6 +44,33 @@ THandle CreateTruncate(const std::string& path);
 // Opens an existing file for reading and writing, as it is; others may read it meanwhile.
 THandle OpenReadWrite(const std::string& path);
 void Close(THandle handle) noexcept;
+
+// A handle that is closed when it goes out of scope, also when an error passes.
+class TOwnedHandle {
+public:
+    explicit TOwnedHandle(THandle handle) noexcept : FHandle(handle), FOwned(true) {}
+    ~TOwnedHandle()
+    {
+        if (FOwned)
+            Close(FHandle);
+    }
+    TOwnedHandle(TOwnedHandle&& other) noexcept : FHandle(other.FHandle), FOwned(other.FOwned) { other.FOwned = false; }
+    TOwnedHandle(const TOwnedHandle&) = delete;
+    TOwnedHandle& operator=(const TOwnedHandle&) = delete;
+
+    THandle Get() const noexcept { return FHandle; }
+    // Closes it now, before the scope ends.
+    void Reset() noexcept
+    {
+        if (FOwned)
+            Close(FHandle);
+        FOwned = false;
+    }
+
+private:
+    THandle FHandle;
+    bool FOwned;
+};
 // Creates the file at components below dir, making directories on the way, without
 // following a symbolic link below dir. An existing file is truncated when overwrite is
 // set; otherwise it is left alone and the result is false.

@@ -362,8 +362,9 @@ TEST_F(Extraction, ANameTakenMeanwhileInADirectoryTheExtractionMadeIsStillAskedA
         expected.insert(expected.end(), c.LastEvents.begin(), c.LastEvents.end());
         EXPECT_EQ(handler.Events, expected);
         EXPECT_EQ(PathsBelow(Out()), (Strings{"maps", "maps/a.txt", "maps/b.txt"})) << "no temporary file is left";
-        if (!c.MakeDirectory)
+        if (!c.MakeDirectory) {
             EXPECT_EQ(ReadFile(Out("maps/b.txt")), c.Content);
+        }
     }
 }
 
