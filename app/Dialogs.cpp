@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "HistoryForm.h"
 #include "Job.h"
 #include "MoveForm.h"
 #include "OpenWith.h"
@@ -134,6 +135,12 @@ public:
             return MoveForm->ChooseSubdirectory(dirs, directory);
         TMoveForm form(OwnerWindow());
         return form.ChooseSubdirectory(dirs, directory);
+    }
+
+    THistoryChoice ChooseVersion(const QString& container, const std::vector<THistoryRow>& rows) override
+    {
+        THistoryForm form(OwnerWindow());
+        return form.ChooseVersion(container, rows);
     }
 
     bool ShellOpen(const QString& path) override

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 class QWidget;
 
 namespace quiver {
@@ -51,6 +54,21 @@ struct TFileDialogRequest {
     bool OverwritePrompt = true;
 };
 
+// One version of a container's history as the History dialog lists it.
+struct THistoryRow {
+    std::uint64_t Number = 0;
+    QString Time;
+    QString Summary;
+    QString Size;
+};
+
+// What the user did in the History dialog.
+struct THistoryChoice {
+    enum TAction { hcClose, hcRestore, hcClear };
+    TAction Action = hcClose;
+    std::uint64_t Number = 0;  // hcRestore: the version
+};
+
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
@@ -63,6 +81,9 @@ public:
     // The move dialog: offers dirs, starts from directory and on OK hands back the
     // text as the user left it. False when cancelled; directory is then unchanged.
     virtual bool ChooseSubdirectory(const QStringList& dirs, QString& directory) = 0;
+    // The History dialog: the versions of container, newest first; Restore of one of
+    // them, Clear History, or Close.
+    virtual THistoryChoice ChooseVersion(const QString& container, const std::vector<THistoryRow>& rows) = 0;
     // Hands a file to the program the desktop associates with it; false when none
     // could be started.
     virtual bool ShellOpen(const QString& path) = 0;

@@ -8,6 +8,7 @@
 #include "FindBar.h"
 #include "GiveFiles.h"
 #include "HelpForm.h"
+#include "HistoryForm.h"
 #include "Job.h"
 #include "NameCodec.h"
 #include "PreviewPane.h"
@@ -248,6 +249,14 @@ private:
 const char* const SelectFirstText = "Select some files first";
 const char* const SelectFirstCaption = "No, no, no!";
 
+// The core's refusal to restore over a change another program made since the last one,
+// which the user may override.
+bool ChangedByAnotherProgram(const std::exception& error)
+{
+    return std::string_view(error.what()).find("was changed by another program since its last change") !=
+           std::string_view::npos;
+}
+
 // The local files of a drag, in the order given.
 QStringList LocalPaths(const QMimeData* data)
 {
@@ -261,6 +270,17 @@ QStringList LocalPaths(const QMimeData* data)
 }
 
 }  // namespace
+
+TChangeWords AddedWords(const std::vector<TRebuildItem>& list)
+{
+    TChangeWords words{TChange::Add};
+    for (const TRebuildItem& item : list)
+        if (!item.SourcePath.empty()) {
+            ++words.Count;
+            words.Name = item.Name;
+        }
+    return words;
+}
 
 QString ShellErrorText(unsigned int code)
 {
@@ -538,10 +558,24 @@ void TQuiverForm::CreateMenus()
     for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, ExtractAll1, DeleteFiles, MoveUp1, MoveDown1})
         action->setEnabled(false);
     File1->addSeparator();
+    History1 = Command(entry(File1, "History1", QStringLiteral("&History..."), QKeySequence(Qt::CTRL | Qt::Key_H)),
+                       &TQuiverForm::History1Click);
+    History1->setEnabled(false);
+    File1->addSeparator();
     Close1 = Command(entry(File1, "Close1", QStringLiteral("&Close")), &TQuiverForm::Close1Click);
 
     Edit1 = submenu(this, "Edit1", QStringLiteral("&Edit"));
     menuBar()->addMenu(Edit1);
+    Undo1 = Command(entry(Edit1, "Undo1", QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z)),
+                    &TQuiverForm::Undo1Click);
+    Redo1 = Command(entry(Edit1, "Redo1", QStringLiteral("&Redo")), &TQuiverForm::Redo1Click);
+    Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    Undo1->setEnabled(false);
+    Redo1->setEnabled(false);
+    // The history is on disk, where quiver-cli changes it too: the captions are read
+    // again as the menu opens.
+    connect(Edit1, &QMenu::aboutToShow, this, &TQuiverForm::UpdateHistoryCommands);
+    Edit1->addSeparator();
     Copy1 = entry(Edit1, "Copy1", QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
     // The copies are made on the window's thread: while entries are read by a job, a few
     // small ones are copied at once; anything else waits for the job.
@@ -661,6 +695,8 @@ void TQuiverForm::FormCreate()
     PreviewPane1->setChecked(Settings.PreviewShown != 0);
     Preview->setVisible(Settings.PreviewShown != 0);
     PNResizePreview->setVisible(Settings.PreviewShown != 0);
+    // Every change the window makes keeps the version it replaced, so it can be undone.
+    ApplyHistorySettings();
     DirControl = std::make_unique<TMaskedDirectoryControl>(LVDir);
     TempFiles.clear();
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TQuiverForm::DropStaleClipboardCopies);
@@ -744,6 +780,9 @@ void TQuiverForm::RunCommand(const std::function<void()>& handler)
         ShowException(QStringLiteral("Unknown error"));
     }
     FInCommand = false;
+    // The command may have changed the container, and a question it asked may have let
+    // another program change it meanwhile.
+    UpdateHistoryCommands();
     if (!FWaitingWork.empty()) {
         std::function<void()> next = std::move(FWaitingWork.front());
         FWaitingWork.pop_front();
@@ -819,7 +858,10 @@ std::vector<QAction*> TQuiverForm::JobBlockedActions() const
             DeleteFiles,
             MoveUp1,
             MoveDown1,
+            History1,
             Close1,
+            Undo1,
+            Redo1,
             Paste1,
             Refresh1,
             AssociatecontainerswithQuiver1,
@@ -978,6 +1020,7 @@ void TQuiverForm::PutBack(const TEditedCopy& copy)
     // not written over it blindly.
     const bool replace = !EditedCopies->ContainerChangedSince(copy) && copy.Position < files.Count() &&
                          files.Name(copy.Position) == copy.EntryName;
+    TChangeWords words{TChange::PutBack, 1, copy.EntryName};
     if (replace) {
         list = MakeReplaceRebuildList(*target, copy.Position, copyPath);
     } else {
@@ -987,8 +1030,11 @@ void TQuiverForm::PutBack(const TEditedCopy& copy)
             return;
         list = MakeDeleteRebuildList(*target, {});
         list.push_back({UnusedEntryName(*target, copy.EntryName), nullptr, copyPath});
+        words = {TChange::Add, 1, list.back().Name};
     }
-    RebuildInJob(*target, [&list] { return std::move(list); });
+    const std::uint64_t before = NewestVersion(copy.ContainerPath);
+    RebuildInJob(
+        *target, [&list] { return std::move(list); }, [&words](const auto&) { return words; });
     if (replace)
         EditedCopies->ContainerRewritten(copy.ContainerPath);
     // The window shows what the container holds now, where it was.
@@ -998,6 +1044,9 @@ void TQuiverForm::PutBack(const TEditedCopy& copy)
         for (std::size_t row : LVDir->SelectedRows())
             selected.push_back(PathJoin(dir, LVDir->Model()->Item(row).Name));
         ReopenAt(containerFile, dir, selected);
+        // Undo takes back a change of the container shown, so only that one is told.
+        if (Container && Container->Path() == copy.ContainerPath)
+            SayChange(copy.ContainerPath, before);
     }
 }
 
@@ -1566,7 +1615,8 @@ void TQuiverForm::AddFileList(const QStringList& paths)
     for (const QString& path : paths)
         diskPaths.push_back(DiskPath(path));
     // Walking the folders may take as long as the rebuild: both are the job's.
-    RebuildAndReopen([&] { return MakeAddRebuildList(*Container, ExpandAddList(diskPaths, Container->Kind())); });
+    RebuildAndReopen([&] { return MakeAddRebuildList(*Container, ExpandAddList(diskPaths, Container->Kind())); },
+                     AddedWords);
 }
 
 void TQuiverForm::DeleteFilesClick()
@@ -1583,7 +1633,10 @@ void TQuiverForm::DeleteFilesClick()
     removed.reserve(rows.size());
     for (std::size_t row : rows)
         removed.push_back(LVDir->Model()->Item(row).Info);
-    RebuildAndReopen(MakeDeleteRebuildList(*Container, removed));
+    TChangeWords words{TChange::Delete, removed.size()};
+    if (removed.size() == 1)
+        words.Name = Container->Files().Name(Container->Files().IndexOfInfo(removed.front()));
+    RebuildAndReopen(MakeDeleteRebuildList(*Container, removed), words);
 }
 
 void TQuiverForm::MoveUp1Click()
@@ -1620,7 +1673,13 @@ void TQuiverForm::MoveByOne(bool up)
     // A block already at the edge stays: no rebuild, no new backup.
     if (!changed)
         return;
-    RebuildAndReopen(std::move(list));
+    // Named by where the block now begins, counted from 1 as people count places.
+    TChangeWords words{TChange::Reorder, positions.size()};
+    if (!landed.empty())
+        words.To = std::to_string(*std::min_element(landed.begin(), landed.end()) + 1);
+    if (positions.size() == 1)
+        words.Name = Container->Files().Name(positions.front());
+    RebuildAndReopen(std::move(list), words);
     if (!Container)
         return;
     QItemSelection selection;
@@ -1641,23 +1700,29 @@ void TQuiverForm::MoveByOne(bool up)
     LVDir->Selection()->setCurrentIndex(LVDir->Model()->index(first, 0), QItemSelectionModel::NoUpdate);
 }
 
-void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list)
+void TQuiverForm::RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words)
 {
-    RebuildAndReopen([&list] { return std::move(list); });
+    RebuildAndReopen([&list] { return std::move(list); }, [&words](const auto&) { return words; });
 }
 
-void TQuiverForm::RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList)
+void TQuiverForm::RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList,
+                                   const TRebuildWords& words)
 {
-    QString path = FileSystemName(Container->Path());
+    const std::string diskPath = Container->Path();
+    QString path = FileSystemName(diskPath);
+    const std::uint64_t before = NewestVersion(diskPath);
     std::vector<std::string> added;
     try {
-        RebuildInJob(*Container, [&] {
-            std::vector<TRebuildItem> list = makeList();
-            for (const TRebuildItem& item : list)
-                if (!item.SourcePath.empty())
-                    added.push_back(item.Name);
-            return list;
-        });
+        RebuildInJob(
+            *Container,
+            [&] {
+                std::vector<TRebuildItem> list = makeList();
+                for (const TRebuildItem& item : list)
+                    if (!item.SourcePath.empty())
+                        added.push_back(item.Name);
+                return list;
+            },
+            words);
     } catch (const ECancelled&) {
         statusBar()->showMessage(QStringLiteral("Cancelled: ") + QFileInfo(path).fileName() +
                                  QStringLiteral(" was not changed"));
@@ -1674,9 +1739,11 @@ void TQuiverForm::RebuildAndReopen(const std::function<std::vector<TRebuildItem>
     // Where the user has browsed to meanwhile; a copy, as the container goes.
     const std::string dir = Container->CurDir();
     ReopenAt(path, dir, added);
+    SayChange(diskPath, before);
 }
 
-void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList)
+void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList,
+                               const TRebuildWords& words)
 {
     TJob job(QString{});
     job.SetCurrent(container.GetShortName());
@@ -1692,6 +1759,9 @@ void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<st
         }
         job.EntriesTotal = static_cast<std::int64_t>(list.size());
         job.BytesTotal = bytes;
+        // The history names the change from the thread that makes it.
+        const TChangeWords said = words(list);
+        TChangeNote note(said.Change, said.Count, said.Name, said.To);
         RebuildContainer(container, std::move(list),
                          [&job](std::size_t done, std::size_t) { job.EntriesDone = static_cast<std::int64_t>(done); });
     });
@@ -1776,8 +1846,15 @@ void TQuiverForm::NewContainerClick(QAction* sender)
     QStringList chosen = Dialogs().RunFileDialog(request);
     if (chosen.isEmpty())
         return;
-    CreateEmptyContainer(kind->Kind, DiskPath(chosen.first()));
+    const std::string path = DiskPath(chosen.first());
+    const std::uint64_t before = NewestVersion(path);
+    {
+        TChangeNote note(TChange::New, 0);
+        CreateEmptyContainer(kind->Kind, path);
+    }
     OpenContainer(chosen.first());
+    // A file the new container replaced is a version of its history.
+    SayChange(path, before);
 }
 
 void TQuiverForm::MoveFilesClick()
@@ -1816,13 +1893,18 @@ void TQuiverForm::MoveSelected(const std::string& directory)
     std::vector<std::string> moved;
     for (const TRenameItem& item : renames)
         moved.push_back(item.NewName);
+    TChangeWords words(TChange::Move, renames.size(), {}, directory);
+    if (renames.size() == 1)
+        words.Name = Container->Files().Name(Container->Files().IndexOfInfo(renames.front().Info));
+    const std::uint64_t before = NewestVersion(Container->Path());
     try {
-        RenameInJob(renames);
+        RenameInJob(renames, words);
     } catch (...) {
         ReopenAt(path, dir, {});
         throw;
     }
     ReopenAt(path, dir, moved);
+    SayChange(DiskPath(path), before);
 }
 
 bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
@@ -1850,9 +1932,13 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
                     QStringLiteral(": the container was read again before the rename could be made"));
         return;
     }
+    const TChangeWords words{TChange::Rename, 1,
+                             std::string(Container->Files().Name(Container->Files().IndexOfInfo(info))), newName};
+    const std::string path = Container->Path();
+    const std::uint64_t before = NewestVersion(path);
     // The rename re-reads the listing, so no item may outlive it, also when it fails.
     try {
-        RenameInJob({{newName, info}});
+        RenameInJob({{newName, info}}, words);
     } catch (...) {
         LVDir->Clear();
         try {
@@ -1862,9 +1948,10 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
         throw;
     }
     RebuildList();
+    SayChange(path, before);
 }
 
-void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames)
+void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames, const TChangeWords& words)
 {
     // Names are written into the file where they stand: stopped halfway, some would be
     // new and some old, so Cancel is refused.
@@ -1874,7 +1961,146 @@ void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames)
     // A file changed meanwhile is read again by the rename, and the records the list's
     // items point to go with it; the list is made afresh afterwards in any case.
     LVDir->Clear();
-    RunJob(job, jaInPlace, [&] { Container->RenameFiles(renames); });
+    RunJob(job, jaInPlace, [&] {
+        TChangeNote note(words.Change, words.Count, words.Name, words.To);
+        Container->RenameFiles(renames);
+    });
+}
+
+void TQuiverForm::Undo1Click()
+{
+    RestoreAndReopen(TRestoreRequest::Undo, 0);
+}
+
+void TQuiverForm::Redo1Click()
+{
+    RestoreAndReopen(TRestoreRequest::Redo, 0);
+}
+
+void TQuiverForm::History1Click()
+{
+    if (!Container)
+        return;
+    const THistory history(Container->Path());
+    const QString name = QFileInfo(FileSystemName(Container->Path())).fileName();
+    const THistoryChoice choice = Dialogs().ChooseVersion(name, HistoryRows(history.Entries()));
+    switch (choice.Action) {
+    case THistoryChoice::hcClose: break;
+    case THistoryChoice::hcRestore: RestoreAndReopen(TRestoreRequest::Restore, choice.Number); break;
+    case THistoryChoice::hcClear:
+        if (MsgBox(QStringLiteral("Clear the history of ") + name +
+                       QStringLiteral("? None of the changes made to it so far can be undone afterwards."),
+                   QStringLiteral("Clear History"), mbYesNo | mbIconWarning) != idYes)
+            return;
+        history.Clear();
+        statusBar()->showMessage(QStringLiteral("The history of ") + name + QStringLiteral(" was cleared"));
+        break;
+    }
+}
+
+void TQuiverForm::RestoreAndReopen(TRestoreRequest request, std::uint64_t number)
+{
+    if (!Container)
+        return;
+    const std::string path = Container->Path();
+    const QString shown = FileSystemName(path);
+    const QString name = QFileInfo(shown).fileName();
+    const std::string dir = Container->CurDir();
+    const std::uint64_t before = NewestVersion(path);
+    // The history is read afresh by the core: what the caption named may be gone since.
+    bool force = false;
+    for (;;) {
+        try {
+            TJob job(QString{});
+            job.SetCurrent(Container->GetShortName());
+            RunJob(job, jaRebuilds, [&] { RestoreVersion(path, request, number, force); });
+            break;
+        } catch (const ECancelled&) {
+            statusBar()->showMessage(QStringLiteral("Cancelled: ") + name + QStringLiteral(" was not changed"));
+            throw;
+        } catch (const std::exception& error) {
+            if (force || !ChangedByAnotherProgram(error)) {
+                if (Container && Container->FileChanged())
+                    ReopenAt(shown, dir, {});
+                throw;
+            }
+        }
+        if (MsgBox(name + QStringLiteral(" was changed by another program since its last change here or by "
+                                         "quiver-cli. Putting the version back drops that change. Restore it "
+                                         "anyway?"),
+                   QStringLiteral("Warning"), mbYesNo | mbIconWarning) != idYes) {
+            statusBar()->showMessage(name + QStringLiteral(" was not changed"));
+            return;
+        }
+        force = true;
+    }
+    ReopenAt(shown, dir, {});
+    SayChange(path, before);
+}
+
+std::uint64_t TQuiverForm::NewestVersion(const std::string& path)
+{
+    try {
+        const std::vector<THistoryEntry> entries = THistory(path).Entries();
+        return entries.empty() ? 0 : entries.back().Number;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void TQuiverForm::SayChange(const std::string& path, std::uint64_t before)
+{
+    std::vector<THistoryEntry> entries;
+    try {
+        entries = THistory(path).Entries();
+    } catch (const std::exception&) {
+        return;
+    }
+    // Without a version of its own (the history off, or unable to keep it) the change
+    // cannot be taken back, and nothing claims it can.
+    if (entries.empty() || entries.back().Number <= before)
+        return;
+    const THistoryEntry& change = entries.back();
+    QString text = DecodeName(change.Summary);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    text += change.IsUndo() ? QStringLiteral(". Ctrl+Y redoes it.") : QStringLiteral(". Ctrl+Z undoes it.");
+    statusBar()->showMessage(text);
+}
+
+void TQuiverForm::UpdateHistoryCommands()
+{
+    std::vector<THistoryEntry> entries;
+    if (Container && HistorySettings().Enabled) {
+        try {
+            entries = THistory(Container->Path()).Entries();
+        } catch (const std::exception&) {
+            // Nothing is offered from a history that cannot be read; History... says why.
+        }
+    }
+    const THistoryEntry* undo = THistory::UndoTarget(entries);
+    const THistoryEntry* redo = THistory::RedoTarget(entries);
+    // An undo, and a redo of one, are named after the change they take back or give
+    // again: "Redo Delete of 3 entries" rather than "Redo Undo of Delete of 3 entries".
+    auto caption = [&entries](const QString& command, const THistoryEntry* target) {
+        if (target == nullptr)
+            return command;
+        for (const THistoryEntry* named = target; named->TakesBack != 0;) {
+            auto taken = std::find_if(entries.begin(), entries.end(),
+                                      [named](const THistoryEntry& entry) { return entry.Number == named->TakesBack; });
+            if (taken == entries.end())
+                break;
+            target = named = &*taken;
+        }
+        return command + QLatin1Char(' ') + DecodeName(target->Title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    Undo1->setText(caption(QStringLiteral("&Undo"), undo));
+    Redo1->setText(caption(QStringLiteral("&Redo"), redo));
+    // While a job runs these wait with the other commands that start work.
+    const bool free = FJob == nullptr;
+    Undo1->setEnabled(free && undo != nullptr);
+    Redo1->setEnabled(free && redo != nullptr);
+    History1->setEnabled(free && Container != nullptr);
 }
 
 void TQuiverForm::RebuildList()

@@ -2,6 +2,7 @@
 
 #include "ListView.h"
 #include "MaskedDirectoryControl.h"
+#include "containers/History.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -34,6 +35,22 @@ class TPreviewPane;
 struct TEditedCopy;
 struct TRebuildItem;
 struct TRenameItem;
+
+// What a change the window makes is called in the container's history: the words of a
+// TChangeNote, gathered on the window's thread for the job's thread to name it by.
+struct TChangeWords {
+    TChangeWords(TChange change, std::size_t count = 0, std::string name = {}, std::string to = {})
+        : Change(change), Count(count), Name(std::move(name)), To(std::move(to))
+    {
+    }
+
+    TChange Change;
+    std::size_t Count;
+    std::string Name;
+    std::string To;
+};
+// An add's words: the files of a rebuild list that go in, the one by its name.
+TChangeWords AddedWords(const std::vector<TRebuildItem>& list);
 
 // The text for a shell-execute result code of 32 or less; "" for 0.
 QString ShellErrorText(unsigned int code);
@@ -95,8 +112,12 @@ public:
     QAction *OpenFiles, *MoveFiles, *AddFiles, *Extractfiles, *ExtractAll1, *DeleteFiles;
     // For kinds whose order is meaning (WAD): the selected entries one place up or down.
     QAction *MoveUp1, *MoveDown1;
+    // The versions of the open container: to restore one, or to clear them.
+    QAction* History1;
     QAction* Close1;
     QMenu* Edit1;
+    // Captioned with the change each would take back.
+    QAction *Undo1, *Redo1;
     QAction *Copy1, *Paste1, *SelectAll1, *InvertSelection1, *Filter1;
     QMenu* T1;
     QAction *LargeIcons, *SmallIcons, *List, *Details;
@@ -164,6 +185,15 @@ public:
     void AddFileList(const QStringList& paths);
     void DeleteFilesClick();
     void NewContainerClick(QAction* sender);
+
+    // The container's history: the last change taken back, the last undo taken back,
+    // any version put back; each a change of its own that can be taken back in turn.
+    void Undo1Click();
+    void Redo1Click();
+    void History1Click();
+    // Undo and Redo named after what they would take back, read from the history on
+    // disk, where quiver-cli and earlier runs leave their changes too.
+    void UpdateHistoryCommands();
 
     // The tree's commands and drops on its nodes; Add Folder.
     void TVDirsContextMenu(const QPoint& position);
@@ -272,16 +302,27 @@ private:
     std::vector<std::size_t> SelectedPositions() const;
     void RenameEntry(TFileInfo* info, const std::string& newName);
     // Renames (and moves) entries in place, as a job that cannot be cancelled.
-    void RenameInJob(const std::vector<TRenameItem>& renames);
+    void RenameInJob(const std::vector<TRenameItem>& renames, const TChangeWords& words);
     // Lists the current directory afresh from the container.
     void RebuildList();
+    // Names a rebuild's change once its list is made.
+    using TRebuildWords = std::function<TChangeWords(const std::vector<TRebuildItem>&)>;
     // Rebuilds the container from list and shows it again in the same directory, with the
     // entries that came from disk selected.
-    void RebuildAndReopen(std::vector<TRebuildItem> list);
+    void RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words);
     // The same for a list that takes long to make (files found on disk): made in the job.
-    void RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList);
+    void RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList, const TRebuildWords& words);
     // Rebuilds container from the list makeList gives, as a job that Cancel abandons.
-    void RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList);
+    void RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList,
+                      const TRebuildWords& words);
+    // Puts a version of the open container back (Undo, Redo, Restore) as a job, asking
+    // first when another program changed the container since its last change.
+    void RestoreAndReopen(TRestoreRequest request, std::uint64_t number);
+    // The newest version path's history holds, 0 for none or an unreadable history.
+    static std::uint64_t NewestVersion(const std::string& path);
+    // After a change: what it did, and how to take it back, once the history has it
+    // past the version before.
+    void SayChange(const std::string& path, std::uint64_t before);
     // Moves the selected entries one place in directory order; they stay selected.
     void MoveByOne(bool up);
     // Re-opens the container after an edit: in directory dir when it is still there,

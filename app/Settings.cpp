@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "containers/History.h"
+
 #include <QSettings>
 
 namespace quiver {
@@ -51,6 +53,23 @@ void LoadSettings()
     ReadIntSetting(store, QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
     ReadIntSetting(store, QStringLiteral("SortKey"), Settings.SortKey);
     ReadIntSetting(store, QStringLiteral("SortDescending"), Settings.SortDescending);
+    ReadIntSetting(store, QStringLiteral("HistoryVersions"), Settings.HistoryVersions);
+    ReadIntSetting(store, QStringLiteral("HistoryMegabytes"), Settings.HistoryMegabytes);
+    // No history at all is not among the choices: an unusable limit is the default.
+    if (Settings.HistoryVersions < 1)
+        Settings.HistoryVersions = DefaultHistoryVersions;
+    if (Settings.HistoryMegabytes < 1)
+        Settings.HistoryMegabytes = DefaultHistoryMegabytes;
+}
+
+void ApplyHistorySettings()
+{
+    THistorySettings history;
+    history.Enabled = true;
+    history.Versions = static_cast<std::size_t>(Settings.HistoryVersions >= 1 ? Settings.HistoryVersions
+                                                                              : DefaultHistoryVersions);
+    history.Megabytes = Settings.HistoryMegabytes >= 1 ? Settings.HistoryMegabytes : DefaultHistoryMegabytes;
+    SetHistorySettings(history);
 }
 
 void SaveSettings()
@@ -68,6 +87,8 @@ void SaveSettings()
     store.setValue(QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
     store.setValue(QStringLiteral("SortKey"), Settings.SortKey);
     store.setValue(QStringLiteral("SortDescending"), Settings.SortDescending);
+    store.setValue(QStringLiteral("HistoryVersions"), Settings.HistoryVersions);
+    store.setValue(QStringLiteral("HistoryMegabytes"), Settings.HistoryMegabytes);
     store.sync();
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
-// The settings that persist between runs: window placement, tree width and the recent
-// containers. Read once before any window exists, written once after the last one is
-// gone; nothing touches the store in between.
+// The settings that persist between runs: window placement, tree width, the recent
+// containers and the limits of the containers' history. Read once before any window exists, written once after the last
+// one is gone; nothing touches the store in between.
 
 #include <QStringList>
 
 class QSettings;
 
 namespace quiver {
+
+inline constexpr int DefaultHistoryVersions = 20;
+inline constexpr int DefaultHistoryMegabytes = 2048;
 
 struct TSettings {
     QStringList RecentList;  // most recent first, at most 4
@@ -22,6 +25,9 @@ struct TSettings {
     int PreviewWidth = 300;
     int SortKey = 0;  // TSortKey of the list's order; 0 keeps the container's order
     int SortDescending = 0;
+    // How many versions of each container the history keeps, and how large they may be.
+    int HistoryVersions = DefaultHistoryVersions;
+    int HistoryMegabytes = DefaultHistoryMegabytes;
 };
 
 extern TSettings Settings;
@@ -31,6 +37,9 @@ inline constexpr int MaxRecent = 4;
 // QSettings("Fernhollow", "Quiver"), where the values live.
 void LoadSettings();
 void SaveSettings();
+// Turns the containers' history on, in the user's state directory, within the limits of
+// Settings; a limit below 1 counts as its default.
+void ApplyHistorySettings();
 // Leaves value as it was and gives false when the setting is missing or no integer.
 bool ReadIntSetting(QSettings& store, const QString& name, int& value);
 

@@ -148,6 +148,7 @@ void TQuiverForm::UpdateCommandStates()
     AddFilesHere1->setEnabled(writable);
     AddFolderHere1->setEnabled(writable);
     ExtractDir1->setEnabled(Container != nullptr);
+    UpdateHistoryCommands();
 }
 
 void TQuiverForm::UpdateSelectionStatus()
@@ -218,7 +219,7 @@ void TQuiverForm::AddFileListInto(const QStringList& paths, const std::string& d
     diskPaths.reserve(static_cast<std::size_t>(paths.size()));
     for (const QString& path : paths)
         diskPaths.push_back(DiskPath(path));
-    RebuildAndReopen([&] { return MakeAddRebuildList(*Container, ExpandAddListInto(diskPaths, dir)); });
+    RebuildAndReopen([&] { return MakeAddRebuildList(*Container, ExpandAddListInto(diskPaths, dir)); }, AddedWords);
 }
 
 bool TQuiverForm::TreeDropAccepted(QDropEvent* event)

@@ -1,11 +1,20 @@
 #include "AppFixture.h"
 
+#include "AppTestSupport.h"
+#include "Dialogs.h"
+#include "Quiver.h"
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
-#include "support/TestSupport.h"
+#include "formats/FormatTestSupport.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+#include <QTreeView>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace quiver::test {
 
@@ -38,7 +47,86 @@ std::unique_ptr<TContainerFile> OpenAs(const std::string& path, TStreamFactory s
     return container;
 }
 
+// The variable DefaultHistoryRoot reads the user's state directory from.
+#ifdef _WIN32
+const char* const StateVariable = "LOCALAPPDATA";
+#else
+const char* const StateVariable = "XDG_STATE_HOME";
+#endif
+
+void SetStateVariable(const std::optional<std::string>& value)
+{
+#ifdef _WIN32
+    _putenv_s(StateVariable, value ? value->c_str() : "");
+#else
+    if (value)
+        setenv(StateVariable, value->c_str(), 1);
+    else
+        unsetenv(StateVariable);
+#endif
+}
+
+// From before the first test to after the last: no window of a test program writes into
+// the history of the user running it. Only the variable is set here, before main; the
+// history itself is turned on by the window.
+const THistoryHome ProgramHistoryHome;
+
 }  // namespace
+
+THistoryHome::THistoryHome()
+{
+    if (const char* previous = std::getenv(StateVariable))
+        FPrevious = previous;
+    SetStateVariable(FDir.Path().string());
+}
+
+THistoryHome::~THistoryHome()
+{
+    SetStateVariable(FPrevious);
+}
+
+std::string MakeContainer(const TTempDir& dir, const std::string& name, ContainerKind kind,
+                          const std::vector<TNamedData>& entries)
+{
+    std::string path = dir.File(name);
+    std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
+    WriteEntries(*creator, entries);
+    return path;
+}
+
+void TBoxNotices::ShowNotice(const std::string& text, const std::string& caption)
+{
+    MsgBox(QString::fromStdString(text), QString::fromStdString(caption), mbOK);
+}
+
+QStringList ContainerNames(const std::string& path)
+{
+    QStringList names;
+    for (const std::string& name : EntryNames(*CreateContainer(path)))
+        names << QString::fromStdString(name);
+    return names;
+}
+
+void ClickRow(const TQuiverForm& form, const QString& caption, Qt::KeyboardModifiers modifiers)
+{
+    QAbstractItemView* view = form.LVDir->ReportView();
+    if (form.LVDir->ViewStyle() != TListView::vsReport)
+        view = form.LVDir->IconView();
+    const int row = static_cast<int>(Captions(*form.LVDir).indexOf(caption));
+    QVERIFY2(row >= 0, qPrintable(caption));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers,
+                      view->visualRect(form.LVDir->Model()->index(row, 0)).center());
+}
+
+void ShowForm(TQuiverForm& form)
+{
+    form.resize(700, 450);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.Details->trigger();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
 
 std::string BuildKindContainer(ContainerKind kind, const std::vector<TTestEntry>& entries)
 {

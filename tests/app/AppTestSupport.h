@@ -77,6 +77,16 @@ public:
         return true;
     }
 
+    THistoryChoice ChooseVersion(const QString& container, const std::vector<THistoryRow>& rows) override
+    {
+        HistoryDialogs.push_back({container, rows});
+        if (HistoryAnswers.empty())
+            return {};
+        THistoryChoice answer = HistoryAnswers.front();
+        HistoryAnswers.pop_front();
+        return answer;
+    }
+
     bool ShellOpen(const QString& path) override
     {
         Opened << path;
@@ -103,6 +113,13 @@ public:
     std::vector<TMoveDialog> MoveDialogs;
     // A text confirms the move dialog with it; nullopt (or none left) cancels.
     std::deque<std::optional<QString>> MoveAnswers;
+    struct THistoryDialog {
+        QString Container;
+        std::vector<THistoryRow> Rows;
+    };
+    std::vector<THistoryDialog> HistoryDialogs;
+    // None left closes the dialog.
+    std::deque<THistoryChoice> HistoryAnswers;
     QStringList Opened;
     bool ShellStarts = true;
     // Whether the desktop offers its choice of programs, and the files it was asked for.

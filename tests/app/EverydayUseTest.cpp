@@ -724,14 +724,14 @@ private slots:
         QTRY_COMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp", "d.bsp"}));
         QCOMPARE(SelectedCaptions(form), QStringList{"b.bsp"});
 
-        // Its own edits it reads again itself, without a word.
+        // Its own edits it reads again itself, saying only what the edit did.
         dialogs.WhileShown = nullptr;
         form.statusBar()->clearMessage();
         Click(form, "d.bsp");
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
         QCOMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp"}));
         QTest::qWait(1000);
-        QCOMPARE(form.statusBar()->currentMessage(), QString());
+        QCOMPARE(form.statusBar()->currentMessage(), QStringLiteral("Deleted maps\\d.bsp. Ctrl+Z undoes it."));
     }
 
     void AnEntryNoProgramOpensOffersTheDesktopsChoice()

@@ -2,6 +2,7 @@
 // dialog's Cancel (or Escape) stops it, and what it leaves is what a failure at that
 // point leaves: no partial file, a container as it was.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "Job.h"
 #include "ProgressDialog.h"
@@ -47,17 +48,6 @@ bool HasTemporaryFile(const fs::path& dir)
             return true;
     return false;
 }
-
-// Notices reach the user in a message box, as the window program shows them.
-class TBoxNotices final : public TNoticeSink {
-public:
-    TBoxNotices() : FPrevious(SetNoticeSink(this)) {}
-    ~TBoxNotices() override { SetNoticeSink(FPrevious); }
-    void ShowNotice(const std::string& text, const std::string& caption) override { MsgBox(Q(text), Q(caption), mbOK); }
-
-private:
-    TNoticeSink* FPrevious;
-};
 
 // The local files the clipboard offers.
 QStringList ClipboardFiles()

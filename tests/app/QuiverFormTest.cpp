@@ -158,11 +158,11 @@ private slots:
         QCOMPARE(EntryNames(form.File1),
                  (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-", "OpenFiles",
                               "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1", "DeleteFiles",
-                              "MoveUp1", "MoveDown1", "-", "Close1"}));
+                              "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
-        QCOMPARE(EntryNames(form.Edit1),
-                 (QStringList{"Copy1", "Paste1", "SelectAll1", "InvertSelection1", "-", "Filter1"}));
+        QCOMPARE(EntryNames(form.Edit1), (QStringList{"Undo1", "Redo1", "-", "Copy1", "Paste1", "SelectAll1",
+                                                      "InvertSelection1", "-", "Filter1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
                                                    "OffsetColumn1", "-", "ArrageIcons1", "-", "Refresh1"}));
         QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1"}));

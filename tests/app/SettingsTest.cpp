@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "containers/History.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -94,6 +95,53 @@ private slots:
         QCOMPARE(Settings.WinPosY, 33);
         QCOMPARE(Settings.WinPosW, -1);
         QCOMPARE(Settings.SizeBarPos, -1);
+    }
+
+    void HistoryLimitsAreReadAndAnUnusableOneIsTheDefault_data()
+    {
+        QTest::addColumn<QVariant>("versions");
+        QTest::addColumn<QVariant>("megabytes");
+        QTest::addColumn<int>("wantedVersions");
+        QTest::addColumn<int>("wantedMegabytes");
+        QTest::newRow("stored") << QVariant(5) << QVariant(100) << 5 << 100;
+        QTest::newRow("missing") << QVariant() << QVariant() << 20 << 2048;
+        QTest::newRow("zero") << QVariant(0) << QVariant(0) << 20 << 2048;
+        QTest::newRow("negative") << QVariant(-3) << QVariant(-1) << 20 << 2048;
+        QTest::newRow("no number") << QVariant(QStringLiteral("many")) << QVariant(QStringLiteral("")) << 20 << 2048;
+        QTest::newRow("one each") << QVariant(1) << QVariant(1) << 1 << 1;
+    }
+
+    void HistoryLimitsAreReadAndAnUnusableOneIsTheDefault()
+    {
+        QFETCH(QVariant, versions);
+        QFETCH(QVariant, megabytes);
+        QFETCH(int, wantedVersions);
+        QFETCH(int, wantedMegabytes);
+        {
+            QSettings store = Store();
+            // Some other value, so the store is not taken for a first start.
+            store.setValue(QStringLiteral("SizeBarPos"), 120);
+            if (versions.isValid())
+                store.setValue(QStringLiteral("HistoryVersions"), versions);
+            if (megabytes.isValid())
+                store.setValue(QStringLiteral("HistoryMegabytes"), megabytes);
+        }
+        LoadSettings();
+        QCOMPARE(Settings.HistoryVersions, wantedVersions);
+        QCOMPARE(Settings.HistoryMegabytes, wantedMegabytes);
+
+        // The window turns the history on with them, in the user's state directory.
+        ApplyHistorySettings();
+        const THistorySettings applied = HistorySettings();
+        SetHistorySettings({});
+        QVERIFY(applied.Enabled);
+        QCOMPARE(applied.Root, std::string());
+        QCOMPARE(applied.Versions, std::size_t(wantedVersions));
+        QCOMPARE(applied.Megabytes, std::int64_t(wantedMegabytes));
+
+        SaveSettings();
+        QCOMPARE(Store().value(QStringLiteral("HistoryVersions")).toInt(), wantedVersions);
+        QCOMPARE(Store().value(QStringLiteral("HistoryMegabytes")).toInt(), wantedMegabytes);
     }
 
     void ReadIntSettingTellsWhetherItRead()
