@@ -2080,18 +2080,11 @@ void TQuiverForm::UpdateHistoryCommands()
     }
     const THistoryEntry* undo = THistory::UndoTarget(entries);
     const THistoryEntry* redo = THistory::RedoTarget(entries);
-    // An undo, and a redo of one, are named after the change they take back or give
-    // again: "Redo Delete of 3 entries" rather than "Redo Undo of Delete of 3 entries".
-    auto caption = [&entries](const QString& command, const THistoryEntry* target) {
+    // The history titles an undo and a redo after the change they take back or give
+    // again: "Redo Delete of 3 entries".
+    auto caption = [](const QString& command, const THistoryEntry* target) {
         if (target == nullptr)
             return command;
-        for (const THistoryEntry* named = target; named->TakesBack != 0;) {
-            auto taken = std::find_if(entries.begin(), entries.end(),
-                                      [named](const THistoryEntry& entry) { return entry.Number == named->TakesBack; });
-            if (taken == entries.end())
-                break;
-            target = named = &*taken;
-        }
         return command + QLatin1Char(' ') + DecodeName(target->Title).replace(QLatin1Char('&'), QStringLiteral("&&"));
     };
     Undo1->setText(caption(QStringLiteral("&Undo"), undo));

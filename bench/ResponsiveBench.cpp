@@ -55,6 +55,10 @@ public:
         return {FDirectory};
     }
     bool ChooseSubdirectory(const QStringList&, QString&) override { return false; }
+    quiver::THistoryChoice ChooseVersion(const QString&, const std::vector<quiver::THistoryRow>&) override
+    {
+        return {};
+    }
     bool ShellOpen(const QString&) override { return false; }
     bool CanOpenWith() override { return false; }
     bool OpenWith(const QString&) override { return false; }

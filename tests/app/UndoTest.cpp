@@ -115,8 +115,9 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, title);
         QFETCH(QString, said);
-        const TEntries entries = kind == ckWAD ? TEntries{{"A", "a"}, {"B", "bb"}, {"C", "ccc"}}
-                                               : TEntries{{"A.TXT", "a"}, {"B.TXT", "bb"}, {"C.TXT", "ccc"}};
+        TEntries entries{{"A.TXT", "a"}, {"B.TXT", "bb"}, {"C.TXT", "ccc"}};
+        if (kind == ckWAD)
+            entries = {{"A", "a"}, {"B", "bb"}, {"C", "ccc"}};
         const std::string path = MakeContainer(*FDir, kind == ckWAD ? "u.wad" : "u.gob", ContainerKind(kind), entries);
         const std::string before = ReadFile(path);
         TScriptedDialogs dialogs;
@@ -178,7 +179,8 @@ private slots:
         QVERIFY(!form.Undo1->isEnabled());
         QCOMPARE(Shown(form.Redo1), "Redo " + title);
         QVERIFY(form.Redo1->isEnabled());
-        QCOMPARE(form.statusBar()->currentMessage(), "Undo of " + title + ". Ctrl+Y redoes it.");
+        const QString undone = said.left(1).toLower() + said.mid(1);
+        QCOMPARE(form.statusBar()->currentMessage(), "Undid: " + undone + ". Ctrl+Y redoes it.");
 
         // Redo has two keys; between them an undo again.
         Press(form, Qt::Key_Y, Qt::ControlModifier);
