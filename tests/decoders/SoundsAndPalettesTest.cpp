@@ -22,9 +22,16 @@ TEST(DmxSound, TheSixteenPaddingSamplesAtEachEndAreSkipped)
     EXPECT_EQ(sound.Samples, (Samples{16, 17, 18, 19, 20, 21, 22, 23}));
 }
 
-TEST(DmxSound, ASoundNoLongerThanItsPaddingIsKeptWhole)
+// Short sounds lose their padding as long ones do: what lies inside 16 samples of either
+// end is never played.
+TEST(DmxSound, ASoundNoLongerThanItsPaddingKeepsNothing)
 {
-    EXPECT_EQ(DecodeDmxSound(test::DmxSound(3).Data()).Samples, (Samples{0, 1, 2}));
+    const struct {
+        std::uint32_t Count;
+        Samples Played;
+    } cases[] = {{0, {}}, {3, {}}, {16, {}}, {32, {}}, {33, {16}}, {34, {16, 17}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeDmxSound(test::DmxSound(c.Count).Data()).Samples, c.Played) << c.Count << " samples";
 }
 
 TEST(DmxSound, ACountPastTheLumpIsDamaged)
