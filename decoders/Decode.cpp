@@ -40,6 +40,17 @@ TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
     }
 }
 
+std::vector<TImage> DecodePictureFrames(TEntryType type, TBytes bytes, const TPalette& palette)
+{
+    if (type == etDfBm)
+        return DecodeDfBmFrames(bytes, palette);
+    if (type == etJkMat)
+        return DecodeJkMatCels(bytes, palette);
+    std::vector<TImage> frames;
+    frames.push_back(DecodePicture(type, bytes, palette));
+    return frames;
+}
+
 bool CanDecodeSound(TEntryType type)
 {
     return type == etDoomSound || type == etWav || type == etVoc;

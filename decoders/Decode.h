@@ -6,12 +6,16 @@
 #include "decoders/Decoded.h"
 #include "decoders/EntryTypes.h"
 
+#include <vector>
+
 namespace quiver {
 
 // Whether DecodePicture handles the type. PNG, BMP, JPEG, GIF and TGA are left to the
 // window's image library.
 bool CanDecodePicture(TEntryType type);
 TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette);
+// Every frame of the picture: a multiple BM's frames, a MAT's cels; one for the others.
+std::vector<TImage> DecodePictureFrames(TEntryType type, TBytes bytes, const TPalette& palette);
 
 bool CanDecodeSound(TEntryType type);
 TSound DecodeSound(TEntryType type, TBytes bytes);

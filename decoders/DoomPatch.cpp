@@ -5,7 +5,7 @@
 // Header: (size=8 + 4 * W)
 //    0  int16      W, width in pixels
 //    2  int16      H, height in pixels
-//    4  int16      left offset of the origin (where a sprite stands; not used here)
+//    4  int16      left offset of the origin (where a sprite stands)
 //    6  int16      top offset of the origin
 //    8  uint32[W]  column offsets: where each column's first post starts
 // Column: posts until a top delta of 0xFF
@@ -41,8 +41,10 @@ TImage DecodeDoomPatch(TBytes bytes, const TPalette& palette)
     Need(bytes, HeaderSize, 4 * static_cast<std::uint64_t>(width), Format,
          "the offsets of its " + std::to_string(width) + " columns");
 
-    TImage image = NewImage(Format, width, height);
-    const TColourTable colours(palette);
+    TImage image = NewPalettedImage(Format, width, height, palette);
+    image.HasOffsets = true;
+    image.Offsets = {S16(bytes.data() + 4), S16(bytes.data() + 6)};
+    const TColourTable colours(image);
     // Columns may share posts, but a lump that sends every column through the same long
     // chain would cost width times its size: a real patch walks far less than this.
     const std::uint64_t budget = bytes.size() + 8 * static_cast<std::uint64_t>(width * height);

@@ -5,6 +5,8 @@
 
 #include "decoders/Decoded.h"
 
+#include <vector>
+
 namespace quiver {
 
 // Doom's patches, sprites and screen graphics: columns of posts, transparent where no
@@ -24,6 +26,8 @@ TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette);
 
 // A Dark Forces BM; of a multiple BM, the first frame.
 TImage DecodeDfBm(TBytes bytes, const TPalette& palette);
+// Every frame of a multiple BM; a single BM as its one frame.
+std::vector<TImage> DecodeDfBmFrames(TBytes bytes, const TPalette& palette);
 
 // An 8-bit PCX coloured by its own palette (the given one when it has none), or a
 // 24-bit one.
@@ -31,5 +35,7 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette);
 
 // A Jedi Knight MAT: the first mipmap of the first cel, or a swatch of a colour MAT.
 TImage DecodeJkMat(TBytes bytes, const TPalette& palette);
+// The first mipmap of every cel; a colour MAT as its one swatch.
+std::vector<TImage> DecodeJkMatCels(TBytes bytes, const TPalette& palette);
 
 }  // namespace quiver

@@ -22,8 +22,8 @@ constexpr int ConcharsSide = 128;
 TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette, int transparent,
               const char* format)
 {
-    TImage image = decode::NewImage(format, width, height);
-    const decode::TColourTable colours(palette, transparent);
+    TImage image = decode::NewPalettedImage(format, width, height, palette, transparent);
+    const decode::TColourTable colours(image);
     for (std::size_t i = 0; i < image.Pixels.size() / 4; ++i)
         colours.Put(image, i, pixels[i]);
     decode::NoteTransparency(image);

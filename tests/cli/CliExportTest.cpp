@@ -5,13 +5,17 @@
 #include "cli/Png.h"
 #include "containers/ByteIO.h"
 #include "containers/Opener.h"
+#include "decoders/Pictures.h"
 #include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace quiver::test {
 namespace {
@@ -45,6 +49,87 @@ TPng ReadPng(const fs::path& path)
     if (!png_image_finish_read(&image, nullptr, png.Rgba.data(), 0, nullptr))
         throw std::runtime_error(path.string() + ": " + image.message);
     return png;
+}
+
+// A PNG file as it stands: its chunks by type (the first of each), and its pixels as
+// libpng reads them without any transformation: palette indices of a paletted file.
+struct TPngFile {
+    std::vector<std::string> Order;
+    std::map<std::string, std::string> Chunks;
+    int ColourType = -1;
+    unsigned Width = 0;
+    unsigned Height = 0;
+    std::vector<std::uint8_t> Pixels;
+
+    bool Has(const std::string& type) const { return Chunks.count(type) != 0; }
+};
+
+struct TMemoryRead {
+    const std::string* Bytes;
+    std::size_t At;
+};
+
+void ReadFromMemory(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* source = static_cast<TMemoryRead*>(png_get_io_ptr(png));
+    if (size > source->Bytes->size() - source->At)
+        png_error(png, "read past the end");
+    std::memcpy(data, source->Bytes->data() + source->At, size);
+    source->At += size;
+}
+
+// Nothing with a destructor lives across the setjmp.
+bool ReadRawPixels(const std::string* bytes, std::uint8_t* pixels, std::size_t rowBytes, unsigned height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    TMemoryRead source{bytes, 0};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, ReadFromMemory);
+    png_read_info(png, info);
+    for (unsigned y = 0; y < height; ++y)
+        png_read_row(png, pixels + y * rowBytes, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+TPngFile ParsePng(const std::string& bytes)
+{
+    TPngFile png;
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
+    auto big32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(
+            static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
+            static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
+    };
+    for (std::size_t at = 8; at + 12 <= bytes.size(); at += 12 + big32(at)) {
+        const std::string type = bytes.substr(at + 4, 4);
+        png.Order.push_back(type);
+        png.Chunks.emplace(type, bytes.substr(at + 8, big32(at)));
+    }
+    const std::string& header = png.Chunks["IHDR"];
+    png.Width = big32(8 + 8);
+    png.Height = big32(8 + 12);
+    png.ColourType = static_cast<unsigned char>(header.at(9));
+    const std::size_t channels = png.ColourType == 3 ? 1 : png.ColourType == 2 ? 3 : 4;
+    png.Pixels.resize(png.Width * png.Height * channels);
+    EXPECT_TRUE(ReadRawPixels(&bytes, png.Pixels.data(), png.Width * channels, png.Height)) << "libpng reads it";
+    return png;
+}
+
+TPngFile ParsePng(const std::vector<std::uint8_t>& bytes)
+{
+    return ParsePng(std::string(bytes.begin(), bytes.end()));
+}
+
+std::string Big32(std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    return {static_cast<char>(bits >> 24), static_cast<char>(bits >> 16), static_cast<char>(bits >> 8),
+            static_cast<char>(bits)};
 }
 
 // The samples of a PCM WAV file: the bytes of its data chunk.
@@ -243,6 +328,150 @@ TEST(UncompressedPng, ReadsBackAsThePicture)
             EXPECT_EQ(png.Width, static_cast<unsigned>(width));
             EXPECT_EQ(png.Height, 150u);
             EXPECT_EQ(png.Rgba, image.Pixels);
+        }
+}
+
+std::string Le32(std::uint32_t value)
+{
+    return Le16(value & 0xFFFF) + Le16(value >> 16);
+}
+
+// A patch whose column x holds, when posts[x] is not empty, one post from row top[x].
+std::string Patch(int height, int left, int top, const std::vector<std::pair<int, std::string>>& columns)
+{
+    std::string header = Le16(static_cast<unsigned>(columns.size())) + Le16(static_cast<unsigned>(height)) +
+                         Le16(static_cast<unsigned>(left) & 0xFFFF) + Le16(static_cast<unsigned>(top) & 0xFFFF);
+    std::string data;
+    const std::size_t tableEnd = 8 + 4 * columns.size();
+    for (const auto& [row, post] : columns) {
+        header += Le32(static_cast<std::uint32_t>(tableEnd + data.size()));
+        if (!post.empty())
+            data += std::string{static_cast<char>(row), static_cast<char>(post.size()), 0} + post + '\0';
+        data += '\xff';
+    }
+    return header + data;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::string PaletteBytes(const TPalette& palette)
+{
+    std::string bytes;
+    for (const TRgb& colour : palette.Colors)
+        bytes += {static_cast<char>(colour.R), static_cast<char>(colour.G), static_cast<char>(colour.B)};
+    return bytes;
+}
+
+// Index i is (i, 255 - i, 7 i): the colours tell every index apart.
+TPalette Distinct()
+{
+    TPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette.Colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                                       static_cast<std::uint8_t>(7 * i)};
+    return palette;
+}
+
+// Alphas of tRNS: 255 up to last, 0 at each of clear.
+std::string Alphas(int last, std::initializer_list<int> clear)
+{
+    std::string alphas(static_cast<std::size_t>(last) + 1, '\xff');
+    for (int index : clear)
+        alphas[static_cast<std::size_t>(index)] = '\0';
+    return alphas;
+}
+
+// Both encoders, the one of builds with libpng and the one without, keep a paletted
+// picture's indices, its palette, what is transparent and its offsets and fields.
+TEST(PngExport, KeepsIndicesPaletteTransparencyOffsetsAndFields)
+{
+    const TPalette palette = Distinct();
+    std::string everyIndex;
+    std::vector<std::pair<int, std::string>> allColumns;
+    for (int i = 0; i < 256; ++i)
+        allColumns.emplace_back(0, std::string(1, static_cast<char>(i)));
+    allColumns.emplace_back(0, "");
+    std::string bm = std::string("BM \x1E", 4) + Le16(2) + Le16(2) + Le16(2) + Le16(2) + "\x08\x01" + Le16(0) +
+                     Le32(0) + std::string(12, '\0') + std::string("\x00\x05\x06\x00", 4);
+    std::string flat(64 * 64, '\0');
+    for (std::size_t i = 0; i < flat.size(); ++i)
+        flat[i] = static_cast<char>(i * 13);
+    TImage truecolour;
+    truecolour.Width = 2;
+    truecolour.Height = 1;
+    truecolour.Pixels = {1, 2, 3, 255, 4, 5, 6, 255};
+
+    struct Case {
+        const char* Name;
+        TImage Image;
+        int ColourType;
+        std::vector<std::uint8_t> Pixels;  // rows top down, as stored
+        std::string Alphas;                // tRNS; "" for none
+        std::string Grab;                  // "" for none
+        std::string Fields;                // qvSr; "" for none
+    };
+    const Case cases[] = {
+        // Column 1 has no post: its pixels take index 255, which no pixel shows.
+        {"a patch with a gap and offsets",
+         DecodeDoomPatch(Bytes(Patch(2, -5, 300, {{0, "\x0a\x14"}, {0, ""}, {1, "\x1e"}})), palette),
+         3,
+         {10, 255, 255, 20, 255, 30},
+         Alphas(255, {255}),
+         Big32(-5) + Big32(300),
+         ""},
+        // Every index is shown, so the gap of the last column needs RGBA.
+        {"a patch of all 256 indices and a gap", DecodeDoomPatch(Bytes(Patch(1, 0, 0, allColumns)), palette), 6,
+         [&] {
+             std::vector<std::uint8_t> rgba;
+             for (int i = 0; i < 256; ++i)
+                 rgba.insert(rgba.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                                          static_cast<std::uint8_t>(7 * i), 255});
+             rgba.insert(rgba.end(), {0, 0, 0, 0});
+             return rgba;
+         }(),
+         "", Big32(0) + Big32(0), ""},
+        {"a Quake picture, 255 see-through",
+         DecodeQuakePicture(Bytes(Le32(2) + Le32(2) + "\x01\xff\x03\xff"), palette),
+         3,
+         {1, 255, 3, 255},
+         Alphas(255, {255}),
+         "",
+         ""},
+        // Columns bottom up; flag 0x08 makes index 0 see-through.
+        {"a Dark Forces BM, 0 see-through",
+         DecodeDfBm(Bytes(bm), palette),
+         3,
+         {5, 0, 0, 6},
+         Alphas(0, {0}),
+         "",
+         std::string("DFBM\x08\x00\xff\xff", 8)},
+        {"a flat", DecodeDoomFlat(Bytes(flat), palette), 3, Bytes(flat), "", "", ""},
+        {"a truecolour picture", truecolour, 2, {1, 2, 3, 4, 5, 6}, "", "", ""},
+    };
+    for (const Case& c : cases)
+        for (bool compressed : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (compressed ? ", libpng" : ", uncompressed"));
+            const TPngFile png = ParsePng(compressed ? cli::EncodePng(c.Image) : cli::EncodeUncompressedPng(c.Image));
+            EXPECT_EQ(png.ColourType, c.ColourType);
+            EXPECT_EQ(png.Width, static_cast<unsigned>(c.Image.Width));
+            EXPECT_EQ(png.Pixels, c.Pixels);
+            EXPECT_EQ(png.Has("PLTE"), c.ColourType == 3);
+            if (c.ColourType == 3) {
+                EXPECT_EQ(png.Chunks.at("PLTE"), PaletteBytes(palette)) << "the whole palette, in its order";
+            }
+            EXPECT_EQ(png.Has("tRNS") ? png.Chunks.at("tRNS") : "", c.Alphas);
+            EXPECT_EQ(png.Has("grAb") ? png.Chunks.at("grAb") : "", c.Grab);
+            EXPECT_EQ(png.Has("qvSr") ? png.Chunks.at("qvSr") : "", c.Fields);
+            const auto data = std::find(png.Order.begin(), png.Order.end(), "IDAT");
+            for (const char* before : {"PLTE", "tRNS", "grAb", "qvSr"}) {
+                if (png.Has(before)) {
+                    EXPECT_LT(std::find(png.Order.begin(), png.Order.end(), before), data)
+                        << before << " comes before the image data";
+                }
+            }
         }
 }
 

@@ -31,6 +31,11 @@ TDecoder Picture(TImage (*decode)(TBytes, const TPalette&))
     return [decode](TBytes bytes) { decode(bytes, TPalette::Grey()); };
 }
 
+TDecoder Frames(std::vector<TImage> (*decode)(TBytes, const TPalette&))
+{
+    return [decode](TBytes bytes) { decode(bytes, TPalette::Grey()); };
+}
+
 std::vector<TDecoderCase> DecoderCases()
 {
     test::TByteBuilder vertexes;
@@ -48,8 +53,10 @@ std::vector<TDecoderCase> DecoderCases()
         {"DfBmRle", Picture(DecodeDfBm), test::BmRle().Data()},
         {"DfBmRle0", Picture(DecodeDfBm), test::BmRle0().Data()},
         {"DfBmMultiple", Picture(DecodeDfBm), test::BmMultiple().Data()},
+        {"DfBmFrames", Frames(DecodeDfBmFrames), test::BmMultiple().Data()},
         {"Pcx", Picture(DecodePcx), test::PcxRun().Data()},
         {"JkMat", Picture(DecodeJkMat), test::Mat8().Data()},
+        {"JkMatCels", Frames(DecodeJkMatCels), test::Mat8().Data()},
         {"Playpal", [](TBytes b) { DecodePlaypal(b); }, palette.Data()},
         {"DfPal", [](TBytes b) { DecodeDfPal(b); }, palette.Data()},
         {"LfdPltt", [](TBytes b) { DecodeLfdPltt(b); }, pltt.Data()},
@@ -173,7 +180,7 @@ std::vector<TRefusalCase> RefusalCases()
         {"BmOf30000Square", picture(DecodeDfBm), hugeBm.Data(), {"30000 x 30000"}},
         {"BmColumnPastItsData", picture(DecodeDfBm), bmColumnPastEnd.Data(), {"column 0"}},
         {"BmDataPastTheEnd", picture(DecodeDfBm), bmDataPastEnd.Data(), {"compressed columns"}},
-        {"BmFramePastTheEnd", picture(DecodeDfBm), bmFramePastEnd.Data(), {"first frame"}},
+        {"BmFramePastTheEnd", picture(DecodeDfBm), bmFramePastEnd.Data(), {"frame 0"}},
         {"PcxOf65535Square", picture(DecodePcx), hugePcx.Data(), {"65535 x 65535"}},
         {"MatOf65535Square", picture(DecodeJkMat), hugeMat.Data(), {"65535 x 65535"}},
         {"MatRecordsPastTheEnd", picture(DecodeJkMat), manyMatRecords.Data(), {"2147483647 texture records"}},

@@ -14,6 +14,16 @@ using test::ExpectClear;
 using test::ExpectDecodeError;
 using test::ExpectIndex;
 
+TEST(DoomPatch, OffsetsAndIndicesAreKept)
+{
+    const TImage image = DecodeDoomPatch(test::PatchWithGap().Data(), DistinctPalette());
+    EXPECT_TRUE(image.HasOffsets);
+    EXPECT_EQ(image.Offsets, (TPictureOffsets{-1, 2}));
+    EXPECT_EQ(image.Indices.size(), static_cast<std::size_t>(image.Width * image.Height));
+    EXPECT_EQ(image.Palette, DistinctPalette());
+    EXPECT_EQ(image.TransparentIndex, -1) << "its gaps are no index";
+}
+
 TEST(DoomPatch, PostsFillTheirRowsAndAGapStaysTransparent)
 {
     const TImage image = DecodeDoomPatch(test::PatchWithGap().Data(), DistinctPalette());
@@ -163,6 +173,36 @@ TEST(DfBm, AMultipleBmShowsItsFirstFrame)
     ExpectIndex(image, 1, 0, 4);
 }
 
+TEST(DfBm, EveryFrameOfAMultipleBmWithItsIndicesAndFields)
+{
+    const std::vector<TImage> frames = DecodeDfBmFrames(test::BmMultiple().Data(), DistinctPalette());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].Indices, (std::vector<std::uint8_t>{2, 4, 1, 3})) << "rows top down";
+    EXPECT_EQ(frames[1].Indices, (std::vector<std::uint8_t>(4, 9)));
+    for (const TImage& frame : frames) {
+        EXPECT_EQ(frame.Fields.Tag, "DFBM");
+        EXPECT_EQ(frame.Fields.Data, (std::vector<std::uint8_t>{0x36, 0, 0, 10})) << "flags, compression, rate 10";
+        EXPECT_EQ(frame.TransparentIndex, -1) << "flags 0x36 leave colour 0 opaque";
+    }
+    const std::vector<TImage> single = DecodeDfBmFrames(test::BmPlain().Data(), DistinctPalette());
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].Fields.Data, (std::vector<std::uint8_t>{0x36, 0, 0xFF, 0xFF})) << "rate -1: no multiple BM";
+}
+
+// Frames may all point at the same bytes: their pixels together are bounded, not the
+// file's size.
+TEST(DfBm, FramesSharingTheirBytesCannotMultiplyThePixels)
+{
+    test::TByteBuilder b;
+    test::BmHeader(b, 1, 0, 0x36, 0, 0, -2, 5000);
+    b.Byte(10).Byte(2);
+    for (int i = 0; i < 5000; ++i)
+        b.LE32(4 * 5000);
+    b.LE16(3000).LE16(3000).LE16(3000).LE16(3000).LE32(0).Byte(12).Fill(11, 0).Byte(0x36).Fill(3, 0);
+    b.Fill(3000 * 3000, 1);
+    ExpectDecodeError([&] { DecodeDfBmFrames(b.Data(), DistinctPalette()); }, {"frames hold more than"});
+}
+
 TEST(DfBm, AColumnShortOfItsPixelsIsDamaged)
 {
     test::TByteBuilder b;
@@ -224,6 +264,42 @@ TEST(JkMat, TheFirstMipmapOfAnEightBitTextureWithItsTransparentColour)
     ExpectIndex(image, 1, 0, 1);
     ExpectIndex(image, 0, 1, 2);
     ExpectIndex(image, 1, 1, 3);
+}
+
+// The game's loader takes the key colour from the cel's header; the record's index,
+// which some tools write apart from it, does not count.
+TEST(JkMat, TheCelsKeyColourWinsOverTheRecords)
+{
+    test::TByteBuilder b;
+    b.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0);
+    b.LE32(8).LE32(1).Fill(32, 0);                      // the record names index 1
+    b.LE32(2).LE32(2).LE32(1).LE32(2).LE32(0).LE32(1);  // the cel keys index 2
+    b.Bytes({0, 1, 2, 3});
+    const TImage image = DecodeJkMat(b.Data(), DistinctPalette());
+    EXPECT_EQ(image.TransparentIndex, 2);
+    ExpectIndex(image, 0, 0, 0);
+    ExpectIndex(image, 1, 0, 1);
+    ExpectClear(image, 0, 1);
+    EXPECT_EQ(image.Indices, (std::vector<std::uint8_t>{0, 1, 2, 3}));
+}
+
+TEST(JkMat, EveryCelFollowsTheMipmapsOfTheOneBefore)
+{
+    test::TByteBuilder b;
+    b.Str("MAT ").LE32(0x32).LE32(2).LE32(2).LE32(2).LE32(0).LE32(8).Fill(48, 0);
+    b.LE32(8).LE32(0).Fill(32, 0).LE32(8).LE32(0).Fill(32, 0);
+    b.LE32(4).LE32(2).LE32(0).LE32(0).LE32(0).LE32(2);  // 4 x 2, then a 2 x 1 mipmap
+    b.Bytes({1, 2, 3, 4, 5, 6, 7, 8}).Bytes({9, 9});
+    b.LE32(1).LE32(1).LE32(0).LE32(0).LE32(0).LE32(1);
+    b.Byte(42);
+    const std::vector<TImage> cels = DecodeJkMatCels(b.Data(), DistinctPalette());
+    ASSERT_EQ(cels.size(), 2u);
+    EXPECT_EQ(cels[0].Indices, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(cels[1].Width, 1);
+    EXPECT_EQ(cels[1].Indices, (std::vector<std::uint8_t>{42}));
+    EXPECT_EQ(DecodeJkMat(b.Data(), DistinctPalette()).Indices, cels[0].Indices) << "the preview's is the first";
+    const std::vector<std::uint8_t> cut(b.Data().begin(), b.Data().end() - 1);
+    ExpectDecodeError([&] { DecodeJkMatCels(cut, DistinctPalette()); }, {"cel 1"});
 }
 
 TEST(JkMat, SixteenBitTexturesAre565)
