@@ -164,7 +164,9 @@ unsafe names and existing files hold alike.
 
 Pictures: Doom flats, patches, sprites and graphics, Quake pictures and the console
 font, Dark Forces BM, Jedi Knight MAT (the first cel), PCX; PNG entries are written as
-they are. Sounds: Doom DMX sounds, Creative Voice (VOC) and WAV files.
+they are. Sounds: Doom DMX sounds, Creative Voice (VOC) and WAV files. A paletted
+picture keeps its indices and palette (an indexed PNG, its transparent index in tRNS);
+a Doom picture's offsets go into a grAb chunk, a BM's flags into a qvSr chunk.
 
 A matching entry that is no picture or sound, or whose data does not decode, is
 reported on standard error and left out; the others are still converted, and the

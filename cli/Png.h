@@ -14,9 +14,10 @@
 
 namespace quiver::cli {
 
-// zlib's levels, 1 (fastest) to 9 (smallest); the default weighs export time against
-// file size (bench/run.sh measures 1, 6 and 9).
-inline constexpr int DefaultPngLevel = 6;
+// zlib's levels, 1 (fastest) to 9 (smallest). On freedoom2.wad's pictures 3 takes half
+// the time of 6 for files 3% larger, about as large as deutex writes them; 1 saves a
+// little more time for 2% more (bench/run.sh measures 1, 3, 6 and 9).
+inline constexpr int DefaultPngLevel = 3;
 
 // What a PNG file of the picture holds, before compression.
 struct TPngLayout {
