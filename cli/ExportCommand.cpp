@@ -10,11 +10,13 @@
 #include "containers/Paths.h"
 #include "containers/SafePath.h"
 #include "decoders/Decode.h"
+#include "decoders/EntryBytes.h"
 #include "decoders/PaletteLookup.h"
 #include "decoders/Preview.h"
 #include "decoders/Sounds.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,11 +55,17 @@ public:
     TExportReport(const TCommandContext& context, TContainerFile& container, const std::vector<TEntryType>& types,
                   const std::optional<TChosenPalette>& palette, std::string shownDir, bool overwrite, bool json)
         : FContext(context), FContainer(container), FTypes(types), FPalettes(container.Files(), types),
-          FPalette(palette), FShownDir(std::move(shownDir)), FOverwrite(overwrite), FJson(json)
+          FPalette(palette), FShownDir(std::move(shownDir)), FOverwrite(overwrite), FJson(json),
+          FNotConverted(container.Files().Count(), false)
     {
     }
 
     bool AnyFailed() const { return FFailed; }
+    // Which frame of each picture the files written next hold.
+    void WriteFrame(std::size_t frame) { FFrame = frame; }
+    // Whether an earlier frame of the entry could not be converted, so that its others
+    // are neither tried nor reported again.
+    bool NotConverted(std::size_t position) const { return FNotConverted[position]; }
 
     void EntryStarting(std::size_t) override { FContext.Progress.Advance(); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
@@ -71,6 +79,7 @@ public:
     bool Failed(const TExtractTarget& target, const std::exception& error) override
     {
         Fail(target.Position, DescribeError(error));
+        FNotConverted[target.Position] = true;
         return true;
     }
     void ChangedWhileRead(const EQuiverError& error) override { Fail(TFileList::npos, error.what()); }
@@ -88,7 +97,7 @@ public:
             if (type == etPng)
                 bytes = std::move(source.Data.Bytes);
             else if (ConversionOf(type) == cvPng)
-                bytes = EncodePng(DecodeSourcePicture(source, FPalette ? &*FPalette : nullptr, &used));
+                bytes = EncodePng(Frame(DecodeSourceFrames(source, FPalette ? &*FPalette : nullptr, &used)));
             else
                 bytes = EncodeWav(DecodeSound(type, source.Data.View()));
         } catch (const EDecodeError& error) {
@@ -119,6 +128,14 @@ public:
     }
 
 private:
+    const TImage& Frame(const std::vector<TImage>& frames) const
+    {
+        if (FFrame >= frames.size())
+            throw EDecodeError("frame " + std::to_string(FFrame) + " is missing: the entry holds " +
+                               std::to_string(frames.size()));
+        return frames[FFrame];
+    }
+
     // A picture in grey levels is still written, and the export still succeeds; why it
     // lacks its colours is said once for all the pictures of one palette.
     void WarnGrey(const TPaletteUse& used)
@@ -166,6 +183,8 @@ private:
     bool FJson;
     bool FFailed = false;
     bool FFirst = true;
+    std::size_t FFrame = 0;
+    std::vector<bool> FNotConverted;
     // The palettes already said to be missing or damaged; "" for none at all.
     std::vector<std::string> FGreyPalettes;
 };
@@ -217,10 +236,33 @@ int RunExport(TCommandContext& context)
                          json);
     for (std::size_t position : unconvertible)
         report.NotConvertible(position);
-    context.Progress.Begin("Exporting files...", static_cast<std::int64_t>(selected.size()));
-    TExtractLayout layout(*container, epFullPath, {},
-                          [&types](std::size_t position) { return ExtensionFor(ConversionOf(types[position])); });
-    ExtractEntries(*container, selected, dir, layout, report);
+    // A picture of several frames (a multiple BM, a MAT of several cels) becomes one file
+    // for each, NAME.0.png, NAME.1.png, ...: one extraction for each frame, of the
+    // pictures that have it.
+    std::vector<std::size_t> frames(files.Count(), 1);
+    std::size_t mostFrames = 1;
+    std::int64_t fileCount = 0;
+    for (std::size_t position : selected) {
+        if (types[position] == etDfBm || types[position] == etJkMat) {
+            const TFileInfo* info = files.Info(position);
+            const TEntryBytes header = ReadEntryBytes(*container, info, PictureHeaderBytes);
+            frames[position] = PictureFrameCount(types[position], header.View(), info->Size);
+            mostFrames = std::max(mostFrames, frames[position]);
+        }
+        fileCount += static_cast<std::int64_t>(frames[position]);
+    }
+    context.Progress.Begin("Exporting files...", fileCount);
+    for (std::size_t frame = 0; frame < mostFrames; ++frame) {
+        std::vector<std::size_t> positions;
+        std::copy_if(selected.begin(), selected.end(), std::back_inserter(positions),
+                     [&](std::size_t position) { return frames[position] > frame && !report.NotConverted(position); });
+        TExtractLayout layout(*container, epFullPath, {}, [&, frame](std::size_t position) {
+            const char* extension = ExtensionFor(ConversionOf(types[position]));
+            return frames[position] > 1 ? "." + std::to_string(frame) + extension : std::string(extension);
+        });
+        report.WriteFrame(frame);
+        ExtractEntries(*container, positions, dir, layout, report);
+    }
     context.Progress.End();
     report.Finish();
     bool failed = report.AnyFailed();

@@ -1,8 +1,11 @@
 #include "decoders/Decode.h"
 
+#include "decoders/DecodeSupport.h"
 #include "decoders/Palettes.h"
 #include "decoders/Pictures.h"
 #include "decoders/Sounds.h"
+
+#include <algorithm>
 
 namespace quiver {
 
@@ -49,6 +52,26 @@ std::vector<TImage> DecodePictureFrames(TEntryType type, TBytes bytes, const TPa
     std::vector<TImage> frames;
     frames.push_back(DecodePicture(type, bytes, palette));
     return frames;
+}
+
+std::size_t PictureFrameCount(TEntryType type, TBytes header, std::int64_t entrySize)
+{
+    using namespace decode;
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(entrySize, 0));
+    std::int64_t count = 1;
+    std::uint64_t most = 1;
+    // A multiple BM: width 1, used width -2; its frame offsets follow at 34.
+    if (type == etDfBm && header.size() >= 34 && S16(header.data() + 4) == 1 && S16(header.data() + 8) == -2) {
+        count = S16(header.data() + 10);
+        most = size > 34 ? (size - 34) / 4 : 0;
+    }
+    // A texture MAT: each cel takes at least its header and one pixel.
+    if (type == etJkMat && header.size() >= 76 && S32(header.data() + 8) != 0) {
+        count = S32(header.data() + 16);
+        most = size / 25;
+    }
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(count > 0 ? static_cast<std::uint64_t>(count) : 1, 1,
+                                                              std::max<std::uint64_t>(most, 1)));
 }
 
 bool CanDecodeSound(TEntryType type)

@@ -475,6 +475,71 @@ TEST(PngExport, KeepsIndicesPaletteTransparencyOffsetsAndFields)
         }
 }
 
+// A multiple BM of 2 x 1 frames, one for each pair of indices (a column each).
+std::string MultipleBm(const std::vector<std::string>& frames)
+{
+    std::string offsets;
+    std::string data;
+    for (const std::string& pixels : frames) {
+        offsets += Le32(static_cast<std::uint32_t>(4 * frames.size() + data.size()));
+        data += Le16(2) + Le16(1) + Le16(2) + Le16(1) + Le32(0) + std::string(12, '\0') + "\x36" +
+                std::string(3, '\0') + pixels;
+    }
+    const std::string header = std::string("BM \x1E", 4) + Le16(1) + Le16(0) + Le16(0xFFFE) +
+                               Le16(static_cast<unsigned>(frames.size())) + std::string(20, '\0');
+    return header + "\x05\x02" + offsets + data;
+}
+
+// An 8-bit MAT of 1 x 2 cels of one mipmap each.
+std::string Mat(const std::vector<std::string>& cels)
+{
+    std::string mat = "MAT " + Le32(0x32) + Le32(2) + Le32(1) + Le32(static_cast<std::uint32_t>(cels.size())) +
+                      Le32(0) + Le32(8) + std::string(48, '\0') + Le32(8) + Le32(0) + std::string(32, '\0');
+    for (const std::string& pixels : cels)
+        mat += Le32(1) + Le32(2) + Le32(0) + Le32(0) + Le32(0) + Le32(1) + pixels;
+    return mat;
+}
+
+// Every frame of a multiple BM and every cel of a MAT becomes a file of its own, counted
+// from 0; a picture of one frame keeps the plain name.
+TEST(CliExportFrames, EachFrameIsAFileNumberedFromZero)
+{
+    TTempDir dir;
+    const std::string single = std::string("BM \x1E", 4) + Le16(1) + Le16(1) + Le16(1) + Le16(1) + "\x36" +
+                               std::string(19, '\0') + "\x07";
+    WriteFile(dir.File("art.gob"), BuildGob({{"MULTI.BM", MultipleBm({"\x01\x02", "\x03\x04", "\x05\x06"})},
+                                             {"ONE.BM", single},
+                                             {"TWO.MAT", Mat({"\x0a\x0b", "\x0c\x0d"})},
+                                             {"ONE.MAT", Mat({"\x0e\x0f"})},
+                                             {"BROKEN.BM", MultipleBm({"\x01\x02", "\x03\x04"}).substr(0, 80)}}));
+    fs::create_directory(dir.Path() / "out");
+    TRunResult result = RunQuiverCli({"export", "art.gob", "-C", "out"}, dir.Path().string());
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(PathsBelow(dir.Path() / "out"),
+              (std::vector<std::string>{"MULTI.BM.0.png", "MULTI.BM.1.png", "MULTI.BM.2.png", "ONE.BM.png",
+                                        "ONE.MAT.png", "TWO.MAT.0.png", "TWO.MAT.1.png"}));
+    const std::size_t brokenReports = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = result.Err.find("BROKEN.BM"); at != std::string::npos;
+             at = result.Err.find("BROKEN.BM", at + 1))
+            ++count;
+        return count;
+    }();
+    EXPECT_EQ(brokenReports, 1u) << "a damaged picture is reported once, not once a frame: " << result.Err;
+
+    const struct {
+        const char* File;
+        std::vector<std::uint8_t> Indices;
+    } expected[] = {
+        {"MULTI.BM.0.png", {1, 2}},  {"MULTI.BM.1.png", {3, 4}},  {"MULTI.BM.2.png", {5, 6}},
+        {"TWO.MAT.0.png", {10, 11}}, {"TWO.MAT.1.png", {12, 13}}, {"ONE.MAT.png", {14, 15}},
+    };
+    for (const auto& e : expected) {
+        const TPngFile png = ParsePng(ReadFile((dir.Path() / "out" / e.File).string()));
+        EXPECT_EQ(png.Pixels, e.Indices) << e.File;
+    }
+}
+
 TEST(CliExportFreedoom, EverySoundOfFreedoom2BecomesAWavOfTheLumpsSamples)
 {
     const std::string wad = FindFreedoomWad("freedoom2.wad");

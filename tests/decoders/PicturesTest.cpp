@@ -1,6 +1,7 @@
 // The picture decoders against pictures laid out byte by byte.
 
 #include "decoders/Pictures.h"
+#include "decoders/Decode.h"
 #include "decoders/DecoderSamples.h"
 #include "decoders/DecoderTestSupport.h"
 
@@ -300,6 +301,37 @@ TEST(JkMat, EveryCelFollowsTheMipmapsOfTheOneBefore)
     EXPECT_EQ(DecodeJkMat(b.Data(), DistinctPalette()).Indices, cels[0].Indices) << "the preview's is the first";
     const std::vector<std::uint8_t> cut(b.Data().begin(), b.Data().end() - 1);
     ExpectDecodeError([&] { DecodeJkMatCels(cut, DistinctPalette()); }, {"cel 1"});
+}
+
+// The count the export makes files by: the header's, never more than the entry can hold.
+TEST(PictureFrameCount, TheHeadersCountBoundedByTheEntrysSize)
+{
+    test::TByteBuilder claims;
+    test::BmHeader(claims, 1, 0, 0x36, 0, 0, -2, 30000);
+    claims.Byte(10).Byte(2).Fill(16, 0);
+    test::TByteBuilder manyCels;
+    manyCels.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(0x7FFFFFFF).LE32(0).LE32(8).Fill(48, 0);
+    test::TByteBuilder colours;
+    colours.Str("MAT ").LE32(0x32).LE32(0).LE32(1).LE32(5).LE32(0).LE32(8).Fill(48, 0);
+    const struct {
+        const char* Name;
+        TEntryType Type;
+        std::vector<std::uint8_t> Bytes;
+        std::size_t Frames;
+    } cases[] = {
+        {"a multiple BM", etDfBm, test::BmMultiple().Data(), 2},
+        {"a single BM", etDfBm, test::BmPlain().Data(), 1},
+        {"a BM claiming 30000 frames in 50 bytes", etDfBm, claims.Data(), 4},
+        {"a MAT of one cel", etJkMat, test::Mat8().Data(), 1},
+        {"a MAT claiming 2^31 - 1 cels in 76 bytes", etJkMat, manyCels.Data(), 3},
+        {"a colour MAT", etJkMat, colours.Data(), 1},
+        {"a header cut short", etJkMat, {'M', 'A', 'T'}, 1},
+        {"a flat", etDoomFlat, test::FlatOf(4096).Data(), 1},
+    };
+    for (const auto& c : cases) {
+        const TBytes header = TBytes(c.Bytes).first(std::min(c.Bytes.size(), PictureHeaderBytes));
+        EXPECT_EQ(PictureFrameCount(c.Type, header, static_cast<std::int64_t>(c.Bytes.size())), c.Frames) << c.Name;
+    }
 }
 
 TEST(JkMat, SixteenBitTexturesAre565)
