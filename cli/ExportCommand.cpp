@@ -48,6 +48,23 @@ TChosenPalette ChosenPalette(TContainerFile& container, const std::string& name)
     }
 }
 
+// The lumps that stand in for a sound or picture a WAD leaves out (freedoom has a few):
+// 4 zero bytes, too few for any of the formats.
+constexpr std::size_t PlaceholderSize = 4;
+
+bool IsPlaceholder(const TEntryBytes& data)
+{
+    const TBytes bytes = data.View();
+    return data.FullSize == static_cast<std::int64_t>(PlaceholderSize) && bytes.size() == PlaceholderSize &&
+           std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
+// A placeholder selected for conversion: reported as a note, no failure of the export.
+class EPlaceholder : public EQuiverError {
+public:
+    explicit EPlaceholder(const std::string& message) : EQuiverError(message) {}
+};
+
 // Converts each entry as its file is written, and reports on standard error what could
 // not be converted or written; --json lists what became of every entry.
 class TExportReport final : public TExtractHandler {
@@ -78,6 +95,10 @@ public:
     void Refused(std::size_t position, const EQuiverError& error) override { Fail(position, error.what()); }
     bool Failed(const TExtractTarget& target, const std::exception& error) override
     {
+        if (dynamic_cast<const EPlaceholder*>(&error) != nullptr) {
+            Note(target.Position, error.what());
+            return true;
+        }
         Fail(target.Position, DescribeError(error));
         FNotConverted[target.Position] = true;
         return true;
@@ -89,6 +110,9 @@ public:
         const TEntryType type = FTypes[target.Position];
         TPreviewSource source = ReadPreviewSource(FContainer, FTypes, FPalettes, target.Position, DefaultDecodeBytes);
         std::string name = PrintableName(source.Name);
+        if (IsPlaceholder(source.Data))
+            throw EPlaceholder(name + ": not converted: a " + std::to_string(PlaceholderSize) +
+                               "-byte placeholder (a note, not a failure)");
         if (source.Data.CutShort())
             throw EQuiverError(name + ": too large to convert (" + ShortSize(source.Data.FullSize) + ")");
         std::vector<std::uint8_t> bytes;
@@ -154,8 +178,14 @@ private:
 
     void Fail(std::size_t position, const std::string& message)
     {
-        FContext.Report(message);
+        Note(position, message);
         FFailed = true;
+    }
+
+    // Reported, without failing the export.
+    void Note(std::size_t position, const std::string& message)
+    {
+        FContext.Report(message);
         if (FJson && position != TFileList::npos)
             Record(position, "null", JsonString(message));
     }

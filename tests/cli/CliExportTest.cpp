@@ -258,6 +258,27 @@ TEST_F(CliExportTest, MasksFormatPaletteAndExistingFiles)
     EXPECT_TRUE(Contains(badFormat.Err, "--format takes png or wav")) << badFormat.Err;
 }
 
+// A lump of 4 zero bytes where a sound or picture belongs stands in for one the WAD
+// leaves out: said on standard error, but only a real failure (such as BADPATCH, 4 bytes
+// that are no placeholder) makes the status 1.
+TEST_F(CliExportTest, APlaceholderIsANoteThatLeavesTheStatusAsItIs)
+{
+    const std::string placeholder(4, '\0');
+    WriteFile(dir.File("held.wad"),
+              BuildWad({{"DSBEEP", DmxSound(11025, Samples)}, {"DSNONE", placeholder}, {"STNONE", placeholder}}));
+    TRunResult result = Run({"export", "held.wad", "-C", "out", "--json"});
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    for (const char* name : {"DSNONE", "STNONE"})
+        EXPECT_TRUE(Contains(result.Err, std::string(name) + ": not converted: a 4-byte placeholder")) << result.Err;
+    EXPECT_TRUE(Contains(result.Out, R"x("name": "DSNONE", "type": "Sound (DMX)", "format": "wav", "file": null, )x"))
+        << result.Out;
+    EXPECT_EQ(PathsBelow(dir.Path() / "out"), (std::vector<std::string>{"DSBEEP.wav"}));
+
+    // With a real failure beside it, the status is 1 all the same.
+    TRunResult damaged = Run({"export", "mod.wad", "-C", "out", "--overwrite"});
+    EXPECT_EQ(damaged.Status, 1);
+}
+
 // Without the container's palette the pictures are still written, in grey levels, and
 // why is said once on standard error; that alone does not fail the export.
 TEST_F(CliExportTest, PicturesWithoutTheirPaletteAreGreyAndSayWhyOnce)
@@ -547,8 +568,8 @@ TEST(CliExportFreedoom, EverySoundOfFreedoom2BecomesAWavOfTheLumpsSamples)
         GTEST_SKIP() << "freedoom2.wad not found: install Debian's freedoom package";
     TTempDir dir;
     TRunResult result = RunQuiverCli({"export", wad, "DS*", "-C", dir.Path().string()}, dir.Path().string());
-    // A few of its sounds are 4-byte placeholders, reported and left out.
-    EXPECT_EQ(result.Status, 1) << result.Err;
+    // A few of its sounds are 4-byte placeholders: noted and left out, no failure.
+    EXPECT_EQ(result.Status, 0) << result.Err;
 
     std::unique_ptr<TContainerFile> container = CreateContainer(wad);
     const TFileList& files = container->Files();
@@ -564,7 +585,8 @@ TEST(CliExportFreedoom, EverySoundOfFreedoom2BecomesAWavOfTheLumpsSamples)
         const fs::path wav = dir.Path() / (name + ".wav");
         if (bytes.size() < 8) {
             EXPECT_FALSE(fs::exists(wav)) << name;
-            EXPECT_TRUE(Contains(result.Err, name + ": not converted")) << name;
+            EXPECT_TRUE(Contains(result.Err, name + ": not converted: a 4-byte placeholder (a note, not a failure)\n"))
+                << name;
             ++placeholders;
             continue;
         }
