@@ -76,13 +76,14 @@ std::size_t PictureFrameCount(TEntryType type, TBytes header, std::int64_t entry
 
 bool CanDecodeSound(TEntryType type)
 {
-    return type == etDoomSound || type == etWav || type == etVoc;
+    return type == etDoomSound || type == etDoomSpeakerSound || type == etWav || type == etVoc;
 }
 
 TSound DecodeSound(TEntryType type, TBytes bytes)
 {
     switch (type) {
     case etDoomSound: return DecodeDmxSound(bytes);
+    case etDoomSpeakerSound: return DecodeSpeakerSound(bytes);
     case etWav: return DecodeWav(bytes);
     case etVoc: return DecodeVoc(bytes);
     default:

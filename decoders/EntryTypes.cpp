@@ -39,7 +39,7 @@ constexpr TEntryTypeInfo TypeInfos[etEntryTypeCount] = {
     {"Doom patch names", ecOther},
     {"Doom end screen", ecOther},
     {"Sound (DMX)", ecSound},
-    {"Sound (PC speaker)", ecOther},
+    {"Sound (PC speaker)", ecSound},
     {"Music (Doom)", ecOther},
     {"Quake picture", ecPicture},
     {"Quake console font", ecPicture},

@@ -63,6 +63,7 @@ std::vector<TDecoderCase> DecoderCases()
         {"Voc", [](TBytes b) { DecodeVoc(b); }, test::VocTwoBlocks().Data()},
         {"Wav", [](TBytes b) { DecodeWav(b); }, test::WavStereo().Data()},
         {"DmxSound", [](TBytes b) { DecodeDmxSound(b); }, test::DmxSound(40).Data()},
+        {"SpeakerSound", [](TBytes b) { DecodeSpeakerSound(b); }, {0, 0, 5, 0, 33, 0, 57, 9, 127}},
         {"DoomMap", [v = vertexes.Data()](TBytes b) { DecodeDoomMap(v, b); },
          std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
         {"Text",
