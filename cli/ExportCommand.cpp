@@ -245,7 +245,9 @@ int RunExport(TCommandContext& context)
         palette = ChosenPalette(*container, *name);
 
     const TFileList& files = container->Files();
-    const std::vector<TEntryType> types = ClassifyEntries(files, container->Kind());
+    std::vector<TEntryType> types = ClassifyEntries(files, container->Kind());
+    if (container->Kind() == ckWAD)
+        FindUnmarkedDoomPictures(*container, types);
     std::vector<std::string> masks(args.Operands().begin() + 1, args.Operands().end());
     const bool all = masks.empty();
     TEntryFilter filter(masks);

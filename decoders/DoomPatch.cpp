@@ -21,6 +21,8 @@
 #include "decoders/DecodeSupport.h"
 #include "decoders/Pictures.h"
 
+#include <algorithm>
+
 namespace quiver {
 
 namespace {
@@ -96,6 +98,39 @@ bool LooksLikeDoomPatch(TBytes bytes)
             return false;
     }
     return true;
+}
+
+bool IsStrictDoomPatch(TBytes bytes)
+{
+    using namespace decode;
+    if (!LooksLikeDoomPatch(bytes))
+        return false;
+    const std::int64_t width = S16(bytes.data());
+    const std::int64_t height = S16(bytes.data() + 2);
+    std::uint64_t end = HeaderSize + 4 * static_cast<std::uint64_t>(width);
+    for (std::int64_t x = 0; x < width; ++x) {
+        std::uint64_t at = U32(bytes.data() + HeaderSize + 4 * x);
+        // Posts go down the column without overlap, so at most height of them.
+        std::int64_t nextRow = 0;
+        for (;;) {
+            if (at >= bytes.size())
+                return false;
+            const std::uint8_t top = bytes[at];
+            if (top == EndOfColumn) {
+                end = std::max<std::uint64_t>(end, at + 1);
+                break;
+            }
+            if (!Within(bytes.size(), at, 4))
+                return false;
+            const std::int64_t length = bytes[at + 1];
+            if (length == 0 || top < nextRow || top + length > height || !Within(bytes.size(), at + 4, length))
+                return false;
+            nextRow = top + length;
+            at += 4 + static_cast<std::uint64_t>(length);
+        }
+    }
+    // Tools write the columns up to the end of the lump, padded at most to a multiple of 4.
+    return bytes.size() - end < 4;
 }
 
 }  // namespace quiver

@@ -86,6 +86,12 @@ std::string EntryTypeText(std::string_view name, TEntryType type);
 // when unknown): a WAD is walked marker by marker, the other kinds go by extension.
 std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind kind);
 
+// Doom pictures outside the marker sections that no name gives away, in a WAD's types
+// as ClassifyEntries found them: an unknown lump that PNAMES names and that holds a
+// patch header, or any unknown lump whose bytes pass a strict walk of the patch
+// structure (freedoom's PRBOOM). Unlike ClassifyEntries this reads the lumps.
+void FindUnmarkedDoomPictures(TContainerFile& wad, std::vector<TEntryType>& types);
+
 // The type of one name by itself, as in a container of the given kind that is no WAD:
 // for files outside any container, such as a palette the user picks.
 TEntryType ClassifyName(std::string_view name, ContainerKind kind = ckNone);

@@ -15,6 +15,10 @@ TImage DecodeDoomPatch(TBytes bytes, const TPalette& palette);
 // Whether the bytes hold a plausible patch header and column table: for lumps whose
 // name says nothing.
 bool LooksLikeDoomPatch(TBytes bytes);
+// Whether every column walks down as a patch's does, post after post inside the
+// picture, to an end marker, and the columns fill the lump to its end: for lumps that
+// neither a marker section nor a name nor PNAMES makes pictures.
+bool IsStrictDoomPatch(TBytes bytes);
 
 // A raw flat: 64 x 64, 64 x 128, any other square size, or 64 pixels wide.
 TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette);

@@ -521,6 +521,32 @@ std::string Mat(const std::vector<std::string>& cels)
     return mat;
 }
 
+// A PWAD without markers: its patches are found by PNAMES, and a lump no list names by
+// the strict walk of its columns; text and junk stay what they were.
+TEST(CliExportUnmarked, PatchesOutsideTheMarkersAreFoundByPnamesAndByTheirStructure)
+{
+    TTempDir dir;
+    const std::string wall = Patch(2, 3, 4, {{0, "\x01\x02"}, {0, "\x03"}});
+    const std::string logo = Patch(1, 0, 0, {{0, "\x09"}});
+    std::string pnames = Le32(3);
+    for (const char* name : {"wall1", "JUNK", "MISSING"})
+        pnames += std::string(name) + std::string(8 - std::strlen(name), '\0');
+    WriteFile(dir.File("mod.wad"), BuildWad({{"PLAYPAL", Playpal()},
+                                             {"PNAMES", pnames},
+                                             {"WALL1", wall + "padding beyond the columns"},
+                                             {"JUNK", "no patch, whatever PNAMES says"},
+                                             {"LOGO", logo},
+                                             {"LOGONOTE", logo + "tail"},
+                                             {"README", "Hello, this lump is only text."}}));
+    fs::create_directory(dir.Path() / "out");
+    TRunResult result = RunQuiverCli({"export", "mod.wad", "-C", "out"}, dir.Path().string());
+    EXPECT_EQ(result.Status, 0) << result.Err;
+    EXPECT_EQ(PathsBelow(dir.Path() / "out"), (std::vector<std::string>{"LOGO.png", "WALL1.png"}));
+    const TPngFile png = ParsePng(ReadFile((dir.Path() / "out" / "WALL1.png").string()));
+    EXPECT_EQ(png.Pixels, (std::vector<std::uint8_t>{1, 3, 2, 255}));
+    EXPECT_EQ(png.Chunks.at("grAb"), Big32(3) + Big32(4));
+}
+
 // Every frame of a multiple BM and every cel of a MAT becomes a file of its own, counted
 // from 0; a picture of one frame keeps the plain name.
 TEST(CliExportFrames, EachFrameIsAFileNumberedFromZero)

@@ -15,6 +15,41 @@ using test::ExpectClear;
 using test::ExpectDecodeError;
 using test::ExpectIndex;
 
+// The check for lumps that nothing else makes pictures: what a patch writer makes passes,
+// text and near-misses do not.
+TEST(DoomPatch, TheStrictCheckTakesOnlyWhatAPatchWriterMakes)
+{
+    const std::vector<std::uint8_t> patch = test::PatchWithGap().Data();
+    auto changed = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+        std::vector<std::uint8_t> copy = patch;
+        copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                   copy.begin() + static_cast<std::ptrdiff_t>(std::min(copy.size(), at + bytes.size())));
+        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+        return copy;
+    };
+    std::vector<std::uint8_t> padded = patch;
+    padded.insert(padded.end(), 3, 0);
+    std::vector<std::uint8_t> trailing = patch;
+    trailing.insert(trailing.end(), 8, 0);
+    const std::string text = "[PRBOOM]\nThis lump is text, not a picture at all.\n";
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+        bool Patch;
+    } cases[] = {
+        {"a patch", patch, true},
+        {"a patch padded to a multiple of 4", padded, true},
+        {"8 bytes after the columns", trailing, false},
+        {"a second post overlapping the first", changed(21, {0}), false},
+        {"a post reaching below the picture", changed(27, {1, 3}), false},
+        {"a post of no pixels", changed(17, {0}), false},
+        {"a column without its end", std::vector<std::uint8_t>(patch.begin(), patch.end() - 1), false},
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsStrictDoomPatch(c.Bytes), c.Patch) << c.Name;
+}
+
 TEST(DoomPatch, OffsetsAndIndicesAreKept)
 {
     const TImage image = DecodeDoomPatch(test::PatchWithGap().Data(), DistinctPalette());
