@@ -128,7 +128,9 @@ TPngLayout LayOutPng(const TImage& image)
     const std::size_t count = static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height);
     const bool paletted = image.Indices.size() == count && LayOutPaletted(image, layout);
     if (!paletted) {
-        layout = TPngLayout{image.Width, image.Height};
+        layout = TPngLayout();
+        layout.Width = image.Width;
+        layout.Height = image.Height;
         LayOutTruecolour(image, layout);
     }
     if (image.HasOffsets) {

@@ -18,6 +18,7 @@ bool CanDecodePicture(TEntryType type)
     case etDoomGraphic:
     case etQuakePicture:
     case etQuakeConchars:
+    case etQuakeMiptex:
     case etDfBm:
     case etJkMat:
     case etPcx: return true;
@@ -34,6 +35,7 @@ TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
     case etDoomGraphic: return DecodeDoomPatch(bytes, palette);
     case etQuakePicture: return DecodeQuakePicture(bytes, palette);
     case etQuakeConchars: return DecodeQuakeConchars(bytes, palette);
+    case etQuakeMiptex: return DecodeQuakeMiptex(bytes, palette);
     case etDfBm: return DecodeDfBm(bytes, palette);
     case etJkMat: return DecodeJkMat(bytes, palette);
     case etPcx: return DecodePcx(bytes, palette);

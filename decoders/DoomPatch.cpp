@@ -123,7 +123,8 @@ bool IsStrictDoomPatch(TBytes bytes)
             if (!Within(bytes.size(), at, 4))
                 return false;
             const std::int64_t length = bytes[at + 1];
-            if (length == 0 || top < nextRow || top + length > height || !Within(bytes.size(), at + 4, length))
+            if (length == 0 || top < nextRow || top + length > height ||
+                !Within(bytes.size(), at + 4, static_cast<std::uint64_t>(length)))
                 return false;
             nextRow = top + length;
             at += 4 + static_cast<std::uint64_t>(length);

@@ -38,6 +38,7 @@ enum TEntryType : std::uint8_t {
     etQuakePicture,
     etQuakeConchars,
     etQuakePalette,
+    etQuakeMiptex,
     // Dark Forces GOBs and LFDs
     etDfBm,
     etDfPalette,

@@ -27,6 +27,8 @@ TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette);
 TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette);
 // Quake's 128 x 128 console font; colour 0 is transparent.
 TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette);
+// A Quake wall texture (.mip): its full-size level, with its name in the fields.
+TImage DecodeQuakeMiptex(TBytes bytes, const TPalette& palette);
 
 // A Dark Forces BM; of a multiple BM, the first frame.
 TImage DecodeDfBm(TBytes bytes, const TPalette& palette);

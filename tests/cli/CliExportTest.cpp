@@ -470,6 +470,15 @@ TEST(PngExport, KeepsIndicesPaletteTransparencyOffsetsAndFields)
          "",
          std::string("DFBM\x08\x00\xff\xff", 8)},
         {"a flat", DecodeDoomFlat(Bytes(flat), palette), 3, Bytes(flat), "", "", ""},
+        {"a Quake texture",
+         DecodeQuakeMiptex(
+             Bytes("wall" + std::string(12, '\0') + Le32(1) + Le32(2) + Le32(40) + std::string(12, '\0') + "\x07\x08"),
+             palette),
+         3,
+         {7, 8},
+         "",
+         "",
+         "QMIP" + std::string("wall") + std::string(12, '\0')},
         {"a truecolour picture", truecolour, 2, {1, 2, 3, 4, 5, 6}, "", "", ""},
     };
     for (const Case& c : cases)

@@ -49,6 +49,7 @@ std::vector<TDecoderCase> DecoderCases()
         {"DoomFlat", Picture(DecodeDoomFlat), test::FlatOf(4096).Data()},
         {"QuakePicture", Picture(DecodeQuakePicture), test::QuakePicture3x2().Data()},
         {"QuakeConchars", Picture(DecodeQuakeConchars), test::FlatOf(16384).Data()},
+        {"QuakeMiptex", Picture(DecodeQuakeMiptex), test::Miptex().Data()},
         {"DfBmPlain", Picture(DecodeDfBm), test::BmPlain().Data()},
         {"DfBmRle", Picture(DecodeDfBm), test::BmRle().Data()},
         {"DfBmRle0", Picture(DecodeDfBm), test::BmRle0().Data()},

@@ -209,6 +209,22 @@ TEST(DfBm, AMultipleBmShowsItsFirstFrame)
     ExpectIndex(image, 1, 0, 4);
 }
 
+TEST(QuakeMiptex, TheFullSizeLevelWithTheTexturesName)
+{
+    const TImage image = DecodeQuakeMiptex(test::Miptex().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 2);
+    EXPECT_EQ(image.Indices, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    ExpectIndex(image, 1, 1, 4);
+    EXPECT_EQ(image.Fields.Tag, "QMIP");
+    EXPECT_EQ(std::string(image.Fields.Data.begin(), image.Fields.Data.end()),
+              std::string("brick1\0\0\0\0\0\0\0\0\0\0", 16));
+
+    test::TByteBuilder far;
+    far.Str("far").Fill(13, 0).LE32(2).LE32(2).LE32(1000).LE32(0).LE32(0).LE32(0);
+    ExpectDecodeError([&] { DecodeQuakeMiptex(far.Data(), DistinctPalette()); },
+                      {"Quake texture", "2 x 2", "offset 1000"});
+}
+
 TEST(DfBm, EveryFrameOfAMultipleBmWithItsIndicesAndFields)
 {
     const std::vector<TImage> frames = DecodeDfBmFrames(test::BmMultiple().Data(), DistinctPalette());
