@@ -261,9 +261,8 @@ bool WriteWithLibpng(const TPngLayout& layout, png_bytepp rows, png_colorp palet
         png_set_tRNS(png, info, layout.Alphas.data(), static_cast<int>(layout.Alphas.size()), nullptr);
     if (chunkCount > 0) {
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+        // Each chunk's location, PNG_HAVE_PLTE, places it after PLTE and tRNS, before IDAT.
         png_set_unknown_chunks(png, info, chunks, chunkCount);
-        for (int i = 0; i < chunkCount; ++i)
-            png_set_unknown_chunk_location(png, info, i, PNG_HAVE_PLTE);
     }
     png_write_info(png, info);
     png_write_image(png, rows);
