@@ -105,6 +105,20 @@ def core(results, name="core.json"):
     return figures
 
 
+def encode_levels(results):
+    """Level -> (median seconds, bytes written) of EncodeAllPictures in decode.json."""
+    path = os.path.join(results, "decode.json")
+    levels = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            for b in json.load(f)["benchmarks"]:
+                m = re.match(r"EncodeAllPictures/(\d+)/real_time(_median)?$", b["name"])
+                if m and (m.group(2) or b.get("run_type") == "iteration") and int(m.group(1)) not in levels:
+                    scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1}[b["time_unit"]]
+                    levels[int(m.group(1))] = (b["real_time"] * scale, b.get("bytes", 0))
+    return levels
+
+
 def max_rss(results, name):
     path = os.path.join(results, name)
     if not os.path.exists(path):
@@ -126,7 +140,7 @@ def sizes(results, prefix):
 def peer_tables(results):
     """The tables of quiver-cli against PhysicsFS and deutex, each figure measured in one run
     with the peers of its row (Quiver first, then PhysicsFS, then deutex where it reads the kind)."""
-    rows = {"list": [], "extract": []}
+    rows = {"list": [], "extract": [], "export": []}
     for game in (1, 2):
         for job in rows:
             rows[job].append(("freedoom%d.wad" % game, load(results, "peer-%s-freedoom%d" % (job, game))))
@@ -147,6 +161,14 @@ def peer_tables(results):
         for label, (quiver, physfs, other) in found:
             lines.append("| %s | %s | %s | %s | %s | %s |" % (label, seconds(quiver), seconds(physfs), seconds(other),
                                                               ratio(quiver, physfs), ratio(quiver, other)))
+    # export has no PhysicsFS peer: it converts, and deutex converts as it extracts.
+    found = [(label, f) for label, f in rows["export"] if f and len(f) == 2]
+    if found:
+        lines.append("")
+        lines.append("| container | `quiver-cli export` | deutex `-xtract` | Quiver / deutex |")
+        lines.append("|---|---:|---:|---:|")
+        for label, (quiver, other) in found:
+            lines.append("| %s | %s | %s | %s |" % (label, seconds(quiver), seconds(other), ratio(quiver, other)))
     return lines
 
 
@@ -336,6 +358,15 @@ def main():
         add("")
         add("Every flat, patch, sprite and screen graphic: %s; classifying all lumps: %s." %
             (seconds(pictures[0]) if pictures else "-", seconds(classify[0]) if classify else "-"))
+        levels = encode_levels(results)
+        if levels:
+            add("")
+            add("The same pictures written as PNG files in memory, as `quiver-cli export` writes them (level 3):")
+            add("")
+            add("| zlib level | time | bytes |")
+            add("|---:|---:|---:|")
+            for level, (time, size) in sorted(levels.items()):
+                add("| %d | %s | %s |" % (level, seconds(time), "{:,}".format(int(size))))
 
     peers = peer_tables(results)
     plot_physfs = [(n, f[1]) for n, f in ((n, load(results, "peer-list-pak-%d" % n)) for n in

@@ -198,7 +198,7 @@ if [ -x "$build/bench/quiver-bench-decode" ]; then
   "$build/bench/quiver-bench-decode" --benchmark_repetitions=$([ "$mode" = smoke ] && echo 1 || echo 5) \
     --benchmark_report_aggregates_only=true --benchmark_out="$results/decode.json" \
     --benchmark_out_format=json "$wad" >"$results/decode.txt" 2>&1
-  grep -E '^(ClassifyWad|DecodeAllPictures)' "$results/decode.txt" || true
+  grep -E '^(ClassifyWad|DecodeAllPictures|EncodeAllPictures)' "$results/decode.txt" || true
 fi
 
 # 5. The window: the list of the flat base PAK filled, against quiver-cli list of it. (A
@@ -253,6 +253,9 @@ for game in 1 2; do
     measure "peer-list-freedoom$game" "${runs[@]}" "$cli list $file" "$physfs list $file" "$deutex -wadir $file"
     measure "peer-extract-freedoom$game" "${big_runs[@]}" "${fresh[@]}" "$cli extract $file --directory $work/out" \
       "$physfs extract $file $work/out" "$deutex -dir ../out -xtract $file"
+    # Pictures to PNG and sounds to WAV: deutex converts them as it extracts everything.
+    measure "peer-export-freedoom$game" "${big_runs[@]}" "${fresh[@]}" "$cli export $file --directory $work/out" \
+      "$deutex -dir ../out -xtract $file"
   )
 done
 # PhysicsFS keeps an archive's names in a hash table of 64 buckets that never grows, so

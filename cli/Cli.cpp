@@ -162,9 +162,15 @@ unsafe names and existing files hold alike.
   --overwrite               replace existing files
   --json                    print what became of each entry
 
-Pictures: Doom flats, patches, sprites and graphics, Quake pictures and the console
-font, Dark Forces BM, Jedi Knight MAT (the first cel), PCX; PNG entries are written as
-they are. Sounds: Doom DMX sounds, Creative Voice (VOC) and WAV files.
+Pictures: Doom flats, patches, sprites and graphics (also patches outside the marker
+sections that PNAMES names or whose structure shows them), Quake pictures, the console
+font and textures (.mip), Dark Forces BM, Jedi Knight MAT, PCX; PNG entries are
+written as they are. A multiple BM or a MAT of several cels gives a file for each
+frame, numbered from 0 (SWITCH.BM.0.png, SWITCH.BM.1.png). A paletted picture keeps
+its indices and palette (an indexed PNG, its transparent index in tRNS); a Doom
+picture's offsets go into a grAb chunk, a BM's flags and a .mip's name into a qvSr
+chunk. Sounds: Doom DMX sounds, Doom PC speaker sounds (as square waves), Creative
+Voice (VOC) and WAV files.
 
 A matching entry that is no picture or sound, or whose data does not decode, is
 reported on standard error and left out; the others are still converted, and the

@@ -10,11 +10,13 @@
 #include "containers/Paths.h"
 #include "containers/SafePath.h"
 #include "decoders/Decode.h"
+#include "decoders/EntryBytes.h"
 #include "decoders/PaletteLookup.h"
 #include "decoders/Preview.h"
 #include "decoders/Sounds.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,23 @@ TChosenPalette ChosenPalette(TContainerFile& container, const std::string& name)
     }
 }
 
+// The lumps that stand in for a sound or picture a WAD leaves out (freedoom has a few):
+// 4 zero bytes, too few for any of the formats.
+constexpr std::size_t PlaceholderSize = 4;
+
+bool IsPlaceholder(const TEntryBytes& data)
+{
+    const TBytes bytes = data.View();
+    return data.FullSize == static_cast<std::int64_t>(PlaceholderSize) && bytes.size() == PlaceholderSize &&
+           std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0; });
+}
+
+// A placeholder selected for conversion: reported as a note, no failure of the export.
+class EPlaceholder : public EQuiverError {
+public:
+    explicit EPlaceholder(const std::string& message) : EQuiverError(message) {}
+};
+
 // Converts each entry as its file is written, and reports on standard error what could
 // not be converted or written; --json lists what became of every entry.
 class TExportReport final : public TExtractHandler {
@@ -53,11 +72,17 @@ public:
     TExportReport(const TCommandContext& context, TContainerFile& container, const std::vector<TEntryType>& types,
                   const std::optional<TChosenPalette>& palette, std::string shownDir, bool overwrite, bool json)
         : FContext(context), FContainer(container), FTypes(types), FPalettes(container.Files(), types),
-          FPalette(palette), FShownDir(std::move(shownDir)), FOverwrite(overwrite), FJson(json)
+          FPalette(palette), FShownDir(std::move(shownDir)), FOverwrite(overwrite), FJson(json),
+          FNotConverted(container.Files().Count(), false)
     {
     }
 
     bool AnyFailed() const { return FFailed; }
+    // Which frame of each picture the files written next hold.
+    void WriteFrame(std::size_t frame) { FFrame = frame; }
+    // Whether an earlier frame of the entry could not be converted, so that its others
+    // are neither tried nor reported again.
+    bool NotConverted(std::size_t position) const { return FNotConverted[position]; }
 
     void EntryStarting(std::size_t) override { FContext.Progress.Advance(); }
     TExistingFileAnswer Existing(const TExtractTarget& target) override
@@ -70,7 +95,12 @@ public:
     void Refused(std::size_t position, const EQuiverError& error) override { Fail(position, error.what()); }
     bool Failed(const TExtractTarget& target, const std::exception& error) override
     {
+        if (dynamic_cast<const EPlaceholder*>(&error) != nullptr) {
+            Note(target.Position, error.what());
+            return true;
+        }
         Fail(target.Position, DescribeError(error));
+        FNotConverted[target.Position] = true;
         return true;
     }
     void ChangedWhileRead(const EQuiverError& error) override { Fail(TFileList::npos, error.what()); }
@@ -80,6 +110,9 @@ public:
         const TEntryType type = FTypes[target.Position];
         TPreviewSource source = ReadPreviewSource(FContainer, FTypes, FPalettes, target.Position, DefaultDecodeBytes);
         std::string name = PrintableName(source.Name);
+        if (IsPlaceholder(source.Data))
+            throw EPlaceholder(name + ": not converted: a " + std::to_string(PlaceholderSize) +
+                               "-byte placeholder (a note, not a failure)");
         if (source.Data.CutShort())
             throw EQuiverError(name + ": too large to convert (" + ShortSize(source.Data.FullSize) + ")");
         std::vector<std::uint8_t> bytes;
@@ -88,7 +121,7 @@ public:
             if (type == etPng)
                 bytes = std::move(source.Data.Bytes);
             else if (ConversionOf(type) == cvPng)
-                bytes = EncodePng(DecodeSourcePicture(source, FPalette ? &*FPalette : nullptr, &used));
+                bytes = EncodePng(Frame(DecodeSourceFrames(source, FPalette ? &*FPalette : nullptr, &used)));
             else
                 bytes = EncodeWav(DecodeSound(type, source.Data.View()));
         } catch (const EDecodeError& error) {
@@ -119,6 +152,14 @@ public:
     }
 
 private:
+    const TImage& Frame(const std::vector<TImage>& frames) const
+    {
+        if (FFrame >= frames.size())
+            throw EDecodeError("frame " + std::to_string(FFrame) + " is missing: the entry holds " +
+                               std::to_string(frames.size()));
+        return frames[FFrame];
+    }
+
     // A picture in grey levels is still written, and the export still succeeds; why it
     // lacks its colours is said once for all the pictures of one palette.
     void WarnGrey(const TPaletteUse& used)
@@ -137,8 +178,14 @@ private:
 
     void Fail(std::size_t position, const std::string& message)
     {
-        FContext.Report(message);
+        Note(position, message);
         FFailed = true;
+    }
+
+    // Reported, without failing the export.
+    void Note(std::size_t position, const std::string& message)
+    {
+        FContext.Report(message);
         if (FJson && position != TFileList::npos)
             Record(position, "null", JsonString(message));
     }
@@ -166,6 +213,8 @@ private:
     bool FJson;
     bool FFailed = false;
     bool FFirst = true;
+    std::size_t FFrame = 0;
+    std::vector<bool> FNotConverted;
     // The palettes already said to be missing or damaged; "" for none at all.
     std::vector<std::string> FGreyPalettes;
 };
@@ -196,7 +245,9 @@ int RunExport(TCommandContext& context)
         palette = ChosenPalette(*container, *name);
 
     const TFileList& files = container->Files();
-    const std::vector<TEntryType> types = ClassifyEntries(files, container->Kind());
+    std::vector<TEntryType> types = ClassifyEntries(files, container->Kind());
+    if (container->Kind() == ckWAD)
+        FindUnmarkedDoomPictures(*container, types);
     std::vector<std::string> masks(args.Operands().begin() + 1, args.Operands().end());
     const bool all = masks.empty();
     TEntryFilter filter(masks);
@@ -217,10 +268,33 @@ int RunExport(TCommandContext& context)
                          json);
     for (std::size_t position : unconvertible)
         report.NotConvertible(position);
-    context.Progress.Begin("Exporting files...", static_cast<std::int64_t>(selected.size()));
-    TExtractLayout layout(*container, epFullPath, {},
-                          [&types](std::size_t position) { return ExtensionFor(ConversionOf(types[position])); });
-    ExtractEntries(*container, selected, dir, layout, report);
+    // A picture of several frames (a multiple BM, a MAT of several cels) becomes one file
+    // for each, NAME.0.png, NAME.1.png, ...: one extraction for each frame, of the
+    // pictures that have it.
+    std::vector<std::size_t> frames(files.Count(), 1);
+    std::size_t mostFrames = 1;
+    std::int64_t fileCount = 0;
+    for (std::size_t position : selected) {
+        if (types[position] == etDfBm || types[position] == etJkMat) {
+            const TFileInfo* info = files.Info(position);
+            const TEntryBytes header = ReadEntryBytes(*container, info, PictureHeaderBytes);
+            frames[position] = PictureFrameCount(types[position], header.View(), info->Size);
+            mostFrames = std::max(mostFrames, frames[position]);
+        }
+        fileCount += static_cast<std::int64_t>(frames[position]);
+    }
+    context.Progress.Begin("Exporting files...", fileCount);
+    for (std::size_t frame = 0; frame < mostFrames; ++frame) {
+        std::vector<std::size_t> positions;
+        std::copy_if(selected.begin(), selected.end(), std::back_inserter(positions),
+                     [&](std::size_t position) { return frames[position] > frame && !report.NotConverted(position); });
+        TExtractLayout layout(*container, epFullPath, {}, [&, frame](std::size_t position) {
+            const char* extension = ExtensionFor(ConversionOf(types[position]));
+            return frames[position] > 1 ? "." + std::to_string(frame) + extension : std::string(extension);
+        });
+        report.WriteFrame(frame);
+        ExtractEntries(*container, positions, dir, layout, report);
+    }
     context.Progress.End();
     report.Finish();
     bool failed = report.AnyFailed();

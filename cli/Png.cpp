@@ -6,29 +6,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
+#include <cstdio>
+#include <cstring>
+#include <new>
 #include <string_view>
 
 namespace quiver::cli {
 
 namespace {
-
-// The rows as PNG filters them (filter 0 before each) in RGB or RGBA.
-std::vector<std::uint8_t> Scanlines(const TImage& image, int channels)
-{
-    std::vector<std::uint8_t> rows;
-    const auto width = static_cast<std::size_t>(image.Width);
-    rows.reserve(static_cast<std::size_t>(image.Height) * (1 + width * static_cast<std::size_t>(channels)));
-    for (int y = 0; y < image.Height; ++y) {
-        rows.push_back(0);
-        for (int x = 0; x < image.Width; ++x) {
-            const std::uint8_t* pixel = image.At(x, y);
-            rows.insert(rows.end(), pixel, pixel + channels);
-        }
-    }
-    return rows;
-}
 
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0)
 {
@@ -63,22 +48,132 @@ void PutChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::
     PutBig32(out, Crc32(&out[start], out.size() - start));
 }
 
+void PutBig32(std::vector<std::uint8_t>& out, std::int32_t value)
+{
+    PutBig32(out, static_cast<std::uint32_t>(value));
+}
+
+// An index no pixel of the picture shows, other than its see-through one; the highest,
+// as those are the least used; -1 when it has all 256.
+int UnusedIndex(const TImage& image)
+{
+    std::array<bool, 256> used{};
+    if (image.TransparentIndex >= 0)
+        used[static_cast<std::size_t>(image.TransparentIndex)] = true;
+    for (std::size_t i = 0; i < image.Indices.size(); ++i)
+        if (image.Pixels[i * 4 + 3] != 0)
+            used[image.Indices[i]] = true;
+    for (int index = 255; index >= 0; --index)
+        if (!used[static_cast<std::size_t>(index)])
+            return index;
+    return -1;
+}
+
+bool LayOutPaletted(const TImage& image, TPngLayout& layout)
+{
+    const std::size_t count = image.Indices.size();
+    layout.Pixels = image.Indices;
+    int hole = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (image.Pixels[i * 4 + 3] != 0 || static_cast<int>(image.Indices[i]) == image.TransparentIndex)
+            continue;
+        // A pixel the format leaves out: it takes an index of its own.
+        if (hole < 0) {
+            hole = UnusedIndex(image);
+            if (hole < 0)
+                return false;
+        }
+        layout.Pixels[i] = static_cast<std::uint8_t>(hole);
+    }
+    layout.ColourType = 3;
+    layout.BytesPerPixel = 1;
+    for (const TRgb& colour : image.Palette.Colors)
+        layout.Palette.insert(layout.Palette.end(), {colour.R, colour.G, colour.B});
+    const int last = std::max(hole, image.TransparentIndex);
+    if (last >= 0) {
+        layout.Alphas.assign(static_cast<std::size_t>(last) + 1, 255);
+        for (int index : {hole, image.TransparentIndex})
+            if (index >= 0)
+                layout.Alphas[static_cast<std::size_t>(index)] = 0;
+    }
+    return true;
+}
+
+void LayOutTruecolour(const TImage& image, TPngLayout& layout)
+{
+    const int channels = image.HasTransparency ? 4 : 3;
+    layout.ColourType = channels == 4 ? 6 : 2;
+    layout.BytesPerPixel = channels;
+    if (channels == 4) {
+        layout.Pixels = image.Pixels;
+        return;
+    }
+    layout.Pixels.resize(image.Pixels.size() / 4 * 3);
+    for (std::size_t from = 0, to = 0; from + 3 < image.Pixels.size(); from += 4, to += 3) {
+        layout.Pixels[to] = image.Pixels[from];
+        layout.Pixels[to + 1] = image.Pixels[from + 1];
+        layout.Pixels[to + 2] = image.Pixels[from + 2];
+    }
+}
+
 }  // namespace
+
+TPngLayout LayOutPng(const TImage& image)
+{
+    if (image.Width <= 0 || image.Height <= 0)
+        throw EQuiverError("The picture could not be written as PNG: it has no pixels");
+    TPngLayout layout;
+    layout.Width = image.Width;
+    layout.Height = image.Height;
+    const std::size_t count = static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height);
+    const bool paletted = image.Indices.size() == count && LayOutPaletted(image, layout);
+    if (!paletted) {
+        layout = TPngLayout();
+        layout.Width = image.Width;
+        layout.Height = image.Height;
+        LayOutTruecolour(image, layout);
+    }
+    if (image.HasOffsets) {
+        std::vector<std::uint8_t> offsets;
+        PutBig32(offsets, static_cast<std::int32_t>(image.Offsets.Left));
+        PutBig32(offsets, static_cast<std::int32_t>(image.Offsets.Top));
+        layout.Chunks.emplace_back("grAb", std::move(offsets));
+    }
+    if (image.Fields.Tag.size() == 4) {
+        std::vector<std::uint8_t> fields(image.Fields.Tag.begin(), image.Fields.Tag.end());
+        fields.insert(fields.end(), image.Fields.Data.begin(), image.Fields.Data.end());
+        layout.Chunks.emplace_back("qvSr", std::move(fields));
+    }
+    return layout;
+}
 
 std::vector<std::uint8_t> EncodeUncompressedPng(const TImage& image)
 {
-    const int channels = image.HasTransparency ? 4 : 3;
-    if (image.Width <= 0 || image.Height <= 0)
-        throw EQuiverError("The picture could not be written as PNG: it has no pixels");
+    const TPngLayout layout = LayOutPng(image);
     std::vector<std::uint8_t> file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
-    PutBig32(header, static_cast<std::uint32_t>(image.Width));
-    PutBig32(header, static_cast<std::uint32_t>(image.Height));
-    header.insert(header.end(), {8, static_cast<std::uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
+    PutBig32(header, static_cast<std::uint32_t>(layout.Width));
+    PutBig32(header, static_cast<std::uint32_t>(layout.Height));
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(layout.ColourType), 0, 0, 0});
     PutChunk(file, "IHDR", header);
+    if (!layout.Palette.empty())
+        PutChunk(file, "PLTE", layout.Palette);
+    if (!layout.Alphas.empty())
+        PutChunk(file, "tRNS", layout.Alphas);
+    for (const auto& [type, data] : layout.Chunks)
+        PutChunk(file, type, data);
 
-    // A zlib stream of stored deflate blocks, at most 65,535 bytes each.
-    const std::vector<std::uint8_t> rows = Scanlines(image, channels);
+    // The rows with filter 0 before each, as a zlib stream of stored deflate blocks of
+    // at most 65,535 bytes each.
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.Width) *
+                                 static_cast<std::size_t>(layout.BytesPerPixel);
+    std::vector<std::uint8_t> rows;
+    rows.reserve(static_cast<std::size_t>(layout.Height) * (1 + rowBytes));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(layout.Height); ++y) {
+        rows.push_back(0);
+        const auto start = layout.Pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
+        rows.insert(rows.end(), start, start + static_cast<std::ptrdiff_t>(rowBytes));
+    }
     std::vector<std::uint8_t> stream{0x78, 0x01};
     std::uint32_t a = 1;
     std::uint32_t b = 0;
@@ -107,55 +202,109 @@ std::vector<std::uint8_t> EncodeUncompressedPng(const TImage& image)
 
 namespace {
 
-// libpng's simplified interface reports errors in the image's message instead of a jump
-// out of the call, and frees what it allocated.
-struct TPngImage {
-    png_image Image{};
-
-    TPngImage() { Image.version = PNG_IMAGE_VERSION; }
-    ~TPngImage() { png_image_free(&Image); }
-    TPngImage(const TPngImage&) = delete;
-    TPngImage& operator=(const TPngImage&) = delete;
-
-    [[noreturn]] void Fail() const
-    {
-        throw EQuiverError(std::string("The picture could not be written as PNG: ") + Image.message);
-    }
+struct TPngFailure {
+    char Message[200] = "";
 };
+
+void OnPngError(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<TPngFailure*>(png_get_error_ptr(png));
+    std::snprintf(failure->Message, sizeof failure->Message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool grown = true;
+    try {
+        out->insert(out->end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    // Jumps out only once nothing of the try block is alive.
+    if (!grown)
+        png_error(png, "out of memory");
+}
+
+void OnPngFlush(png_structp) {}
+
+// libpng reports errors by a jump back to the setjmp here, so nothing between it and
+// the calls that may jump has a destructor: the caller owns every buffer.
+bool WriteWithLibpng(const TPngLayout& layout, png_bytepp rows, png_colorp palette, png_unknown_chunkp chunks,
+                     int chunkCount, int level, std::vector<std::uint8_t>* out, TPngFailure* failure)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, failure, OnPngError, OnPngWarning);
+    if (png == nullptr) {
+        std::snprintf(failure->Message, sizeof failure->Message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(failure->Message, sizeof failure->Message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, OnPngWrite, OnPngFlush);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.Width), static_cast<png_uint_32>(layout.Height), 8,
+                 layout.ColourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!layout.Palette.empty())
+        png_set_PLTE(png, info, palette, static_cast<int>(layout.Palette.size() / 3));
+    if (!layout.Alphas.empty())
+        png_set_tRNS(png, info, layout.Alphas.data(), static_cast<int>(layout.Alphas.size()), nullptr);
+    if (chunkCount > 0) {
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, 0);
+        // Each chunk's location, PNG_HAVE_PLTE, places it after PLTE and tRNS, before IDAT.
+        png_set_unknown_chunks(png, info, chunks, chunkCount);
+    }
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const TImage& image)
+std::vector<std::uint8_t> EncodePng(const TImage& image, int level)
 {
-    const int channels = image.HasTransparency ? 4 : 3;
-    std::vector<std::uint8_t> pixels;
-    const std::uint8_t* data = image.Pixels.data();
-    if (channels == 3) {
-        pixels.reserve(image.Pixels.size() / 4 * 3);
-        for (std::size_t i = 0; i + 3 < image.Pixels.size(); i += 4)
-            pixels.insert(pixels.end(), image.Pixels.begin() + static_cast<std::ptrdiff_t>(i),
-                          image.Pixels.begin() + static_cast<std::ptrdiff_t>(i + 3));
-        data = pixels.data();
+    TPngLayout layout = LayOutPng(image);
+    const std::size_t rowBytes = static_cast<std::size_t>(layout.Width) *
+                                 static_cast<std::size_t>(layout.BytesPerPixel);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(layout.Height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = layout.Pixels.data() + y * rowBytes;
+    std::vector<png_color> palette(layout.Palette.size() / 3);
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = {layout.Palette[3 * i], layout.Palette[3 * i + 1], layout.Palette[3 * i + 2]};
+    std::vector<png_unknown_chunk> chunks(layout.Chunks.size());
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        auto& [type, data] = layout.Chunks[i];
+        std::memcpy(chunks[i].name, type.c_str(), 5);
+        chunks[i].data = data.data();
+        chunks[i].size = data.size();
+        chunks[i].location = PNG_HAVE_PLTE;
     }
-
-    TPngImage png;
-    png.Image.width = static_cast<png_uint_32>(image.Width);
-    png.Image.height = static_cast<png_uint_32>(image.Height);
-    png.Image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    const auto stride = static_cast<png_int_32>(image.Width * channels);
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png.Image, nullptr, &size, 0, data, stride, nullptr))
-        png.Fail();
-    std::vector<std::uint8_t> file(size);
-    if (!png_image_write_to_memory(&png.Image, file.data(), &size, 0, data, stride, nullptr))
-        png.Fail();
-    file.resize(size);
+    std::vector<std::uint8_t> file;
+    // zlib makes the image data a little smaller than the pixels, usually far smaller.
+    file.reserve(layout.Pixels.size() / 2 + layout.Palette.size() + 256);
+    TPngFailure failure;
+    if (!WriteWithLibpng(layout, rows.data(), palette.data(), chunks.data(), static_cast<int>(chunks.size()), level,
+                         &file, &failure))
+        throw EQuiverError(std::string("The picture could not be written as PNG: ") + failure.Message);
     return file;
 }
 
 #else
 
-std::vector<std::uint8_t> EncodePng(const TImage& image)
+std::vector<std::uint8_t> EncodePng(const TImage& image, int /*level*/)
 {
     return EncodeUncompressedPng(image);
 }

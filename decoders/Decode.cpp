@@ -1,8 +1,11 @@
 #include "decoders/Decode.h"
 
+#include "decoders/DecodeSupport.h"
 #include "decoders/Palettes.h"
 #include "decoders/Pictures.h"
 #include "decoders/Sounds.h"
+
+#include <algorithm>
 
 namespace quiver {
 
@@ -15,6 +18,7 @@ bool CanDecodePicture(TEntryType type)
     case etDoomGraphic:
     case etQuakePicture:
     case etQuakeConchars:
+    case etQuakeMiptex:
     case etDfBm:
     case etJkMat:
     case etPcx: return true;
@@ -31,6 +35,7 @@ TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
     case etDoomGraphic: return DecodeDoomPatch(bytes, palette);
     case etQuakePicture: return DecodeQuakePicture(bytes, palette);
     case etQuakeConchars: return DecodeQuakeConchars(bytes, palette);
+    case etQuakeMiptex: return DecodeQuakeMiptex(bytes, palette);
     case etDfBm: return DecodeDfBm(bytes, palette);
     case etJkMat: return DecodeJkMat(bytes, palette);
     case etPcx: return DecodePcx(bytes, palette);
@@ -40,15 +45,47 @@ TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
     }
 }
 
+std::vector<TImage> DecodePictureFrames(TEntryType type, TBytes bytes, const TPalette& palette)
+{
+    if (type == etDfBm)
+        return DecodeDfBmFrames(bytes, palette);
+    if (type == etJkMat)
+        return DecodeJkMatCels(bytes, palette);
+    std::vector<TImage> frames;
+    frames.push_back(DecodePicture(type, bytes, palette));
+    return frames;
+}
+
+std::size_t PictureFrameCount(TEntryType type, TBytes header, std::int64_t entrySize)
+{
+    using namespace decode;
+    const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(entrySize, 0));
+    std::int64_t count = 1;
+    std::uint64_t most = 1;
+    // A multiple BM: width 1, used width -2; its frame offsets follow at 34.
+    if (type == etDfBm && header.size() >= 34 && S16(header.data() + 4) == 1 && S16(header.data() + 8) == -2) {
+        count = S16(header.data() + 10);
+        most = size > 34 ? (size - 34) / 4 : 0;
+    }
+    // A texture MAT: each cel takes at least its header and one pixel.
+    if (type == etJkMat && header.size() >= 76 && S32(header.data() + 8) != 0) {
+        count = S32(header.data() + 16);
+        most = size / 25;
+    }
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(count > 0 ? static_cast<std::uint64_t>(count) : 1, 1,
+                                                              std::max<std::uint64_t>(most, 1)));
+}
+
 bool CanDecodeSound(TEntryType type)
 {
-    return type == etDoomSound || type == etWav || type == etVoc;
+    return type == etDoomSound || type == etDoomSpeakerSound || type == etWav || type == etVoc;
 }
 
 TSound DecodeSound(TEntryType type, TBytes bytes)
 {
     switch (type) {
     case etDoomSound: return DecodeDmxSound(bytes);
+    case etDoomSpeakerSound: return DecodeSpeakerSound(bytes);
     case etWav: return DecodeWav(bytes);
     case etVoc: return DecodeVoc(bytes);
     default:

@@ -49,6 +49,9 @@ inline std::int32_t S32(const std::uint8_t* p)
 void CheckPictureSize(const char* format, std::int64_t width, std::int64_t height);
 // A transparent picture of width x height, once both sides are checked.
 TImage NewImage(const char* format, std::int64_t width, std::int64_t height);
+// The same with its indices, all 0, to be coloured from palette by a TColourTable.
+TImage NewPalettedImage(const char* format, std::int64_t width, std::int64_t height, const TPalette& palette,
+                        int transparentIndex = -1);
 // "<format>: <what> is not decoded".
 [[noreturn]] void Unsupported(const char* format, const std::string& what);
 
@@ -56,10 +59,14 @@ TImage NewImage(const char* format, std::int64_t width, std::int64_t height);
 class TColourTable {
 public:
     explicit TColourTable(const TPalette& palette, int transparentIndex = -1);
+    // The image's own palette and transparent index, as NewPalettedImage set them.
+    explicit TColourTable(const TImage& image) : TColourTable(image.Palette, image.TransparentIndex) {}
 
+    // image comes from NewPalettedImage.
     void Put(TImage& image, std::size_t pixel, std::uint8_t index) const
     {
         std::memcpy(image.Pixels.data() + pixel * 4, FRgba[index], 4);
+        image.Indices[pixel] = index;
     }
 
 private:

@@ -58,6 +58,16 @@ TImage NewImage(const char* format, std::int64_t width, std::int64_t height)
     return image;
 }
 
+TImage NewPalettedImage(const char* format, std::int64_t width, std::int64_t height, const TPalette& palette,
+                        int transparentIndex)
+{
+    TImage image = NewImage(format, width, height);
+    image.Indices.assign(static_cast<std::size_t>(width * height), 0);
+    image.Palette = palette;
+    image.TransparentIndex = transparentIndex;
+    return image;
+}
+
 TColourTable::TColourTable(const TPalette& palette, int transparentIndex)
 {
     for (std::size_t i = 0; i < 256; ++i) {

@@ -29,6 +29,8 @@ public:
 // screens and textures of a few hundred pixels; 4096 leaves room for modern add-ons and
 // keeps one picture at most 64 MB as RGBA.
 inline constexpr int MaxPictureSide = 4096;
+// The most pixels the frames of one entry may have together.
+inline constexpr std::uint64_t MaxFramePixels = static_cast<std::uint64_t>(MaxPictureSide) * MaxPictureSide;
 // The most PCM bytes one sound may decode to: VOC silence blocks expand a few bytes into
 // many samples.
 inline constexpr std::size_t MaxSoundBytes = 64u * 1024 * 1024;
@@ -54,6 +56,22 @@ struct TPalette {
     friend bool operator==(const TPalette&, const TPalette&) = default;
 };
 
+// Where a Doom patch or sprite stands: its origin, counted from its top left pixel.
+struct TPictureOffsets {
+    int Left = 0;
+    int Top = 0;
+
+    friend bool operator==(const TPictureOffsets&, const TPictureOffsets&) = default;
+};
+
+// Fields of an entry's format that its pixels do not show and that writing the entry back
+// needs (a Dark Forces BM's flags): a four-letter tag naming the layout, and the fields,
+// big-endian as in a PNG chunk. docs/cli.md draws each layout.
+struct TFormatFields {
+    std::string Tag;
+    std::vector<std::uint8_t> Data;
+};
+
 // Rows top down, four bytes a pixel in the order R, G, B, A (straight alpha); a pixel the
 // format leaves out is transparent black.
 struct TImage {
@@ -62,6 +80,18 @@ struct TImage {
     std::vector<std::uint8_t> Pixels;
     // Whether any pixel is not fully opaque.
     bool HasTransparency = false;
+
+    // A paletted picture as its entry stores it, so an export keeps every index: one
+    // index a pixel in the order of Pixels, and the palette Pixels were coloured from.
+    // Empty for a truecolour picture.
+    std::vector<std::uint8_t> Indices;
+    TPalette Palette;
+    // The index the format makes see-through, or -1. Transparent pixels of any other
+    // index are ones the format leaves out (the gaps between a patch's posts).
+    int TransparentIndex = -1;
+    bool HasOffsets = false;
+    TPictureOffsets Offsets;
+    TFormatFields Fields;
 
     const std::uint8_t* At(int x, int y) const
     {

@@ -57,10 +57,23 @@ std::size_t PixelOf(std::int64_t x, std::int64_t storedY, std::int64_t width, st
     return static_cast<std::size_t>((height - 1 - storedY) * width + x);
 }
 
-TImage Plain(TBytes pixels, std::int64_t width, std::int64_t height, std::uint8_t flags, const TPalette& palette)
+// The fields the pixels do not show, as the export's private chunk keeps them: flags,
+// compression and, of a multiple BM, the frame rate (-1 for a single BM).
+TImage NewBm(std::int64_t width, std::int64_t height, std::uint8_t flags, int compression, int rate,
+             const TPalette& palette)
 {
-    TImage image = decode::NewImage(Format, width, height);
-    const decode::TColourTable colours(palette, (flags & TransparentFlag) != 0 ? 0 : -1);
+    TImage image = decode::NewPalettedImage(Format, width, height, palette, (flags & TransparentFlag) != 0 ? 0 : -1);
+    image.Fields.Tag = "DFBM";
+    image.Fields.Data = {flags, static_cast<std::uint8_t>(compression), static_cast<std::uint8_t>((rate >> 8) & 0xFF),
+                         static_cast<std::uint8_t>(rate & 0xFF)};
+    return image;
+}
+
+TImage Plain(TBytes pixels, std::int64_t width, std::int64_t height, std::uint8_t flags, int rate,
+             const TPalette& palette)
+{
+    TImage image = NewBm(width, height, flags, 0, rate, palette);
+    const decode::TColourTable colours(image);
     for (std::int64_t x = 0; x < width; ++x)
         for (std::int64_t y = 0; y < height; ++y)
             colours.Put(image, PixelOf(x, y, width, height), pixels[static_cast<std::size_t>(x * height + y)]);
@@ -79,8 +92,8 @@ TImage Compressed(TBytes bytes, std::int64_t width, std::int64_t height, std::ui
     const TBytes data = bytes.subspan(HeaderSize, static_cast<std::size_t>(dataSize));
     const std::uint8_t* offsets = bytes.data() + HeaderSize + dataSize;
 
-    TImage image = NewImage(Format, width, height);
-    const TColourTable colours(palette, (flags & TransparentFlag) != 0 ? 0 : -1);
+    TImage image = NewBm(width, height, flags, compression, -1, palette);
+    const TColourTable colours(image);
     std::vector<std::uint8_t> column(static_cast<std::size_t>(height));
     for (std::int64_t x = 0; x < width; ++x) {
         std::uint64_t at = U32(offsets + 4 * x);
@@ -113,7 +126,13 @@ TImage Compressed(TBytes bytes, std::int64_t width, std::int64_t height, std::ui
     return image;
 }
 
-TImage FirstFrame(TBytes bytes, const TPalette& palette)
+bool IsMultiple(TBytes bytes)
+{
+    return decode::S16(bytes.data() + 4) == 1 && decode::S16(bytes.data() + 8) == MultipleMark;
+}
+
+// The frame count of a multiple BM, once its offsets are known to lie in the bytes.
+std::int64_t FrameCount(TBytes bytes)
 {
     using namespace decode;
     const std::int64_t frames = S16(bytes.data() + 10);
@@ -121,29 +140,30 @@ TImage FirstFrame(TBytes bytes, const TPalette& palette)
         Damaged(Format, "the multiple BM holds " + std::to_string(frames) + " frames");
     Need(bytes, FramesAt, 4 * static_cast<std::uint64_t>(frames), Format,
          "the offsets of its " + std::to_string(frames) + " frames");
-    const std::uint64_t frame = FramesAt + static_cast<std::uint64_t>(U32(bytes.data() + FramesAt));
-    Need(bytes, frame, FrameHeaderSize, Format, "the header of its first frame");
+    return frames;
+}
+
+TImage Frame(TBytes bytes, std::int64_t index, const TPalette& palette)
+{
+    using namespace decode;
+    const std::uint64_t frame = FramesAt + static_cast<std::uint64_t>(U32(bytes.data() + FramesAt + 4 * index));
+    const std::string which = "frame " + std::to_string(index);
+    Need(bytes, frame, FrameHeaderSize, Format, "the header of its " + which);
     const std::uint8_t* header = bytes.data() + frame;
     const std::int64_t width = S16(header);
     const std::int64_t height = S16(header + 2);
     CheckPictureSize(Format, width, height);
     Need(bytes, frame + FrameHeaderSize, static_cast<std::uint64_t>(width * height), Format,
-         "the pixels of its first frame");
-    return Plain(bytes.subspan(static_cast<std::size_t>(frame + FrameHeaderSize)), width, height, header[24], palette);
+         "the pixels of its " + which);
+    return Plain(bytes.subspan(static_cast<std::size_t>(frame + FrameHeaderSize)), width, height, header[24],
+                 bytes[HeaderSize], palette);
 }
 
-}  // namespace
-
-TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
+TImage Single(TBytes bytes, const TPalette& palette)
 {
     using namespace decode;
-    Need(bytes, 0, HeaderSize, Format, "the 32-byte header");
-    if (std::memcmp(bytes.data(), "BM \x1E", 4) != 0)
-        Damaged(Format, "it does not start with \"BM \" and 0x1E");
     const std::int64_t width = S16(bytes.data() + 4);
     const std::int64_t height = S16(bytes.data() + 6);
-    if (width == 1 && S16(bytes.data() + 8) == MultipleMark)
-        return FirstFrame(bytes, palette);
     CheckPictureSize(Format, width, height);
     const std::uint8_t flags = bytes[12];
     const int compression = S16(bytes.data() + 14);
@@ -153,7 +173,48 @@ TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
         Damaged(Format, "its compression " + std::to_string(compression) + " is none of 0, 1 and 2");
     Need(bytes, HeaderSize, static_cast<std::uint64_t>(width * height), Format,
          "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " picture");
-    return Plain(bytes.subspan(HeaderSize), width, height, flags, palette);
+    return Plain(bytes.subspan(HeaderSize), width, height, flags, -1, palette);
+}
+
+void CheckHeader(TBytes bytes)
+{
+    using namespace decode;
+    Need(bytes, 0, HeaderSize, Format, "the 32-byte header");
+    if (std::memcmp(bytes.data(), "BM \x1E", 4) != 0)
+        Damaged(Format, "it does not start with \"BM \" and 0x1E");
+}
+
+}  // namespace
+
+TImage DecodeDfBm(TBytes bytes, const TPalette& palette)
+{
+    CheckHeader(bytes);
+    if (IsMultiple(bytes)) {
+        FrameCount(bytes);
+        return Frame(bytes, 0, palette);
+    }
+    return Single(bytes, palette);
+}
+
+std::vector<TImage> DecodeDfBmFrames(TBytes bytes, const TPalette& palette)
+{
+    CheckHeader(bytes);
+    std::vector<TImage> frames;
+    if (!IsMultiple(bytes)) {
+        frames.push_back(Single(bytes, palette));
+        return frames;
+    }
+    const std::int64_t count = FrameCount(bytes);
+    std::uint64_t pixels = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        frames.push_back(Frame(bytes, i, palette));
+        // Frames may share their bytes, so the file's size does not bound them.
+        pixels += frames.back().Indices.size();
+        if (pixels > MaxFramePixels)
+            decode::Damaged(Format, "its first " + std::to_string(i + 1) + " frames hold more than " +
+                                        std::to_string(MaxFramePixels) + " pixels, the most that is decoded");
+    }
+    return frames;
 }
 
 }  // namespace quiver

@@ -6,10 +6,12 @@
 //    4  uint32    N, the sample count
 //    8  uint8[N]  8-bit unsigned mono samples
 // The first and last 16 samples pad the sound with copies of its edges; the game skips
-// them, and so does this decoder when N leaves anything between them.
+// them, and so does this decoder, which leaves nothing of a sound of 32 samples or fewer.
 
 #include "decoders/DecodeSupport.h"
 #include "decoders/Sounds.h"
+
+#include <algorithm>
 
 namespace quiver {
 
@@ -28,12 +30,8 @@ TSound DecodeDmxSound(TBytes bytes)
         Damaged(Format, "its rate is 0");
     const std::uint64_t count = U32(bytes.data() + 4);
     Need(bytes, HeaderSize, count, Format, "its " + std::to_string(count) + " samples");
-    std::uint64_t first = HeaderSize;
-    std::uint64_t played = count;
-    if (count > 2 * Padding) {
-        first += Padding;
-        played -= 2 * Padding;
-    }
+    const std::uint64_t first = HeaderSize + std::min(count, Padding);
+    const std::uint64_t played = count > 2 * Padding ? count - 2 * Padding : 0;
     TSound sound;
     sound.Rate = static_cast<int>(rate);
     sound.Channels = 1;

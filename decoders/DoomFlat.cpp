@@ -44,8 +44,8 @@ TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette)
     }
     if (width == 0)
         Damaged(Format, "its " + std::to_string(size) + " bytes are neither a square nor rows of 64 pixels");
-    TImage image = NewImage(Format, width, height);
-    const TColourTable colours(palette);
+    TImage image = NewPalettedImage(Format, width, height, palette);
+    const TColourTable colours(image);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         colours.Put(image, i, bytes[i]);
     return image;

@@ -5,7 +5,7 @@
 // Header: (size=8 + 4 * W)
 //    0  int16      W, width in pixels
 //    2  int16      H, height in pixels
-//    4  int16      left offset of the origin (where a sprite stands; not used here)
+//    4  int16      left offset of the origin (where a sprite stands)
 //    6  int16      top offset of the origin
 //    8  uint32[W]  column offsets: where each column's first post starts
 // Column: posts until a top delta of 0xFF
@@ -20,6 +20,8 @@
 
 #include "decoders/DecodeSupport.h"
 #include "decoders/Pictures.h"
+
+#include <algorithm>
 
 namespace quiver {
 
@@ -41,8 +43,10 @@ TImage DecodeDoomPatch(TBytes bytes, const TPalette& palette)
     Need(bytes, HeaderSize, 4 * static_cast<std::uint64_t>(width), Format,
          "the offsets of its " + std::to_string(width) + " columns");
 
-    TImage image = NewImage(Format, width, height);
-    const TColourTable colours(palette);
+    TImage image = NewPalettedImage(Format, width, height, palette);
+    image.HasOffsets = true;
+    image.Offsets = {S16(bytes.data() + 4), S16(bytes.data() + 6)};
+    const TColourTable colours(image);
     // Columns may share posts, but a lump that sends every column through the same long
     // chain would cost width times its size: a real patch walks far less than this.
     const std::uint64_t budget = bytes.size() + 8 * static_cast<std::uint64_t>(width * height);
@@ -94,6 +98,40 @@ bool LooksLikeDoomPatch(TBytes bytes)
             return false;
     }
     return true;
+}
+
+bool IsStrictDoomPatch(TBytes bytes)
+{
+    using namespace decode;
+    if (!LooksLikeDoomPatch(bytes))
+        return false;
+    const std::int64_t width = S16(bytes.data());
+    const std::int64_t height = S16(bytes.data() + 2);
+    std::uint64_t end = HeaderSize + 4 * static_cast<std::uint64_t>(width);
+    for (std::int64_t x = 0; x < width; ++x) {
+        std::uint64_t at = U32(bytes.data() + HeaderSize + 4 * x);
+        // Posts go down the column without overlap, so at most height of them.
+        std::int64_t nextRow = 0;
+        for (;;) {
+            if (at >= bytes.size())
+                return false;
+            const std::uint8_t top = bytes[at];
+            if (top == EndOfColumn) {
+                end = std::max<std::uint64_t>(end, at + 1);
+                break;
+            }
+            if (!Within(bytes.size(), at, 4))
+                return false;
+            const std::int64_t length = bytes[at + 1];
+            if (length == 0 || top < nextRow || top + length > height ||
+                !Within(bytes.size(), at + 4, static_cast<std::uint64_t>(length)))
+                return false;
+            nextRow = top + length;
+            at += 4 + static_cast<std::uint64_t>(length);
+        }
+    }
+    // Tools write the columns up to the end of the lump, padded at most to a multiple of 4.
+    return bytes.size() - end < 4;
 }
 
 }  // namespace quiver

@@ -39,11 +39,12 @@ constexpr TEntryTypeInfo TypeInfos[etEntryTypeCount] = {
     {"Doom patch names", ecOther},
     {"Doom end screen", ecOther},
     {"Sound (DMX)", ecSound},
-    {"Sound (PC speaker)", ecOther},
+    {"Sound (PC speaker)", ecSound},
     {"Music (Doom)", ecOther},
     {"Quake picture", ecPicture},
     {"Quake console font", ecPicture},
     {"Palette (Quake)", ecPalette},
+    {"Quake texture (miptex)", ecPicture},
     {"Dark Forces BM", ecPicture},
     {"Palette (Dark Forces)", ecPalette},
     {"Palette (LFD PLTT)", ecPalette},
@@ -67,12 +68,12 @@ const TExtensionTable& Extensions()
 {
     static const TExtensionTable table = [] {
         TExtensionTable t = {
-            {".BM", etDfBm},        {".PAL", etDfPalette}, {".PLT", etLfdPalette},   {".PLTT", etLfdPalette},
-            {".CMP", etJkColormap}, {".MAT", etJkMat},     {".LMP", etQuakePicture}, {".PCX", etPcx},
-            {".PNG", etPng},        {".BMP", etBmp},       {".JPG", etJpeg},         {".JPEG", etJpeg},
-            {".GIF", etGif},        {".TGA", etTga},       {".WAV", etWav},          {".VOC", etVoc},
-            {".VOIC", etVoc},       {".BLAS", etVoc},      {".DELT", etLfdDelt},     {".DLT", etLfdDelt},
-            {".ANIM", etLfdAnim},   {".ANM", etLfdAnim},
+            {".BM", etDfBm},         {".PAL", etDfPalette}, {".PLT", etLfdPalette},   {".PLTT", etLfdPalette},
+            {".CMP", etJkColormap},  {".MAT", etJkMat},     {".LMP", etQuakePicture}, {".PCX", etPcx},
+            {".MIP", etQuakeMiptex}, {".PNG", etPng},       {".BMP", etBmp},          {".JPG", etJpeg},
+            {".JPEG", etJpeg},       {".GIF", etGif},       {".TGA", etTga},          {".WAV", etWav},
+            {".VOC", etVoc},         {".VOIC", etVoc},      {".BLAS", etVoc},         {".DELT", etLfdDelt},
+            {".DLT", etLfdDelt},     {".ANIM", etLfdAnim},  {".ANM", etLfdAnim},
         };
         // The games' own text formats: levels, scripts, messages, settings.
         for (std::string_view text : {".TXT", ".TEXT", ".MSG", ".LEV", ".O",   ".INF", ".GOL", ".LST", ".LVL", ".CFG",

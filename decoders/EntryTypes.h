@@ -38,6 +38,7 @@ enum TEntryType : std::uint8_t {
     etQuakePicture,
     etQuakeConchars,
     etQuakePalette,
+    etQuakeMiptex,
     // Dark Forces GOBs and LFDs
     etDfBm,
     etDfPalette,
@@ -85,6 +86,12 @@ std::string EntryTypeText(std::string_view name, TEntryType type);
 // One type for each entry of files, in their order. kind is the container's (ckNone
 // when unknown): a WAD is walked marker by marker, the other kinds go by extension.
 std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind kind);
+
+// Doom pictures outside the marker sections that no name gives away, in a WAD's types
+// as ClassifyEntries found them: an unknown lump that PNAMES names and that holds a
+// patch header, or any unknown lump whose bytes pass a strict walk of the patch
+// structure (freedoom's PRBOOM). Unlike ClassifyEntries this reads the lumps.
+void FindUnmarkedDoomPictures(TContainerFile& wad, std::vector<TEntryType>& types);
 
 // The type of one name by itself, as in a container of the given kind that is no WAD:
 // for files outside any container, such as a palette the user picks.

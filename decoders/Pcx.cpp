@@ -114,10 +114,10 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette)
             colours.Colors[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
     }
 
-    TImage image = NewImage(Format, width, height);
+    TImage image = planes == 1 ? NewPalettedImage(Format, width, height, colours) : NewImage(Format, width, height);
     TScanLines lines(bytes.subspan(HeaderSize, streamEnd - HeaderSize), encoding == 1,
                      static_cast<std::size_t>(planes * lineBytes));
-    const TColourTable table(colours);
+    const TColourTable table(image);
     for (std::int64_t y = 0; y < height; ++y) {
         const std::vector<std::uint8_t>& line = lines.Next(y);
         std::uint8_t* row = image.Pixels.data() + static_cast<std::size_t>(y * width * 4);

@@ -188,6 +188,15 @@ TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* c
     return DecodePicture(source.Type, source.Data.View(), palette);
 }
 
+std::vector<TImage> DecodeSourceFrames(const TPreviewSource& source, const TChosenPalette* chosen, TPaletteUse* used)
+{
+    TPaletteUse use;
+    const TPalette palette = PaletteOf(source, chosen, use);
+    if (used != nullptr)
+        *used = std::move(use);
+    return DecodePictureFrames(source.Type, source.Data.View(), palette);
+}
+
 TConversion ConversionOf(TEntryType type)
 {
     if (CanDecodePicture(type) || type == etPng)

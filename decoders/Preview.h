@@ -93,6 +93,9 @@ TPreview DecodePreview(const TPreviewSource& source, const TChosenPalette* chose
 // The picture of an entry CanDecodePicture takes, in the chosen palette, else in the
 // container's: fails with EDecodeError. used, when given, says which palette.
 TImage DecodeSourcePicture(const TPreviewSource& source, const TChosenPalette* chosen, TPaletteUse* used = nullptr);
+// The same with every frame, as DecodePictureFrames.
+std::vector<TImage> DecodeSourceFrames(const TPreviewSource& source, const TChosenPalette* chosen,
+                                       TPaletteUse* used = nullptr);
 
 // What an entry of a type converts to for use outside the game.
 enum TConversion { cvNone, cvPng, cvWav };

@@ -6,6 +6,14 @@
 //    8  uint8[W * H] palette indices, rows top down; 255 is transparent
 // conchars, the console font: no header, 128 x 128 indices (16384 bytes); 0 is
 // transparent.
+// .mip wall texture (miptex): (size=40 + ...)
+//    0  char[16]     name, NUL-padded
+//   16  uint32       W, width
+//   20  uint32       H, height
+//   24  uint32[4]    offsets of the four levels from the start: W x H, then each
+//                    further level at half the size, all palette indices, rows top
+//                    down; the smaller levels are made from the first, which is what
+//                    is decoded
 
 #include "decoders/DecodeSupport.h"
 #include "decoders/Pictures.h"
@@ -18,12 +26,15 @@ constexpr const char* PictureFormat = "Quake picture";
 constexpr const char* ConcharsFormat = "Quake conchars";
 constexpr std::size_t HeaderSize = 8;
 constexpr int ConcharsSide = 128;
+constexpr const char* MiptexFormat = "Quake texture";
+constexpr std::size_t MiptexHeaderSize = 40;
+constexpr std::size_t MiptexNameSize = 16;
 
 TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette, int transparent,
               const char* format)
 {
-    TImage image = decode::NewImage(format, width, height);
-    const decode::TColourTable colours(palette, transparent);
+    TImage image = decode::NewPalettedImage(format, width, height, palette, transparent);
+    const decode::TColourTable colours(image);
     for (std::size_t i = 0; i < image.Pixels.size() / 4; ++i)
         colours.Put(image, i, pixels[i]);
     decode::NoteTransparency(image);
@@ -48,6 +59,23 @@ TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette)
 {
     decode::Need(bytes, 0, ConcharsSide * ConcharsSide, ConcharsFormat, "its 128 x 128 pixels");
     return Colour(bytes, ConcharsSide, ConcharsSide, palette, 0, ConcharsFormat);
+}
+
+TImage DecodeQuakeMiptex(TBytes bytes, const TPalette& palette)
+{
+    using namespace decode;
+    Need(bytes, 0, MiptexHeaderSize, MiptexFormat, "the 40-byte header");
+    const std::int64_t width = U32(bytes.data() + 16);
+    const std::int64_t height = U32(bytes.data() + 20);
+    CheckPictureSize(MiptexFormat, width, height);
+    const std::uint64_t pixels = U32(bytes.data() + 24);
+    Need(bytes, pixels, static_cast<std::uint64_t>(width * height), MiptexFormat,
+         "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " texture");
+    TImage image = Colour(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette, -1, MiptexFormat);
+    // The name ties the texture to the faces of the maps; an import writes it back.
+    image.Fields.Tag = "QMIP";
+    image.Fields.Data.assign(bytes.begin(), bytes.begin() + MiptexNameSize);
+    return image;
 }
 
 }  // namespace quiver

@@ -17,6 +17,8 @@ TSound DecodeWav(TBytes bytes);
 TSound DecodeVoc(TBytes bytes);
 // A Doom DMX sound (DS* lumps), without the padding the game skips.
 TSound DecodeDmxSound(TBytes bytes);
+// A Doom PC speaker sound (DP* lumps) as the square waves the speaker plays.
+TSound DecodeSpeakerSound(TBytes bytes);
 
 // The sound as a PCM WAV file.
 std::vector<std::uint8_t> EncodeWav(const TSound& sound);

@@ -41,6 +41,15 @@ inline TByteBuilder QuakePicture3x2()
     return b;
 }
 
+// A 2 x 2 Quake texture named "brick1": 1, 2 / 3, 4, then its three smaller levels.
+inline TByteBuilder Miptex()
+{
+    TByteBuilder b;
+    b.Str("brick1").Fill(10, 0).LE32(2).LE32(2).LE32(40).LE32(44).LE32(45).LE32(46);
+    b.Bytes({1, 2, 3, 4}).Bytes({1}).Bytes({1}).Bytes({1});
+    return b;
+}
+
 // The 32-byte BM header.
 inline TByteBuilder& BmHeader(TByteBuilder& b, int width, int height, std::uint8_t flags, int compression,
                               std::int32_t dataSize, int usedWidth = -1, int usedHeight = -1)

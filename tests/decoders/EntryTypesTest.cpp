@@ -75,6 +75,7 @@ TEST(EntryTypes, OtherKindsGoByExtension)
                  {"gfx\\colormap.lmp", etUnknown},
                  {"gfx\\conback.lmp", etQuakePicture},
                  {"gfx\\conchars", etQuakeConchars},
+                 {"textures\\brick1.mip", etQuakeMiptex},
                  {"pics\\skin.pcx", etPcx},
                  {"maps\\e1m1.bsp", etUnknown},
                  {"nested.pak", etContainer}},

@@ -31,6 +31,11 @@ TDecoder Picture(TImage (*decode)(TBytes, const TPalette&))
     return [decode](TBytes bytes) { decode(bytes, TPalette::Grey()); };
 }
 
+TDecoder Frames(std::vector<TImage> (*decode)(TBytes, const TPalette&))
+{
+    return [decode](TBytes bytes) { decode(bytes, TPalette::Grey()); };
+}
+
 std::vector<TDecoderCase> DecoderCases()
 {
     test::TByteBuilder vertexes;
@@ -44,18 +49,22 @@ std::vector<TDecoderCase> DecoderCases()
         {"DoomFlat", Picture(DecodeDoomFlat), test::FlatOf(4096).Data()},
         {"QuakePicture", Picture(DecodeQuakePicture), test::QuakePicture3x2().Data()},
         {"QuakeConchars", Picture(DecodeQuakeConchars), test::FlatOf(16384).Data()},
+        {"QuakeMiptex", Picture(DecodeQuakeMiptex), test::Miptex().Data()},
         {"DfBmPlain", Picture(DecodeDfBm), test::BmPlain().Data()},
         {"DfBmRle", Picture(DecodeDfBm), test::BmRle().Data()},
         {"DfBmRle0", Picture(DecodeDfBm), test::BmRle0().Data()},
         {"DfBmMultiple", Picture(DecodeDfBm), test::BmMultiple().Data()},
+        {"DfBmFrames", Frames(DecodeDfBmFrames), test::BmMultiple().Data()},
         {"Pcx", Picture(DecodePcx), test::PcxRun().Data()},
         {"JkMat", Picture(DecodeJkMat), test::Mat8().Data()},
+        {"JkMatCels", Frames(DecodeJkMatCels), test::Mat8().Data()},
         {"Playpal", [](TBytes b) { DecodePlaypal(b); }, palette.Data()},
         {"DfPal", [](TBytes b) { DecodeDfPal(b); }, palette.Data()},
         {"LfdPltt", [](TBytes b) { DecodeLfdPltt(b); }, pltt.Data()},
         {"Voc", [](TBytes b) { DecodeVoc(b); }, test::VocTwoBlocks().Data()},
         {"Wav", [](TBytes b) { DecodeWav(b); }, test::WavStereo().Data()},
         {"DmxSound", [](TBytes b) { DecodeDmxSound(b); }, test::DmxSound(40).Data()},
+        {"SpeakerSound", [](TBytes b) { DecodeSpeakerSound(b); }, {0, 0, 5, 0, 33, 0, 57, 9, 127}},
         {"DoomMap", [v = vertexes.Data()](TBytes b) { DecodeDoomMap(v, b); },
          std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}},
         {"Text",
@@ -173,7 +182,7 @@ std::vector<TRefusalCase> RefusalCases()
         {"BmOf30000Square", picture(DecodeDfBm), hugeBm.Data(), {"30000 x 30000"}},
         {"BmColumnPastItsData", picture(DecodeDfBm), bmColumnPastEnd.Data(), {"column 0"}},
         {"BmDataPastTheEnd", picture(DecodeDfBm), bmDataPastEnd.Data(), {"compressed columns"}},
-        {"BmFramePastTheEnd", picture(DecodeDfBm), bmFramePastEnd.Data(), {"first frame"}},
+        {"BmFramePastTheEnd", picture(DecodeDfBm), bmFramePastEnd.Data(), {"frame 0"}},
         {"PcxOf65535Square", picture(DecodePcx), hugePcx.Data(), {"65535 x 65535"}},
         {"MatOf65535Square", picture(DecodeJkMat), hugeMat.Data(), {"65535 x 65535"}},
         {"MatRecordsPastTheEnd", picture(DecodeJkMat), manyMatRecords.Data(), {"2147483647 texture records"}},

@@ -1,6 +1,7 @@
 // The picture decoders against pictures laid out byte by byte.
 
 #include "decoders/Pictures.h"
+#include "decoders/Decode.h"
 #include "decoders/DecoderSamples.h"
 #include "decoders/DecoderTestSupport.h"
 
@@ -13,6 +14,51 @@ using test::DistinctPalette;
 using test::ExpectClear;
 using test::ExpectDecodeError;
 using test::ExpectIndex;
+
+// The check for lumps that nothing else makes pictures: what a patch writer makes passes,
+// text and near-misses do not.
+TEST(DoomPatch, TheStrictCheckTakesOnlyWhatAPatchWriterMakes)
+{
+    const std::vector<std::uint8_t> patch = test::PatchWithGap().Data();
+    auto changed = [&](std::size_t at, std::vector<std::uint8_t> bytes) {
+        std::vector<std::uint8_t> copy = patch;
+        copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                   copy.begin() + static_cast<std::ptrdiff_t>(std::min(copy.size(), at + bytes.size())));
+        copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin(), bytes.end());
+        return copy;
+    };
+    std::vector<std::uint8_t> padded = patch;
+    padded.insert(padded.end(), 3, 0);
+    std::vector<std::uint8_t> trailing = patch;
+    trailing.insert(trailing.end(), 8, 0);
+    const std::string text = "[PRBOOM]\nThis lump is text, not a picture at all.\n";
+    const struct {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+        bool Patch;
+    } cases[] = {
+        {"a patch", patch, true},
+        {"a patch padded to a multiple of 4", padded, true},
+        {"8 bytes after the columns", trailing, false},
+        {"a second post overlapping the first", changed(21, {0}), false},
+        {"a post reaching below the picture", changed(27, {1, 3}), false},
+        {"a post of no pixels", changed(17, {0}), false},
+        {"a column without its end", std::vector<std::uint8_t>(patch.begin(), patch.end() - 1), false},
+        {"text", std::vector<std::uint8_t>(text.begin(), text.end()), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsStrictDoomPatch(c.Bytes), c.Patch) << c.Name;
+}
+
+TEST(DoomPatch, OffsetsAndIndicesAreKept)
+{
+    const TImage image = DecodeDoomPatch(test::PatchWithGap().Data(), DistinctPalette());
+    EXPECT_TRUE(image.HasOffsets);
+    EXPECT_EQ(image.Offsets, (TPictureOffsets{-1, 2}));
+    EXPECT_EQ(image.Indices.size(), static_cast<std::size_t>(image.Width * image.Height));
+    EXPECT_EQ(image.Palette, DistinctPalette());
+    EXPECT_EQ(image.TransparentIndex, -1) << "its gaps are no index";
+}
 
 TEST(DoomPatch, PostsFillTheirRowsAndAGapStaysTransparent)
 {
@@ -163,6 +209,52 @@ TEST(DfBm, AMultipleBmShowsItsFirstFrame)
     ExpectIndex(image, 1, 0, 4);
 }
 
+TEST(QuakeMiptex, TheFullSizeLevelWithTheTexturesName)
+{
+    const TImage image = DecodeQuakeMiptex(test::Miptex().Data(), DistinctPalette());
+    ASSERT_EQ(image.Width, 2);
+    EXPECT_EQ(image.Indices, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+    ExpectIndex(image, 1, 1, 4);
+    EXPECT_EQ(image.Fields.Tag, "QMIP");
+    EXPECT_EQ(std::string(image.Fields.Data.begin(), image.Fields.Data.end()),
+              std::string("brick1\0\0\0\0\0\0\0\0\0\0", 16));
+
+    test::TByteBuilder far;
+    far.Str("far").Fill(13, 0).LE32(2).LE32(2).LE32(1000).LE32(0).LE32(0).LE32(0);
+    ExpectDecodeError([&] { DecodeQuakeMiptex(far.Data(), DistinctPalette()); },
+                      {"Quake texture", "2 x 2", "offset 1000"});
+}
+
+TEST(DfBm, EveryFrameOfAMultipleBmWithItsIndicesAndFields)
+{
+    const std::vector<TImage> frames = DecodeDfBmFrames(test::BmMultiple().Data(), DistinctPalette());
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].Indices, (std::vector<std::uint8_t>{2, 4, 1, 3})) << "rows top down";
+    EXPECT_EQ(frames[1].Indices, (std::vector<std::uint8_t>(4, 9)));
+    for (const TImage& frame : frames) {
+        EXPECT_EQ(frame.Fields.Tag, "DFBM");
+        EXPECT_EQ(frame.Fields.Data, (std::vector<std::uint8_t>{0x36, 0, 0, 10})) << "flags, compression, rate 10";
+        EXPECT_EQ(frame.TransparentIndex, -1) << "flags 0x36 leave colour 0 opaque";
+    }
+    const std::vector<TImage> single = DecodeDfBmFrames(test::BmPlain().Data(), DistinctPalette());
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].Fields.Data, (std::vector<std::uint8_t>{0x36, 0, 0xFF, 0xFF})) << "rate -1: no multiple BM";
+}
+
+// Frames may all point at the same bytes: their pixels together are bounded, not the
+// file's size.
+TEST(DfBm, FramesSharingTheirBytesCannotMultiplyThePixels)
+{
+    test::TByteBuilder b;
+    test::BmHeader(b, 1, 0, 0x36, 0, 0, -2, 5000);
+    b.Byte(10).Byte(2);
+    for (int i = 0; i < 5000; ++i)
+        b.LE32(4 * 5000);
+    b.LE16(3000).LE16(3000).LE16(3000).LE16(3000).LE32(0).Byte(12).Fill(11, 0).Byte(0x36).Fill(3, 0);
+    b.Fill(3000 * 3000, 1);
+    ExpectDecodeError([&] { DecodeDfBmFrames(b.Data(), DistinctPalette()); }, {"frames hold more than"});
+}
+
 TEST(DfBm, AColumnShortOfItsPixelsIsDamaged)
 {
     test::TByteBuilder b;
@@ -224,6 +316,73 @@ TEST(JkMat, TheFirstMipmapOfAnEightBitTextureWithItsTransparentColour)
     ExpectIndex(image, 1, 0, 1);
     ExpectIndex(image, 0, 1, 2);
     ExpectIndex(image, 1, 1, 3);
+}
+
+// The game's loader takes the key colour from the cel's header; the record's index,
+// which some tools write apart from it, does not count.
+TEST(JkMat, TheCelsKeyColourWinsOverTheRecords)
+{
+    test::TByteBuilder b;
+    b.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(1).LE32(0).LE32(8).Fill(48, 0);
+    b.LE32(8).LE32(1).Fill(32, 0);                      // the record names index 1
+    b.LE32(2).LE32(2).LE32(1).LE32(2).LE32(0).LE32(1);  // the cel keys index 2
+    b.Bytes({0, 1, 2, 3});
+    const TImage image = DecodeJkMat(b.Data(), DistinctPalette());
+    EXPECT_EQ(image.TransparentIndex, 2);
+    ExpectIndex(image, 0, 0, 0);
+    ExpectIndex(image, 1, 0, 1);
+    ExpectClear(image, 0, 1);
+    EXPECT_EQ(image.Indices, (std::vector<std::uint8_t>{0, 1, 2, 3}));
+}
+
+TEST(JkMat, EveryCelFollowsTheMipmapsOfTheOneBefore)
+{
+    test::TByteBuilder b;
+    b.Str("MAT ").LE32(0x32).LE32(2).LE32(2).LE32(2).LE32(0).LE32(8).Fill(48, 0);
+    b.LE32(8).LE32(0).Fill(32, 0).LE32(8).LE32(0).Fill(32, 0);
+    b.LE32(4).LE32(2).LE32(0).LE32(0).LE32(0).LE32(2);  // 4 x 2, then a 2 x 1 mipmap
+    b.Bytes({1, 2, 3, 4, 5, 6, 7, 8}).Bytes({9, 9});
+    b.LE32(1).LE32(1).LE32(0).LE32(0).LE32(0).LE32(1);
+    b.Byte(42);
+    const std::vector<TImage> cels = DecodeJkMatCels(b.Data(), DistinctPalette());
+    ASSERT_EQ(cels.size(), 2u);
+    EXPECT_EQ(cels[0].Indices, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(cels[1].Width, 1);
+    EXPECT_EQ(cels[1].Indices, (std::vector<std::uint8_t>{42}));
+    EXPECT_EQ(DecodeJkMat(b.Data(), DistinctPalette()).Indices, cels[0].Indices) << "the preview's is the first";
+    const std::vector<std::uint8_t> cut(b.Data().begin(), b.Data().end() - 1);
+    ExpectDecodeError([&] { DecodeJkMatCels(cut, DistinctPalette()); }, {"cel 1"});
+}
+
+// The count the export makes files by: the header's, never more than the entry can hold.
+TEST(PictureFrameCount, TheHeadersCountBoundedByTheEntrysSize)
+{
+    test::TByteBuilder claims;
+    test::BmHeader(claims, 1, 0, 0x36, 0, 0, -2, 30000);
+    claims.Byte(10).Byte(2).Fill(16, 0);
+    test::TByteBuilder manyCels;
+    manyCels.Str("MAT ").LE32(0x32).LE32(2).LE32(1).LE32(0x7FFFFFFF).LE32(0).LE32(8).Fill(48, 0);
+    test::TByteBuilder colours;
+    colours.Str("MAT ").LE32(0x32).LE32(0).LE32(1).LE32(5).LE32(0).LE32(8).Fill(48, 0);
+    const struct {
+        const char* Name;
+        TEntryType Type;
+        std::vector<std::uint8_t> Bytes;
+        std::size_t Frames;
+    } cases[] = {
+        {"a multiple BM", etDfBm, test::BmMultiple().Data(), 2},
+        {"a single BM", etDfBm, test::BmPlain().Data(), 1},
+        {"a BM claiming 30000 frames in 50 bytes", etDfBm, claims.Data(), 4},
+        {"a MAT of one cel", etJkMat, test::Mat8().Data(), 1},
+        {"a MAT claiming 2^31 - 1 cels in 76 bytes", etJkMat, manyCels.Data(), 3},
+        {"a colour MAT", etJkMat, colours.Data(), 1},
+        {"a header cut short", etJkMat, {'M', 'A', 'T'}, 1},
+        {"a flat", etDoomFlat, test::FlatOf(4096).Data(), 1},
+    };
+    for (const auto& c : cases) {
+        const TBytes header = TBytes(c.Bytes).first(std::min(c.Bytes.size(), PictureHeaderBytes));
+        EXPECT_EQ(PictureFrameCount(c.Type, header, static_cast<std::int64_t>(c.Bytes.size())), c.Frames) << c.Name;
+    }
 }
 
 TEST(JkMat, SixteenBitTexturesAre565)

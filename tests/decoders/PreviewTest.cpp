@@ -43,19 +43,21 @@ class PreviewTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Wad = CreateContainer("mod.wad", test::BuildWad({{"PLAYPAL", Playpal()},
-                                                         {"MAP01", ""},
-                                                         {"THINGS", ""},
-                                                         {"LINEDEFS", Linedefs()},
-                                                         {"SIDEDEFS", ""},
-                                                         {"VERTEXES", Vertexes()},
-                                                         {"F_START", ""},
-                                                         {"FLOOR", std::string(64 * 64, '\x05')},
-                                                         {"F_END", ""},
-                                                         {"DSPOP", Le16(3) + Le16(8000) + Le16(4) + Le16(0) + "abcd"},
-                                                         {"DSBAD", std::string("\x03\x00\x01", 3)},
-                                                         {"NOTES", "line one\nline two\n"},
-                                                         {"BINARY", std::string("\x01\x02\x03", 3)}}));
+        Wad = CreateContainer("mod.wad",
+                              test::BuildWad({{"PLAYPAL", Playpal()},
+                                              {"MAP01", ""},
+                                              {"THINGS", ""},
+                                              {"LINEDEFS", Linedefs()},
+                                              {"SIDEDEFS", ""},
+                                              {"VERTEXES", Vertexes()},
+                                              {"F_START", ""},
+                                              {"FLOOR", std::string(64 * 64, '\x05')},
+                                              {"F_END", ""},
+                                              {"DSPOP", Le16(3) + Le16(8000) + Le16(36) + Le16(0) +
+                                                            std::string(16, 'p') + "abcd" + std::string(16, 'q')},
+                                              {"DSBAD", std::string("\x03\x00\x01", 3)},
+                                              {"NOTES", "line one\nline two\n"},
+                                              {"BINARY", std::string("\x01\x02\x03", 3)}}));
         Types = ClassifyEntries(Wad->Files(), Wad->Kind());
     }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 namespace quiver {
 namespace {
 
@@ -22,9 +25,68 @@ TEST(DmxSound, TheSixteenPaddingSamplesAtEachEndAreSkipped)
     EXPECT_EQ(sound.Samples, (Samples{16, 17, 18, 19, 20, 21, 22, 23}));
 }
 
-TEST(DmxSound, ASoundNoLongerThanItsPaddingIsKeptWhole)
+// Short sounds lose their padding as long ones do: what lies inside 16 samples of either
+// end is never played.
+TEST(DmxSound, ASoundNoLongerThanItsPaddingKeepsNothing)
 {
-    EXPECT_EQ(DecodeDmxSound(test::DmxSound(3).Data()).Samples, (Samples{0, 1, 2}));
+    const struct {
+        std::uint32_t Count;
+        Samples Played;
+    } cases[] = {{0, {}}, {3, {}}, {16, {}}, {32, {}}, {33, {16}}, {34, {16, 17}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeDmxSound(test::DmxSound(c.Count).Data()).Samples, c.Played) << c.Count << " samples";
+}
+
+// 140 ticks a second, each a square wave of its tone: tone 33 is A at 440 Hz and each
+// 24 tones up double it; 0 is silence.
+TEST(SpeakerSound, EachTickPlaysItsToneFor1Of140Seconds)
+{
+    test::TByteBuilder b;
+    b.LE16(0).LE16(4).Bytes({33, 0, 57, 9});
+    const TSound sound = DecodeSpeakerSound(b.Data());
+    EXPECT_EQ(sound.Channels, 1);
+    EXPECT_EQ(sound.Bits, 8);
+    ASSERT_EQ(sound.FrameCount(), static_cast<std::size_t>(4 * sound.Rate / 140));
+    const auto tick = [&](int t) {
+        return Samples(sound.Samples.begin() + t * sound.Rate / 140,
+                       sound.Samples.begin() + (t + 1) * sound.Rate / 140);
+    };
+    // Half periods: a run of equal samples lasts rate / (2 f).
+    const auto longestRun = [](const Samples& samples) {
+        std::size_t longest = 0;
+        for (std::size_t i = 0, run = 0; i < samples.size(); ++i) {
+            run = i > 0 && samples[i] == samples[i - 1] ? run + 1 : 1;
+            longest = std::max(longest, run);
+        }
+        return longest;
+    };
+    const struct {
+        int Tick;
+        double Frequency;  // 0 for silence
+    } cases[] = {{0, 440}, {1, 0}, {2, 880}, {3, 220}};
+    for (const auto& c : cases) {
+        const Samples samples = tick(c.Tick);
+        if (c.Frequency == 0) {
+            EXPECT_EQ(samples, Samples(samples.size(), 128)) << "tick " << c.Tick;
+            continue;
+        }
+        const double halfPeriod = sound.Rate / (2 * c.Frequency);
+        EXPECT_NEAR(static_cast<double>(longestRun(samples)), halfPeriod, 1.5) << "tick " << c.Tick;
+        EXPECT_EQ(std::set<std::uint8_t>(samples.begin(), samples.end()).size(), 2u) << "a square wave";
+    }
+}
+
+TEST(SpeakerSound, DamageIsNamed)
+{
+    test::TByteBuilder format;
+    format.LE16(3).LE16(1).Byte(10);
+    test::TByteBuilder tone;
+    tone.LE16(0).LE16(2).Bytes({10, 200});
+    test::TByteBuilder past;
+    past.LE16(0).LE16(9).Bytes({10, 10});
+    ExpectDecodeError([&] { DecodeSpeakerSound(format.Data()); }, {"PC speaker", "format 3"});
+    ExpectDecodeError([&] { DecodeSpeakerSound(tone.Data()); }, {"tick 1", "tone 200"});
+    ExpectDecodeError([&] { DecodeSpeakerSound(past.Data()); }, {"9 ticks"});
 }
 
 TEST(DmxSound, ACountPastTheLumpIsDamaged)
