@@ -426,7 +426,8 @@ writes what lies before, then reports the damage on standard error ("res.lfd is
 damaged: ...") and its exit status is 1. "check" reports it as a problem; commands
 that change a container refuse it.
 
-Exit status: 0 on success, 1 when the operation failed, 2 for wrong usage.
+Exit status: 0 on success, 1 when the operation failed, 2 for wrong usage; diff
+gives 0 when equal, 1 when different, 2 on any error.
 )";
 
 void PrintToolHelp(TOutput& out)
