@@ -64,7 +64,12 @@ public:
     std::unique_ptr<TFile> Open(std::size_t i) override
     {
         const TFileInfo* info = FContainer->Files().Info(i);
-        return FHandle ? FContainer->OpenFilebyFIOn(info, *FHandle) : FContainer->OpenFilebyFI(info);
+        // The window made here rather than by OpenFilebyFIOn, which would look the
+        // position up again by the record.
+        if (FHandle)
+            return TSubFile::CreateOn(*FHandle, FContainer->Path(), std::string(FContainer->Files().Name(i)),
+                                      info->Offset, info->Size);
+        return FContainer->OpenFilebyFI(info);
     }
 
 private:
@@ -185,6 +190,78 @@ std::vector<std::size_t> SelectedPositions(const TCompareSide& side, const TComp
     return positions;
 }
 
+// An entry by the hash of its name, for matching.
+struct TKeyed {
+    std::uint64_t Hash;
+    std::size_t Position;
+};
+
+std::vector<TKeyed> Keyed(const TCompareSide& side, const std::vector<std::size_t>& positions)
+{
+    std::vector<TKeyed> keyed;
+    keyed.reserve(positions.size());
+    for (std::size_t i : positions)
+        keyed.push_back({HashText(side.Name(i)), i});
+    std::sort(keyed.begin(), keyed.end(), [](const TKeyed& x, const TKeyed& y) {
+        return x.Hash != y.Hash ? x.Hash < y.Hash : x.Position < y.Position;
+    });
+    return keyed;
+}
+
+// Matches the entries of one hash on either side, each in its order: the k-th of a name
+// in a with the k-th of that name in b. Names that only share their hash are told apart
+// here, one name per pass; nearly always the run holds one name and one pass does.
+void MatchNames(const TCompareSide& a, const TCompareSide& b, std::vector<TKeyed> runA, std::vector<TKeyed> runB,
+                std::vector<std::size_t>& matchOfA, std::vector<bool>& matchedB);
+
+// The same for the runs [firstA, endA) and [firstB, endB), without a copy of them when
+// they hold one name.
+void MatchRuns(const TCompareSide& a, const TCompareSide& b, const TKeyed* firstA, const TKeyed* endA,
+               const TKeyed* firstB, const TKeyed* endB, std::vector<std::size_t>& matchOfA,
+               std::vector<bool>& matchedB)
+{
+    const std::string_view name = a.Name(firstA->Position);
+    bool oneName = std::all_of(firstA + 1, endA, [&](const TKeyed& x) { return SameText(a.Name(x.Position), name); }) &&
+                   std::all_of(firstB, endB, [&](const TKeyed& y) { return SameText(b.Name(y.Position), name); });
+    if (!oneName) {
+        MatchNames(a, b, {firstA, endA}, {firstB, endB}, matchOfA, matchedB);
+        return;
+    }
+    for (; firstA != endA && firstB != endB; ++firstA, ++firstB) {
+        matchOfA[firstA->Position] = firstB->Position;
+        matchedB[firstB->Position] = true;
+    }
+}
+
+void MatchNames(const TCompareSide& a, const TCompareSide& b, std::vector<TKeyed> runA, std::vector<TKeyed> runB,
+                std::vector<std::size_t>& matchOfA, std::vector<bool>& matchedB)
+{
+    while (!runA.empty() && !runB.empty()) {
+        const std::string_view name = a.Name(runA.front().Position);
+        std::vector<TKeyed> otherA;
+        std::vector<TKeyed> otherB;
+        std::size_t k = 0;
+        for (const TKeyed& x : runA) {
+            if (!SameText(a.Name(x.Position), name)) {
+                otherA.push_back(x);
+                continue;
+            }
+            while (k < runB.size() && !SameText(b.Name(runB[k].Position), name))
+                otherB.push_back(runB[k++]);
+            if (k == runB.size())
+                continue;
+            matchOfA[x.Position] = runB[k].Position;
+            matchedB[runB[k].Position] = true;
+            ++k;
+        }
+        for (; k < runB.size(); ++k)
+            if (!SameText(b.Name(runB[k].Position), name))
+                otherB.push_back(runB[k]);
+        runA = std::move(otherA);
+        runB = std::move(otherB);
+    }
+}
+
 // Ends the reading of a side on every way out, also when an error passes.
 class TReadingScope {
 public:
@@ -263,34 +340,34 @@ std::vector<TDifference> CompareSides(TCompareSide& a, TCompareSide& b, const TC
     const std::vector<std::size_t> inA = SelectedPositions(a, options);
     const std::vector<std::size_t> inB = SelectedPositions(b, options);
 
-    // b's entries of each name as a chain in b's order: the map holds the first not yet
-    // matched, nextOfName the one after it. Matching a's entries in a's order takes each
-    // chain from its start, so the k-th THINGS of a meets the k-th THINGS of b.
-    std::unordered_map<std::string_view, std::size_t, TTextHash, TSameText> unmatchedOfName;
-    unmatchedOfName.reserve(inB.size());
-    std::vector<std::size_t> nextOfName(b.Count(), npos);
-    for (auto it = inB.rbegin(); it != inB.rend(); ++it) {
-        auto [slot, added] = unmatchedOfName.try_emplace(b.Name(*it), *it);
-        if (!added) {
-            nextOfName[*it] = slot->second;
-            slot->second = *it;
-        }
-    }
+    // Both sides' entries sorted by the hash of their names, then by position: a walk
+    // through the two meets each name's entries side by side, in order, so the k-th
+    // THINGS of a meets the k-th THINGS of b. Sorted arrays rather than a map of names,
+    // whose every lookup would miss the cache on a million entries.
+    const std::vector<TKeyed> keyedA = Keyed(a, inA);
+    const std::vector<TKeyed> keyedB = Keyed(b, inB);
     std::vector<std::size_t> matchOfA(a.Count(), npos);
     std::vector<bool> matchedB(b.Count(), false);
-    std::vector<std::size_t> pairsInA;
-    for (std::size_t i : inA) {
-        auto slot = unmatchedOfName.find(a.Name(i));
-        if (slot == unmatchedOfName.end() || slot->second == npos)
+    for (std::size_t x = 0, y = 0; x < keyedA.size() && y < keyedB.size();) {
+        if (keyedA[x].Hash != keyedB[y].Hash) {
+            ++(keyedA[x].Hash < keyedB[y].Hash ? x : y);
             continue;
-        std::size_t j = slot->second;
-        slot->second = nextOfName[j];
-        matchOfA[i] = j;
-        matchedB[j] = true;
-        pairsInA.push_back(i);
+        }
+        std::size_t endA = x;
+        std::size_t endB = y;
+        while (endA < keyedA.size() && keyedA[endA].Hash == keyedA[x].Hash)
+            ++endA;
+        while (endB < keyedB.size() && keyedB[endB].Hash == keyedB[y].Hash)
+            ++endB;
+        MatchRuns(a, b, keyedA.data() + x, keyedA.data() + endA, keyedB.data() + y, keyedB.data() + endB, matchOfA,
+                  matchedB);
+        x = endA;
+        y = endB;
     }
-    unmatchedOfName = {};
-    nextOfName = {};
+    std::vector<std::size_t> pairsInA;
+    for (std::size_t i : inA)
+        if (matchOfA[i] != npos)
+            pairsInA.push_back(i);
 
     std::vector<bool> moved(a.Count(), false);
     if (a.OrderCompared() && b.OrderCompared()) {
