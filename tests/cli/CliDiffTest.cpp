@@ -173,7 +173,10 @@ TEST_F(CliDiffTest, WadLumpsThatMovedAndRepeatedNamesMatchByRank)
         const std::string b = Container(wad, "b", c.B);
         ExpectDiff({"diff", a, b}, 1, c.Out);
     }
-    // A GOB has no order to speak of: the same entries in another order are equal.
+    // An LFD keeps an order too; a GOB has none to speak of.
+    const std::string lfdA = Container(Kinds[1], "la", {{"a.TEXT", "1"}, {"b.TEXT", "2"}, {"c.TEXT", "3"}});
+    const std::string lfdB = Container(Kinds[1], "lb", {{"b.TEXT", "2"}, {"c.TEXT", "3"}, {"a.TEXT", "1"}});
+    ExpectDiff({"diff", lfdA, lfdB}, 1, "moved\ta.TEXT\t0\t2\n");
     const std::string x = Container(Kinds[0], "x", {{"A.TXT", "1"}, {"B.TXT", "2"}});
     const std::string y = Container(Kinds[0], "y", {{"B.TXT", "2"}, {"A.TXT", "1"}});
     ExpectDiff({"diff", x, y}, 0, "");
