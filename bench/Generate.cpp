@@ -3,11 +3,13 @@
 // the writers in formats/, and depend only on the seed: the same command always writes
 // the same files.
 //
-//   quiver-bench-generate KIND COUNT OUT [--tar TAR] [--seed N]
+//   quiver-bench-generate KIND COUNT OUT [--tar TAR] [--seed N] [--vary N]
 //     KIND: pak, gob2 (entries in COUNT/100 directories), gob, lab, wad, lfd, flatpak (no
 //     directories), heavy (a PAK of COUNT MB in entries of 64 KB to 4 MB), big (a PAK of
 //     COUNT MB in 16 entries of one size)
 //   quiver-bench-generate files COUNT DIR [--seed N]    COUNT small files in DIR
+//   --vary N: every N-th entry's last byte inverted, so that two files of one seed
+//     differ in those entries alone, each at its end, its size kept
 
 #include <algorithm>
 #include <cstdint>
@@ -228,7 +230,7 @@ std::int64_t DirectoryBytes(const std::string& kind, const std::vector<TEntry>& 
 }
 
 void WriteContainer(const std::string& kind, const std::vector<TEntry>& entries, const std::string& path,
-                    std::uint64_t seed)
+                    std::uint64_t seed, std::int64_t vary)
 {
     // GOB 2.0, LAB and LFD keep their directory before the data; the others after it. An
     // LFD has no header of its own: its map is the directory, and each block's data
@@ -277,10 +279,13 @@ void WriteContainer(const std::string& kind, const std::vector<TEntry>& entries,
         out.Write(directory);
     TRandom data(seed ^ 0xDA7A);
     std::string buffer;
-    for (const TEntry& entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TEntry& entry = entries[i];
         if (kind == "lfd")
             out.Write(LfdBlockHeader(entry));
         FillData(buffer, entry.Size, data);
+        if (vary > 0 && static_cast<std::int64_t>(i) % vary == vary - 1 && !buffer.empty())
+            buffer.back() = static_cast<char>(~buffer.back());
         out.Write(buffer);
     }
     if (!directoryFirst)
@@ -347,6 +352,7 @@ int Usage()
     std::fprintf(
         stderr,
         "usage: quiver-bench-generate pak|gob2|gob|lab|wad|lfd|flatpak|heavy|big COUNT OUT [--tar TAR] [--seed N]\n"
+        "                             [--vary N]\n"
         "       quiver-bench-generate files COUNT DIR [--seed N]\n");
     return 2;
 }
@@ -362,12 +368,15 @@ int main(int argc, char** argv)
     std::string out = argv[3];
     std::string tar;
     std::uint64_t seed = 1;
+    std::int64_t vary = 0;
     for (int i = 4; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--tar")
             tar = argv[i + 1];
         else if (option == "--seed")
             seed = std::stoull(argv[i + 1]);
+        else if (option == "--vary")
+            vary = std::stoll(argv[i + 1]);
         else
             return Usage();
     }
@@ -380,7 +389,7 @@ int main(int argc, char** argv)
             return Usage();
         TRandom random(seed);
         std::vector<TEntry> entries = Entries(kind, count, random);
-        WriteContainer(kind, entries, out, seed);
+        WriteContainer(kind, entries, out, seed, vary);
         if (!tar.empty())
             WriteTar(entries, tar, seed);
     } catch (const std::exception& error) {

@@ -284,6 +284,17 @@ def main():
             "open %s." % (seconds(figures["RenameOne"]), seconds(figures["Reload"]),
                           ratio(figures["RenameOne"], figures["Reload"]), seconds(figures.get("Open"))))
 
+    for n in sizes(results, "diff-"):
+        compared = load(results, "diff-%d" % n)
+        add("")
+        add("### 4b. Comparing two %d-entry PAKs that differ in 1%% of their entries (`quiver-cli diff`)" % n)
+        add("")
+        add("| | `quiver-cli diff` | `diff -r` of the extracted trees | `cmp` of the files | ratio to `diff -r` |")
+        add("|---|---:|---:|---:|---:|")
+        add("| 1%% differ | %s | %s | %s (to the first difference) | %s |" %
+            (seconds(compared[0]), seconds(compared[2]), seconds(compared[3]), ratio(compared[0], compared[2])))
+        add("| equal | %s | | %s | |" % (seconds(compared[1]), seconds(compared[4])))
+
     reference = load(results, "window-ref")
     if reference:
         add("")

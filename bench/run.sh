@@ -192,6 +192,19 @@ if [ -x "$build/bench/quiver-bench-core" ]; then
   rm -f "$work/core.pak"
 fi
 
+# 4b. Comparing two PAKs of the base size that differ in 1% of their entries (the last
+# byte of each, its size kept, so every pair of equal size is read), against diff -r of
+# the two trees extracted from them and cmp of the two files; and the same PAK against
+# a copy of itself, read whole, against cmp of the two equal files.
+"$gen" pak "$base" "$work/diff-b.pak" --vary 100
+cp "$pak" "$work/diff-same.pak"
+mkdir -p "$work/diff-a" "$work/diff-b"
+"$cli" extract "$pak" -C "$work/diff-a"
+"$cli" extract "$work/diff-b.pak" -C "$work/diff-b"
+measure "diff-$base" "${runs[@]}" -i "$cli diff $pak $work/diff-b.pak" "$cli diff $pak $work/diff-same.pak" \
+  "diff -r $work/diff-a $work/diff-b" "cmp $pak $work/diff-b.pak" "cmp $pak $work/diff-same.pak"
+rm -rf "$work/diff-a" "$work/diff-b" "$work/diff-b.pak" "$work/diff-same.pak"
+
 # Decoding every picture of freedoom2.wad, and classifying its lumps, in process.
 if [ -x "$build/bench/quiver-bench-decode" ]; then
   echo "== decode-freedoom2"

@@ -37,6 +37,9 @@ struct TCommand {
     std::vector<TOption> Options;
     int (*Run)(TCommandContext&);
     TEffect Effect = TEffect::Reads;
+    // The exit status of an error. diff gives 1 for "different", as diff does, so its
+    // errors give 2.
+    int ErrorStatus = esFailure;
 };
 
 // The kinds quiver-cli new writes, a line each, as its help lists them.
@@ -200,6 +203,44 @@ container is sound, 1 when it is damaged or cannot be read.
 )",
          {},
          RunCheck},
+        {"diff",
+         "what differs between two containers, or a container and a folder",
+         R"(Usage: quiver-cli diff A B [--json] [--content] [MASK...]
+
+Compares the entries of A and B, each a container (nested paths too) or a folder of
+files, of the same kind or not. Entries match by full name, letter case ignored; when
+a name repeats (WAD lumps), the k-th entry of that name in A matches the k-th in B.
+When one side is a folder, the container's entries are named as "extract" names
+their files (THINGS, THINGS~1, ...), so a container and what it was extracted to
+compare equal; a folder's files are named by their paths below it, with "\" between
+directories. Masks (as in "list") select the entries compared, by those names.
+
+Prints one line per difference, nothing when A and B are equal, fields separated by
+tabs, the name as "list" shows it:
+
+  only-in-a   NAME  SIZE       the entry is in A alone
+  only-in-b   NAME  SIZE       the entry is in B alone
+  changed     NAME  SIZE-A  SIZE-B   in both, with other sizes or other bytes
+  moved       NAME  INDEX-A  INDEX-B   in both, in another order (WAD, LFD)
+
+The differences come in A's order, then those only in B in B's order. Bytes are read
+only where the sizes are equal, up to the first that differs. Where order is part of
+the container (WAD, LFD, on both sides) the entries are told that moved: the fewest
+that, moved, give B's order; INDEX is the 0-based position in directory order.
+
+  --content   read every entry in both, and give each changed one's SHA-256 on
+              either side after the sizes (the hashes of what "cat" writes)
+  --json      print an array with one object per difference: "change" (one of the
+              words above), "name", "index_a", "index_b", "size_a", "size_b" (null
+              on the side without the entry), with --content "sha256_a", "sha256_b"
+
+Exit status 0 when A and B are equal, 1 when they differ, 2 on trouble: a side that
+cannot be read, a damaged container, wrong usage, a mask that matches no entry.
+)",
+         {JsonOption, {"--content", nullptr, false}},
+         RunDiff,
+         TEffect::Reads,
+         esUsage},
         {"add",
          "add files and directories to a container",
          R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir]
@@ -391,7 +432,8 @@ writes what lies before, then reports the damage on standard error ("res.lfd is
 damaged: ...") and its exit status is 1. "check" reports it as a problem; commands
 that change a container refuse it.
 
-Exit status: 0 on success, 1 when the operation failed, 2 for wrong usage.
+Exit status: 0 on success, 1 when the operation failed, 2 for wrong usage; diff
+gives 0 when equal, 1 when different, 2 on any error.
 )";
 
 void PrintToolHelp(TOutput& out)
@@ -442,7 +484,7 @@ private:
 // The damage of the containers a command read, and of those it opened on the way to a
 // nested one, once each: what lay before it was shown, but not all the container holds,
 // so a command that succeeded otherwise fails.
-int ReportDamage(std::FILE* err, std::vector<std::string> damage, int status)
+int ReportDamage(std::FILE* err, std::vector<std::string> damage, int status, int errorStatus)
 {
     for (std::string& onTheWay : OpenContainersDamage())
         damage.push_back(std::move(onTheWay));
@@ -453,7 +495,12 @@ int ReportDamage(std::FILE* err, std::vector<std::string> damage, int status)
         std::fprintf(err, "%s\n", message.c_str());
         reported.push_back(message);
     }
-    return reported.empty() || status != esSuccess ? status : esFailure;
+    if (reported.empty())
+        return status;
+    // diff's 1 ("different") is a result, which the damage makes an error too.
+    if (status == esSuccess || (errorStatus != esFailure && status == esFailure))
+        return errorStatus;
+    return status;
 }
 
 const std::vector<TOption> HistoryOptions = {{"--history-versions", nullptr, true},
@@ -578,9 +625,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
         } catch (const std::exception&) {
         }
         std::fprintf(err, "%s\n", DescribeError(error).c_str());
-        status = esFailure;
+        status = command->ErrorStatus;
     }
-    status = ReportDamage(err, std::move(damage), status);
+    status = ReportDamage(err, std::move(damage), status, command->ErrorStatus);
     // Containers opened for nested paths hold files open; close them before leaving.
     ClearOpenContainers();
     return status;

@@ -36,6 +36,7 @@ int RunList(TCommandContext& context);
 int RunCat(TCommandContext& context);
 int RunExtract(TCommandContext& context);
 int RunCheck(TCommandContext& context);
+int RunDiff(TCommandContext& context);
 int RunExport(TCommandContext& context);
 int RunAdd(TCommandContext& context);
 int RunDelete(TCommandContext& context);

@@ -54,6 +54,9 @@ struct TContainerKindInfo {
     // (those of folders too) is named by AddedFileName, and AddedRank orders a folder's.
     bool OrderedEntries = false;
     TAddedRankRule AddedRank = nullptr;
+    // The order of the entries is part of what the container holds (WAD, LFD): a
+    // comparison tells the entries that moved.
+    bool OrderCompared = false;
 
     // How the front ends offer a new container of this kind, for writable kinds.
     const char* CliName = nullptr;         // quiver-cli new KIND: "jkgob"
