@@ -1932,8 +1932,8 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
                     QStringLiteral(": the container was read again before the rename could be made"));
         return;
     }
-    const TChangeWords words{TChange::Rename, 1,
-                             std::string(Container->Files().Name(Container->Files().IndexOfInfo(info))), newName};
+    const std::size_t position = Container->Files().IndexOfInfo(info);
+    const TChangeWords words{TChange::Rename, 1, std::string(Container->Files().Name(position)), newName};
     const std::string path = Container->Path();
     const std::uint64_t before = NewestVersion(path);
     // The rename re-reads the listing, so no item may outlive it, also when it fails.
@@ -1943,12 +1943,30 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
         LVDir->Clear();
         try {
             RebuildList();
+            SelectPosition(position);
         } catch (...) {
         }
         throw;
     }
     RebuildList();
+    SelectPosition(position);
     SayChange(path, before);
+}
+
+void TQuiverForm::SelectPosition(std::size_t position)
+{
+    // A rename in place keeps the entry's place in the container, done or refused; one
+    // into another directory has left the list, and nothing stays selected.
+    const TFileInfo* info = Container && position < Container->Files().Count() ? Container->Files().Info(position)
+                                                                               : nullptr;
+    for (int row = 0; info != nullptr && row < LVDir->Count(); ++row)
+        if (LVDir->Model()->Item(static_cast<std::size_t>(row)).Info == info) {
+            const QModelIndex index = LVDir->Model()->index(row, 0);
+            LVDir->Selection()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            break;
+        }
+    // The list was made afresh without a word to the selection's followers.
+    FPreviewTimer->start();
 }
 
 void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames, const TChangeWords& words)

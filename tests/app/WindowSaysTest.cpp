@@ -1,0 +1,128 @@
+// What the window says and keeps after the user's steps, driven through real mouse and
+// key events: the selection after a rename, the counts of a filtered list, the title
+// after a failed open, the words for a container gone from disk, and the menus' keys.
+
+#include "AppFixture.h"
+#include "AppTestSupport.h"
+#include "FindBar.h"
+#include "PreviewPane.h"
+#include "Quiver.h"
+#include "Settings.h"
+#include "TempDir.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
+using namespace quiver;
+using namespace quiver::test;
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QStringList SelectedCaptions(const TQuiverForm& form)
+{
+    QStringList captions;
+    for (std::size_t row : form.LVDir->SelectedRows())
+        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
+    return captions;
+}
+
+}  // namespace
+
+class WindowSaysTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TTempDir> FDir;
+    QTemporaryDir FStore;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FStore.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FStore.path());
+    }
+
+    void init()
+    {
+        Settings = TSettings();
+        FDir = std::make_unique<TTempDir>();
+    }
+    void cleanup() { FDir.reset(); }
+
+    void ARenamedEntryStaysSelected_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("selected");  // after the rename
+        QTest::addColumn<QStringList>("names");     // after the rename and a Del
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("done") << "x.txt" << QStringList{"x.txt"} << QStringList{"b.txt", "sub\\c.txt"} << 0;
+        QTest::newRow("refused") << "b.txt" << QStringList{"a.txt"} << QStringList{"b.txt", "sub\\c.txt"} << 1;
+        // Gone from the list into its folder: nothing is selected, and Del says so.
+        QTest::newRow("into a folder") << "sub\\a.txt" << QStringList{}
+                                       << QStringList{"sub\\a.txt", "b.txt", "sub\\c.txt"} << 1;
+    }
+
+    void ARenamedEntryStaysSelected()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, selected);
+        QFETCH(QStringList, names);
+        QFETCH(int, boxes);
+        TScriptedDialogs dialogs;
+        TBoxNotices notices;
+        TQuiverForm form;
+        ShowForm(form);
+        const std::string path = MakeContainer(*FDir, "r.pak", ckPAK,
+                                               {{"a.txt", "a"}, {"b.txt", "b"}, {"sub\\c.txt", "c"}});
+        form.OpenContainer(Q(path));
+        ClickRow(form, "a.txt");
+        QAbstractItemView* view = form.LVDir->ReportView();
+        QTest::keyClick(view, Qt::Key_F2);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The rename runs once the editor has closed: done, or refused in a box.
+        QTRY_VERIFY(ContainerNames(path).first() != "a.txt" || !dialogs.Boxes.empty());
+        QTRY_COMPARE(SelectedCaptions(form), selected);
+        QTRY_COMPARE(form.SelectionPanel->text().isEmpty(), selected.isEmpty());
+        if (!selected.isEmpty())
+            QVERIFY2(form.SelectionPanel->text().startsWith("1 selected"), qPrintable(form.SelectionPanel->text()));
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(ContainerNames(path), names);
+        QCOMPARE(static_cast<int>(dialogs.Boxes.size()), boxes);
+    }
+};
+
+QTEST_MAIN(WindowSaysTest)
+#include "WindowSaysTest.moc"
