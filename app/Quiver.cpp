@@ -48,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -1225,12 +1226,20 @@ void TQuiverForm::UpdateStatusBar()
 {
     // A listing may have read the container again: its damage goes with the counts.
     ShowDamage();
-    if (TreeShown())
-        StatusPanel->setText(QStringLiteral("%1 File(s) in directory (%2 in file)")
-                                 .arg(LVDir->Count())
-                                 .arg(Container ? Container->Files().Count() : 0));
-    else
-        StatusPanel->setText(QStringLiteral("%1 File(s)").arg(Container ? Container->Files().Count() : 0));
+    const qint64 inFile = Container ? static_cast<qint64>(Container->Files().Count()) : 0;
+    // A filter counts what it lets through against what it was given.
+    if (LVDir->Model()->Filtered()) {
+        const QLocale locale;
+        QString text = locale.toString(static_cast<qint64>(LVDir->Count())) + QStringLiteral(" of ") +
+                       locale.toString(static_cast<qint64>(LVDir->Model()->AllCount())) + QStringLiteral(" shown");
+        if (TreeShown() && !ListsAllDirectories())
+            text += QStringLiteral(" in directory (") + locale.toString(inFile) + QStringLiteral(" in file)");
+        StatusPanel->setText(text);
+    } else if (TreeShown()) {
+        StatusPanel->setText(QStringLiteral("%1 File(s) in directory (%2 in file)").arg(LVDir->Count()).arg(inFile));
+    } else {
+        StatusPanel->setText(QStringLiteral("%1 File(s)").arg(inFile));
+    }
 }
 
 void TQuiverForm::IconArrage(QAction* sender)

@@ -122,6 +122,47 @@ private slots:
         QCOMPARE(ContainerNames(path), names);
         QCOMPARE(static_cast<int>(dialogs.Boxes.size()), boxes);
     }
+    void AFilteredListCountsWhatItShows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("allDirectories");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("filtered");
+        QTest::addColumn<QString>("unfiltered");
+        QTest::newRow("flat") << int(ckGOB) << false << "a*"
+                              << "1 of 3 shown"
+                              << "3 File(s)";
+        QTest::newRow("directory") << int(ckPAK) << false << "a*"
+                                   << "1 of 2 shown in directory (3 in file)"
+                                   << "2 File(s) in directory (3 in file)";
+        QTest::newRow("all directories") << int(ckPAK) << true << "c*"
+                                         << "1 of 3 shown"
+                                         << "3 File(s) in directory (3 in file)";
+    }
+
+    void AFilteredListCountsWhatItShows()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, allDirectories);
+        QFETCH(QString, filter);
+        QFETCH(QString, filtered);
+        QFETCH(QString, unfiltered);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        const bool dirs = kind == ckPAK;
+        form.OpenContainer(Q(MakeContainer(*FDir, dirs ? "f.pak" : "f.gob", static_cast<ContainerKind>(kind),
+                                           {{"A.TXT", "a"}, {"B.TXT", "b"}, {dirs ? "SUB\\C.TXT" : "C.TXT", "c"}})));
+        if (allDirectories)
+            QTest::mouseClick(form.FindBar->AllDirectories, Qt::LeftButton, Qt::NoModifier,
+                              QPoint(4, form.FindBar->AllDirectories->height() / 2));
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), filter);
+        QTRY_COMPARE(form.LVDir->Count(), 1);
+        QCOMPARE(form.StatusPanel->text(), filtered);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(form.StatusPanel->text(), unfiltered);
+    }
 };
 
 QTEST_MAIN(WindowSaysTest)
