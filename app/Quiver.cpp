@@ -963,6 +963,8 @@ void TQuiverForm::OpenContainer(const QString& path)
     }
     DirControl->SetDir(nullptr);
     Container.reset();
+    // The title names what the window shows, and a failed open shows nothing.
+    setWindowTitle(QStringLiteral("Quiver"));
     // The counts went with the list they counted.
     StatusPanel->clear();
     ShowDamage();
@@ -972,13 +974,16 @@ void TQuiverForm::OpenContainer(const QString& path)
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
+        // The opener knows files only, and would call a directory missing.
+        if (DirectoryExists(DiskPath(path)))
+            throw EQuiverError(DiskPath(path) + " is a directory, not a container");
         Container = CreateContainer(DiskPath(path));
+        setWindowTitle(QStringLiteral("Quiver - ") + path);
         BuildDirTree();
         DirControl->SetDir(Container.get());
         ListEntries();
         LVDir->FitColumns();
         UpdateStatusBar();
-        setWindowTitle(QStringLiteral("Quiver - ") + path);
         for (QAction* action :
              {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1, OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1})
             action->setEnabled(true);

@@ -361,7 +361,8 @@ private slots:
             QVERIFY(!form.Container);
             QCOMPARE(form.LVDir->Count(), 0);
             QCOMPARE(form.TVDirs->topLevelItemCount(), 0);
-            QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + good);
+            // The title names nothing that the window no longer shows.
+            QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
             QCOMPARE(form.StatusPanel->text(), QString());
             QCOMPARE(Settings.RecentList, recent);
             QVERIFY(form.OpenFiles->isEnabled());

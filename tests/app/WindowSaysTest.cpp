@@ -163,6 +163,45 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE(form.StatusPanel->text(), unfiltered);
     }
+    void AFailedOpenSaysWhyAndLeavesNoTitleBehind_data()
+    {
+        QTest::addColumn<QString>("chosen");  // made in the test's directory
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no container") << "notes.txt"
+                                      << "notes.txt is not a container";
+        QTest::newRow("missing") << "gone.gob"
+                                 << "gone.gob not found";
+        QTest::newRow("a directory") << "adir.pak"
+                                     << "adir.pak is a directory, not a container";
+    }
+
+    void AFailedOpenSaysWhyAndLeavesNoTitleBehind()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, said);
+        std::filesystem::create_directory(FDir->File("adir.pak"));
+        WriteFile(FDir->File("notes.txt"), "just text");
+        const QString path = Q(FDir->File(chosen.toStdString()));
+        TScriptedDialogs dialogs;
+        {
+            TQuiverForm form;
+            ShowForm(form);
+            form.OpenContainer(Q(MakeContainer(*FDir, "good.gob", ckGOB, {{"A.TXT", "a"}})));
+            dialogs.FileAnswers.push_back({path});
+            QTest::keyClick(form.LVDir->ReportView(), Qt::Key_O, Qt::ControlModifier);
+            QCOMPARE(dialogs.Messages.size(), 1);
+            QVERIFY2(dialogs.Messages[0].endsWith(said), qPrintable(dialogs.Messages[0]));
+            QCOMPARE(form.LVDir->Count(), 0);
+            QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
+        }
+        // The same from the command line.
+        TQuiverForm form(QStringList{path});
+        ShowForm(form);
+        QTRY_COMPARE(dialogs.Messages.size(), 2);
+        QVERIFY2(dialogs.Messages[1].endsWith(said), qPrintable(dialogs.Messages[1]));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
+    }
+
 };
 
 QTEST_MAIN(WindowSaysTest)
