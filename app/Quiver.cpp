@@ -129,6 +129,9 @@ public:
         for (std::size_t position : positions)
             bytes += container.Files().Info(position)->Size;
         FJob.BytesTotal = bytes;
+        const QString gone = GoneFromDiskText(container);
+        if (!gone.isEmpty())
+            throw EQuiverError(gone.toStdString());
         try {
             form.RunJob(FJob, TQuiverForm::jaReads, [&] {
                 TExtractLayout layout(container, placement, DiskName);

@@ -202,6 +202,30 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
     }
 
+    void AContainerDeletedWhileOpenIsSaidToBeGone()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        const std::string path = MakeContainer(*FDir, "gone.gob", ckGOB, {{"A.TXT", "a"}, {"B.TXT", "b"}});
+        form.OpenContainer(Q(path));
+        std::filesystem::remove(path);
+        const QString gone = QStringLiteral("gone.gob is no longer on disk");
+        QTRY_COMPARE(form.statusBar()->currentMessage(), gone);
+        // The preview of the entry clicked.
+        ClickRow(form, "A.TXT");
+        QTRY_VERIFY([&] {
+            const QList<QLabel*> labels = form.Preview->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(),
+                               [&](const QLabel* label) { return label->isVisible() && label->text() == gone; });
+        }());
+        // Extract of it.
+        dialogs.FileAnswers.push_back({Q(FDir->File("A.TXT"))});
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(dialogs.Boxes[0].Text, gone);
+        QVERIFY(!std::filesystem::exists(FDir->File("A.TXT")));
+    }
 };
 
 QTEST_MAIN(WindowSaysTest)
