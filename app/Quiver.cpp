@@ -557,7 +557,7 @@ void TQuiverForm::CreateMenus()
                           &TQuiverForm::DeleteFilesClick);
     MoveUp1 = Command(entry(File1, "MoveUp1", QStringLiteral("Move &Up"), QKeySequence(Qt::CTRL | Qt::Key_Up)),
                       &TQuiverForm::MoveUp1Click);
-    MoveDown1 = Command(entry(File1, "MoveDown1", QStringLiteral("Move Dow&n"), QKeySequence(Qt::CTRL | Qt::Key_Down)),
+    MoveDown1 = Command(entry(File1, "MoveDown1", QStringLiteral("Move Do&wn"), QKeySequence(Qt::CTRL | Qt::Key_Down)),
                         &TQuiverForm::MoveDown1Click);
     for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, ExtractAll1, DeleteFiles, MoveUp1, MoveDown1})
         action->setEnabled(false);

@@ -82,7 +82,7 @@ bool TQuiverForm::Writable() const
 
 void TQuiverForm::CreateTreeCommands()
 {
-    AddFolder1 = new QAction(QStringLiteral("Add F&older..."), this);
+    AddFolder1 = new QAction(QStringLiteral("Add &Folder..."), this);
     AddFolder1->setObjectName(QStringLiteral("AddFolder1"));
     File1->insertAction(Extractfiles, AddFolder1);
     AddFolder2 = new QAction(QStringLiteral("Add Folder..."), this);

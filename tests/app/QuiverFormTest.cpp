@@ -105,7 +105,7 @@ private slots:
         row("Extractfiles", "&Extract files...", "Ctrl+E", false);
         row("DeleteFiles", "&Delete Files", "Del", false);
         row("MoveUp1", "Move &Up", "Ctrl+Up", false);
-        row("MoveDown1", "Move Dow&n", "Ctrl+Down", false);
+        row("MoveDown1", "Move Do&wn", "Ctrl+Down", false);
         row("Close1", "&Close", "", true);
         row("Edit1", "&Edit", "", true);
         row("Copy1", "&Copy", "Ctrl+C", true);

@@ -226,6 +226,43 @@ private slots:
         QCOMPARE(dialogs.Boxes[0].Text, gone);
         QVERIFY(!std::filesystem::exists(FDir->File("A.TXT")));
     }
+    void EveryMenusKeysAreItsOwn()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        form.OpenContainer(Q(MakeContainer(*FDir, "m.pak", ckPAK, {{"A.TXT", "a"}})));
+        QList<QWidget*> menus{form.menuBar()};
+        for (QMenu* menu : form.findChildren<QMenu*>())
+            menus << menu;
+        for (QWidget* menu : menus) {
+            QMap<QChar, QString> taken;
+            for (const QAction* action : menu->actions()) {
+                const QString caption = action->text();
+                for (qsizetype i = caption.indexOf(QLatin1Char('&')); i >= 0 && i + 1 < caption.size();
+                     i = caption.indexOf(QLatin1Char('&'), i + 2)) {
+                    if (caption[i + 1] == QLatin1Char('&'))
+                        continue;
+                    const QChar key = caption[i + 1].toUpper();
+                    QVERIFY2(!taken.contains(key),
+                             qPrintable(menu->objectName() + ": " + taken.value(key) + " and " + caption));
+                    taken[key] = caption;
+                    break;
+                }
+            }
+        }
+        // The letter runs its entry at once, as it does only when no other entry has it.
+        for (const auto& [letter, title] :
+             {std::pair{Qt::Key_O, "Open Container"}, std::pair{Qt::Key_F, "Add Folder to Container"}}) {
+            QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(form.File1->isVisible());
+            const std::size_t asked = dialogs.FileDialogs.size();
+            QTest::keyClick(form.File1, letter);
+            QTRY_COMPARE(dialogs.FileDialogs.size(), asked + 1);
+            QCOMPARE(dialogs.FileDialogs.back().Title, QString::fromLatin1(title));
+            QTRY_VERIFY(!form.File1->isVisible());
+        }
+    }
 };
 
 QTEST_MAIN(WindowSaysTest)
