@@ -1109,7 +1109,7 @@ void TQuiverForm::Openanothercontainer1Click()
     request.Title = QStringLiteral("Open Container");
     request.Filter = QString::fromLatin1(OpenDialogFilter);
     request.FilterIndex = 2;
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.OpenFolder);
     if (!chosen.isEmpty())
         OpenContainer(chosen.first());
 }
@@ -1480,7 +1480,7 @@ void TQuiverForm::ExtractfilesClick()
     request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).ShownName());
     // Each entry gets its own question in ExtractSelected.
     request.OverwritePrompt = false;
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.ExtractFolder);
     if (chosen.isEmpty())
         return;
     // Only the directory counts: every entry keeps its own name.
@@ -1500,7 +1500,7 @@ void TQuiverForm::ExtractDirectory(const std::string& dir)
     request.Mode = TFileDialogRequest::fmDirectory;
     request.Title = dir.empty() ? QStringLiteral("Extract All to Directory")
                                 : QStringLiteral("Extract ") + DecodeName(dir) + QStringLiteral(" to Directory");
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.ExtractFolder, true);
     if (chosen.isEmpty())
         return;
     // The directory itself is made in the target, with everything below it.
@@ -1557,7 +1557,7 @@ void TQuiverForm::AddFilesClick()
     request.Title = QStringLiteral("Add Files to Container");
     request.Filter = QStringLiteral("All Files(*.*)|*.*");
     request.FilterIndex = 2;
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.AddFolder);
     if (!chosen.isEmpty())
         AddFileList(chosen);
 }
@@ -1860,7 +1860,7 @@ void TQuiverForm::NewContainerClick(QAction* sender)
     request.DefaultExt = QString::fromLatin1(kind->DefaultExt);
     request.FileName = QString::fromLatin1(kind->DefaultFileName);
     request.Filter = QString::fromLatin1(kind->SaveFilter);
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.OpenFolder);
     if (chosen.isEmpty())
         return;
     const std::string path = DiskPath(chosen.first());

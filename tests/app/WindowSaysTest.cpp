@@ -263,6 +263,41 @@ private slots:
             QTRY_VERIFY(!form.File1->isVisible());
         }
     }
+    void FileDialogsStartWhereTheirPurposeLastWent()
+    {
+        for (const char* folder : {"open", "add", "out"})
+            std::filesystem::create_directory(FDir->File(folder));
+        const QString opened = Q(FDir->File("open"));
+        const QString added = Q(FDir->File("add"));
+        const QString extracted = Q(FDir->File("out"));
+        const std::string path = MakeContainer(*FDir, "open/c.gob", ckGOB, {{"A.TXT", "a"}});
+        WriteFile(FDir->File("add/new.txt"), "n");
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        QAbstractItemView* view = form.LVDir->ReportView();
+        // Each purpose once, with an answer; then each again, cancelled.
+        dialogs.FileAnswers = {{Q(path)}, {added + "/new.txt"}, {extracted + "/A.TXT"}};
+        QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Insert);
+        ClickRow(form, "A.TXT");
+        QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Insert);
+        QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+        QStringList started;
+        for (const TFileDialogRequest& request : dialogs.FileDialogs)
+            started << request.InitialDir;
+        QCOMPARE(started, (QStringList{"", "", "", opened, added, extracted}));
+        QVERIFY(std::filesystem::exists(FDir->File("out/A.TXT")));
+
+        // And in the next run.
+        SaveSettings();
+        Settings = TSettings();
+        LoadSettings();
+        QCOMPARE((QStringList{Settings.OpenFolder, Settings.AddFolder, Settings.ExtractFolder}),
+                 (QStringList{opened, added, extracted}));
+    }
 };
 
 QTEST_MAIN(WindowSaysTest)
