@@ -298,7 +298,50 @@ private slots:
         QCOMPARE((QStringList{Settings.OpenFolder, Settings.AddFolder, Settings.ExtractFolder}),
                  (QStringList{opened, added, extracted}));
     }
+#ifndef _WIN32
+    void ASignalThatEndsTheProgramTakesItsTemporaryDirectory_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("terminate") << int(SIGTERM);
+        QTest::newRow("hang-up") << int(SIGHUP);
+        QTest::newRow("interrupt") << int(SIGINT);
+    }
+
+    void ASignalThatEndsTheProgramTakesItsTemporaryDirectory()
+    {
+        QFETCH(int, signal);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUIVER_TEST_TEMPDIR_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY(child.canReadLine());
+        const QString directory = QString::fromLocal8Bit(child.readLine()).trimmed();
+        QVERIFY(QFileInfo::exists(directory + "/opened/copy.txt"));
+        ::kill(static_cast<pid_t>(child.processId()), signal);
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QVERIFY2(!QFileInfo::exists(directory), qPrintable(directory));
+    }
+#endif
 };
 
-QTEST_MAIN(WindowSaysTest)
+// With QUIVER_TEST_TEMPDIR_CHILD set, the program makes its temporary directory with a
+// copy in it, says where, and waits for a signal.
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet("QUIVER_TEST_TEMPDIR_CHILD")) {
+        QFile copy(OpenedDir() + "/copy.txt");
+        if (!copy.open(QIODevice::WriteOnly))
+            return 1;
+        std::printf("%s\n", qPrintable(TempDir()));
+        std::fflush(stdout);
+        return QApplication::exec();
+    }
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    WindowSaysTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WindowSaysTest.moc"
