@@ -250,6 +250,22 @@ private:
     TEditedCopies& FEdited;
 };
 
+// The progress dialog's caption for a change: the work, as "Extracting files..." names
+// an extraction.
+QString WorkText(TChange change)
+{
+    switch (change) {
+    case TChange::Add: return QStringLiteral("Adding files...");
+    case TChange::Delete: return QStringLiteral("Deleting files...");
+    case TChange::Rename: return QStringLiteral("Renaming files...");
+    case TChange::Move:
+    case TChange::Reorder: return QStringLiteral("Moving files...");
+    case TChange::New: return QStringLiteral("Writing the container...");
+    case TChange::PutBack: return QStringLiteral("Putting the file back...");
+    }
+    return QString();
+}
+
 const char* const SelectFirstText = "Select some files first";
 const char* const SelectFirstCaption = "No, no, no!";
 
@@ -1762,10 +1778,16 @@ void TQuiverForm::RebuildAndReopen(const std::function<std::vector<TRebuildItem>
 void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList,
                                const TRebuildWords& words)
 {
-    TJob job(QString{});
+    // Named by the work; until the list is made, the label names the container.
+    TJob job(WorkText(words({}).Change));
     job.SetCurrent(container.GetShortName());
     RunJob(job, jaRebuilds, [&] {
         std::vector<TRebuildItem> list = makeList();
+        // The label follows the entry being written; the list itself goes to the rebuild.
+        std::vector<std::string> names;
+        names.reserve(list.size());
+        for (const TRebuildItem& item : list)
+            names.push_back(item.Name);
         std::int64_t bytes = 0;
         for (const TRebuildItem& item : list) {
             if (item.Info != nullptr) {
@@ -1779,8 +1801,11 @@ void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<st
         // The history names the change from the thread that makes it.
         const TChangeWords said = words(list);
         TChangeNote note(said.Change, said.Count, said.Name, said.To);
-        RebuildContainer(container, std::move(list),
-                         [&job](std::size_t done, std::size_t) { job.EntriesDone = static_cast<std::int64_t>(done); });
+        RebuildContainer(container, std::move(list), [&job, &names](std::size_t done, std::size_t) {
+            job.EntriesDone = static_cast<std::int64_t>(done);
+            if (done < names.size())
+                job.SetCurrent(names[done]);
+        });
     });
 }
 
@@ -1990,7 +2015,7 @@ void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames, const TCh
 {
     // Names are written into the file where they stand: stopped halfway, some would be
     // new and some old, so Cancel is refused.
-    TJob job(QString{}, false);
+    TJob job(WorkText(words.Change), false);
     job.EntriesTotal = static_cast<std::int64_t>(renames.size());
     job.SetCurrent(Container->GetShortName());
     // A file changed meanwhile is read again by the rename, and the records the list's
@@ -2046,7 +2071,7 @@ void TQuiverForm::RestoreAndReopen(TRestoreRequest request, std::uint64_t number
     bool force = false;
     for (;;) {
         try {
-            TJob job(QString{});
+            TJob job(QStringLiteral("Restoring a version..."));
             job.SetCurrent(Container->GetShortName());
             RunJob(job, jaRebuilds, [&] { RestoreVersion(path, request, number, force); });
             break;
