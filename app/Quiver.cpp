@@ -1001,7 +1001,6 @@ void TQuiverForm::OpenContainer(const QString& path)
         BuildDirTree();
         DirControl->SetDir(Container.get());
         ListEntries();
-        LVDir->FitColumns();
         UpdateStatusBar();
         for (QAction* action :
              {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1, OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1})
@@ -1420,6 +1419,8 @@ void TQuiverForm::ListEntries()
     // The chosen order holds in every directory.
     if (FSortKey != skNone)
         LVDir->Sort(FSortKey, FSortDescending);
+    // Sized for what this directory holds, not for the first one shown.
+    LVDir->FitColumns();
 }
 
 bool TQuiverForm::ListsAllDirectories() const
