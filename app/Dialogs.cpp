@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -194,6 +195,16 @@ int MsgBox(const QString& text, const QString& caption, int flags)
 void ShowMessage(const QString& text)
 {
     OnWindowThread([&] { Dialogs().ShowMessage(text); });
+}
+
+QStringList RunFileDialogIn(TFileDialogRequest request, QString& folder, bool keepDirectory)
+{
+    request.InitialDir = folder;
+    QStringList chosen = Dialogs().RunFileDialog(request);
+    if (!chosen.isEmpty())
+        folder = keepDirectory ? QFileInfo(chosen.first()).absoluteFilePath()
+                               : QFileInfo(chosen.first()).absolutePath();
+    return chosen;
 }
 
 void ShowException(const QString& text)

@@ -103,6 +103,10 @@ void SetDialogOwner(QWidget* owner);
 // The application's title, the caption of the simple message dialog.
 QString ApplicationTitle();
 
+// Runs a file dialog that starts in folder, and keeps in folder where the choice lies:
+// the chosen directory itself with keepDirectory, else the folder that holds the choice.
+QStringList RunFileDialogIn(TFileDialogRequest request, QString& folder, bool keepDirectory = false);
+
 int MsgBox(const QString& text, const QString& caption, int flags);
 void ShowMessage(const QString& text);
 // The application's report of an error that left a command.

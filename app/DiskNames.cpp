@@ -1,8 +1,10 @@
 #include "DiskNames.h"
 
 #include "NameCodec.h"
+#include "containers/Container.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace quiver {
 
@@ -27,6 +29,17 @@ QString FileSystemName(const std::string& path)
 std::string DiskName(std::string_view entryName)
 {
     return DiskPath(DecodeName(entryName));
+}
+
+QString GoneFromDiskText(const TContainerFile& container)
+{
+    // The snapshot's check first: it is what every read makes anyway.
+    if (!container.FileChanged())
+        return {};
+    const QString path = FileSystemName(container.GetFullName());
+    if (QFileInfo::exists(path))
+        return {};
+    return QFileInfo(path).fileName() + QStringLiteral(" is no longer on disk");
 }
 
 }  // namespace quiver

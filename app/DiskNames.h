@@ -10,10 +10,15 @@
 
 namespace quiver {
 
+class TContainerFile;
+
 std::string DiskPath(const QString& path);
 QString FileSystemName(const std::string& path);
 // The file name an entry gets on disk: the name as the list shows it, so that a name
 // in the old code page becomes the same letters in the desktop's encoding.
 std::string DiskName(std::string_view entryName);
+// "NAME is no longer on disk" when the container's file has gone; empty while it is
+// there, changed or not.
+QString GoneFromDiskText(const TContainerFile& container);
 
 }  // namespace quiver

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -300,6 +301,11 @@ TListView::TListView(QWidget* parent) : QWidget(parent), FModel(new TDirListMode
     FReport->header()->setSectionsMovable(false);
     FReport->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(FReport->header(), &QHeaderView::sectionClicked, this, &TListView::ColumnClick);
+    connect(FReport->header(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        // Hiding a column resizes it to nothing; that is no width to keep.
+        if (!FSizing && width > 0 && column < FModel->columnCount())
+            FUserWidths[FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()] = width;
+    });
 
     FIcons = new QListView(this);
     FIcons->setObjectName(QStringLiteral("LVDirIcons"));
@@ -427,13 +433,15 @@ void TListView::PressedOnItem(QAbstractItemView* view, const QPoint& position)
 
 void TListView::SetColumns(std::vector<TListColumn> columns)
 {
+    const QScopedValueRollback<bool> sizing(FSizing, true);
     FModel->SetColumns(columns);
     for (std::size_t i = 0; i < columns.size(); ++i)
-        FReport->header()->resizeSection(static_cast<int>(i), columns[i].Width);
+        FReport->header()->resizeSection(static_cast<int>(i), FUserWidths.value(columns[i].Caption, columns[i].Width));
 }
 
 void TListView::SetFieldShown(TListField field, bool shown)
 {
+    const QScopedValueRollback<bool> sizing(FSizing, true);
     if (const int column = FModel->ColumnOf(field); column >= 0)
         FReport->setColumnHidden(column, !shown);
 }
@@ -662,9 +670,12 @@ TSortKey TListView::SortKeyOfColumn(int column) const
 
 void TListView::FitColumns()
 {
-    // The view measures the rows near the top, never a million of them.
+    // The view measures the rows near the top, never a million of them. A width the user
+    // dragged stays.
+    const QScopedValueRollback<bool> sizing(FSizing, true);
     for (int column = 0; column < FModel->columnCount(); ++column)
-        if (!FReport->isColumnHidden(column))
+        if (!FReport->isColumnHidden(column) &&
+            !FUserWidths.contains(FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()))
             FReport->resizeColumnToContents(column);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QMap>
 #include <QWidget>
 
 #include <cstddef>
@@ -200,6 +201,10 @@ private:
     QMenu* FPopupMenu = nullptr;
     TViewStyle FViewStyle = vsReport;
     int FUpdateDepth = 0;
+    // Widths the user dragged, by column caption: kept in every directory and container.
+    QMap<QString, int> FUserWidths;
+    // While the list itself sizes the columns, their resizes are not the user's.
+    bool FSizing = false;
 };
 
 }  // namespace quiver

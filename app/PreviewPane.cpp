@@ -207,7 +207,9 @@ void TPreviewPane::Request(std::int64_t maxBytes)
         *source = ReadPreviewSource(*FContainer, FTypes, *FPalettes, FPosition, maxBytes);
     } catch (const std::exception& error) {
         FPending = false;
-        ShowMessage(QString::fromUtf8(error.what()));
+        // A file gone is no change to read again.
+        const QString gone = GoneFromDiskText(*FContainer);
+        ShowMessage(gone.isEmpty() ? QString::fromUtf8(error.what()) : gone);
         return;
     }
     FPending = true;

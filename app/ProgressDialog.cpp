@@ -251,10 +251,30 @@ void TProgress::JobTick()
     else if (entriesTotal > 0)
         step = std::min(entriesDone, entriesTotal) * ByteSteps / entriesTotal;
     ProgressBar->setValue(static_cast<int>(step));
-    Pmsg->setText(!FNote.isEmpty() ? FNote : DecodeName(FJob->Current()));
+    // A long name is shortened in its middle, where the path is least telling.
+    Pmsg->setText(!FNote.isEmpty()
+                      ? FNote
+                      : Pmsg->fontMetrics().elidedText(DecodeName(FJob->Current()), Qt::ElideMiddle, Pmsg->width()));
     Pcounts->setText(CountsText(entriesDone, entriesTotal, bytesDone, bytesTotal, Clock() - FJobStart));
+    FitText();
     if (FJob->CancelAsked() && !FJob->CanStop() && CancelButton->isEnabled())
         CancelClick();
+}
+
+void TProgress::FitText()
+{
+    // The counts of a large job, and a note, are read whole: the dialog widens for them.
+    const int wanted = std::max(Pcounts->sizeHint().width(), FNote.isEmpty() ? 0 : Pmsg->sizeHint().width());
+    const int grow = wanted - Pcounts->width();
+    if (grow <= 0)
+        return;
+    setFixedSize(width() + grow, height());
+    for (QWidget* line :
+         {static_cast<QWidget*>(Pmsg), static_cast<QWidget*>(Pcounts), static_cast<QWidget*>(ProgressBar)})
+        line->resize(line->width() + grow, line->height());
+    CancelButton->move(CancelButton->x() + grow, CancelButton->y());
+    if (isVisible())
+        ShowCentred();
 }
 
 QString TProgress::CountsText(std::int64_t entriesDone, std::int64_t entriesTotal, std::int64_t bytesDone,

@@ -73,6 +73,8 @@ private:
     // Shows the dialog once its operation has run for longer than the delay.
     void ShowWhenDue();
     void JobTick();
+    // Widens the dialog until its lines fit their text.
+    void FitText();
 
     std::int64_t FStartTime = 0;
     bool FShown = false;

@@ -48,6 +48,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -128,6 +129,9 @@ public:
         for (std::size_t position : positions)
             bytes += container.Files().Info(position)->Size;
         FJob.BytesTotal = bytes;
+        const QString gone = GoneFromDiskText(container);
+        if (!gone.isEmpty())
+            throw EQuiverError(gone.toStdString());
         try {
             form.RunJob(FJob, TQuiverForm::jaReads, [&] {
                 TExtractLayout layout(container, placement, DiskName);
@@ -245,6 +249,22 @@ private:
     const TContainerFile& FContainer;
     TEditedCopies& FEdited;
 };
+
+// The progress dialog's caption for a change: the work, as "Extracting files..." names
+// an extraction.
+QString WorkText(TChange change)
+{
+    switch (change) {
+    case TChange::Add: return QStringLiteral("Adding files...");
+    case TChange::Delete: return QStringLiteral("Deleting files...");
+    case TChange::Rename: return QStringLiteral("Renaming files...");
+    case TChange::Move:
+    case TChange::Reorder: return QStringLiteral("Moving files...");
+    case TChange::New: return QStringLiteral("Writing the container...");
+    case TChange::PutBack: return QStringLiteral("Putting the file back...");
+    }
+    return QString();
+}
 
 const char* const SelectFirstText = "Select some files first";
 const char* const SelectFirstCaption = "No, no, no!";
@@ -553,7 +573,7 @@ void TQuiverForm::CreateMenus()
                           &TQuiverForm::DeleteFilesClick);
     MoveUp1 = Command(entry(File1, "MoveUp1", QStringLiteral("Move &Up"), QKeySequence(Qt::CTRL | Qt::Key_Up)),
                       &TQuiverForm::MoveUp1Click);
-    MoveDown1 = Command(entry(File1, "MoveDown1", QStringLiteral("Move Dow&n"), QKeySequence(Qt::CTRL | Qt::Key_Down)),
+    MoveDown1 = Command(entry(File1, "MoveDown1", QStringLiteral("Move Do&wn"), QKeySequence(Qt::CTRL | Qt::Key_Down)),
                         &TQuiverForm::MoveDown1Click);
     for (QAction* action : {OpenFiles, MoveFiles, AddFiles, Extractfiles, ExtractAll1, DeleteFiles, MoveUp1, MoveDown1})
         action->setEnabled(false);
@@ -962,6 +982,8 @@ void TQuiverForm::OpenContainer(const QString& path)
     }
     DirControl->SetDir(nullptr);
     Container.reset();
+    // The title names what the window shows, and a failed open shows nothing.
+    setWindowTitle(QStringLiteral("Quiver"));
     // The counts went with the list they counted.
     StatusPanel->clear();
     ShowDamage();
@@ -971,13 +993,15 @@ void TQuiverForm::OpenContainer(const QString& path)
     PNResizeTVDirs->hide();
     TVDirs->hide();
     try {
+        // The opener knows files only, and would call a directory missing.
+        if (DirectoryExists(DiskPath(path)))
+            throw EQuiverError(DiskPath(path) + " is a directory, not a container");
         Container = CreateContainer(DiskPath(path));
+        setWindowTitle(QStringLiteral("Quiver - ") + path);
         BuildDirTree();
         DirControl->SetDir(Container.get());
         ListEntries();
-        LVDir->FitColumns();
         UpdateStatusBar();
-        setWindowTitle(QStringLiteral("Quiver - ") + path);
         for (QAction* action :
              {AddFiles, AddFiles1, DeleteFiles, DeleteFiles1, OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1})
             action->setEnabled(true);
@@ -1100,7 +1124,7 @@ void TQuiverForm::Openanothercontainer1Click()
     request.Title = QStringLiteral("Open Container");
     request.Filter = QString::fromLatin1(OpenDialogFilter);
     request.FilterIndex = 2;
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.OpenFolder);
     if (!chosen.isEmpty())
         OpenContainer(chosen.first());
 }
@@ -1225,12 +1249,20 @@ void TQuiverForm::UpdateStatusBar()
 {
     // A listing may have read the container again: its damage goes with the counts.
     ShowDamage();
-    if (TreeShown())
-        StatusPanel->setText(QStringLiteral("%1 File(s) in directory (%2 in file)")
-                                 .arg(LVDir->Count())
-                                 .arg(Container ? Container->Files().Count() : 0));
-    else
-        StatusPanel->setText(QStringLiteral("%1 File(s)").arg(Container ? Container->Files().Count() : 0));
+    const qint64 inFile = Container ? static_cast<qint64>(Container->Files().Count()) : 0;
+    // A filter counts what it lets through against what it was given.
+    if (LVDir->Model()->Filtered()) {
+        const QLocale locale;
+        QString text = locale.toString(static_cast<qint64>(LVDir->Count())) + QStringLiteral(" of ") +
+                       locale.toString(static_cast<qint64>(LVDir->Model()->AllCount())) + QStringLiteral(" shown");
+        if (TreeShown() && !ListsAllDirectories())
+            text += QStringLiteral(" in directory (") + locale.toString(inFile) + QStringLiteral(" in file)");
+        StatusPanel->setText(text);
+    } else if (TreeShown()) {
+        StatusPanel->setText(QStringLiteral("%1 File(s) in directory (%2 in file)").arg(LVDir->Count()).arg(inFile));
+    } else {
+        StatusPanel->setText(QStringLiteral("%1 File(s)").arg(inFile));
+    }
 }
 
 void TQuiverForm::IconArrage(QAction* sender)
@@ -1387,6 +1419,8 @@ void TQuiverForm::ListEntries()
     // The chosen order holds in every directory.
     if (FSortKey != skNone)
         LVDir->Sort(FSortKey, FSortDescending);
+    // Sized for what this directory holds, not for the first one shown.
+    LVDir->FitColumns();
 }
 
 bool TQuiverForm::ListsAllDirectories() const
@@ -1463,7 +1497,7 @@ void TQuiverForm::ExtractfilesClick()
     request.FileName = DecodeName(LVDir->Model()->Item(rows.front()).ShownName());
     // Each entry gets its own question in ExtractSelected.
     request.OverwritePrompt = false;
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.ExtractFolder);
     if (chosen.isEmpty())
         return;
     // Only the directory counts: every entry keeps its own name.
@@ -1483,7 +1517,7 @@ void TQuiverForm::ExtractDirectory(const std::string& dir)
     request.Mode = TFileDialogRequest::fmDirectory;
     request.Title = dir.empty() ? QStringLiteral("Extract All to Directory")
                                 : QStringLiteral("Extract ") + DecodeName(dir) + QStringLiteral(" to Directory");
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.ExtractFolder, true);
     if (chosen.isEmpty())
         return;
     // The directory itself is made in the target, with everything below it.
@@ -1540,7 +1574,7 @@ void TQuiverForm::AddFilesClick()
     request.Title = QStringLiteral("Add Files to Container");
     request.Filter = QStringLiteral("All Files(*.*)|*.*");
     request.FilterIndex = 2;
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.AddFolder);
     if (!chosen.isEmpty())
         AddFileList(chosen);
 }
@@ -1745,10 +1779,16 @@ void TQuiverForm::RebuildAndReopen(const std::function<std::vector<TRebuildItem>
 void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList,
                                const TRebuildWords& words)
 {
-    TJob job(QString{});
+    // Named by the work; until the list is made, the label names the container.
+    TJob job(WorkText(words({}).Change));
     job.SetCurrent(container.GetShortName());
     RunJob(job, jaRebuilds, [&] {
         std::vector<TRebuildItem> list = makeList();
+        // The label follows the entry being written; the list itself goes to the rebuild.
+        std::vector<std::string> names;
+        names.reserve(list.size());
+        for (const TRebuildItem& item : list)
+            names.push_back(item.Name);
         std::int64_t bytes = 0;
         for (const TRebuildItem& item : list) {
             if (item.Info != nullptr) {
@@ -1762,8 +1802,11 @@ void TQuiverForm::RebuildInJob(TContainerFile& container, const std::function<st
         // The history names the change from the thread that makes it.
         const TChangeWords said = words(list);
         TChangeNote note(said.Change, said.Count, said.Name, said.To);
-        RebuildContainer(container, std::move(list),
-                         [&job](std::size_t done, std::size_t) { job.EntriesDone = static_cast<std::int64_t>(done); });
+        RebuildContainer(container, std::move(list), [&job, &names](std::size_t done, std::size_t) {
+            job.EntriesDone = static_cast<std::int64_t>(done);
+            if (done < names.size())
+                job.SetCurrent(names[done]);
+        });
     });
 }
 
@@ -1843,7 +1886,7 @@ void TQuiverForm::NewContainerClick(QAction* sender)
     request.DefaultExt = QString::fromLatin1(kind->DefaultExt);
     request.FileName = QString::fromLatin1(kind->DefaultFileName);
     request.Filter = QString::fromLatin1(kind->SaveFilter);
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.OpenFolder);
     if (chosen.isEmpty())
         return;
     const std::string path = DiskPath(chosen.first());
@@ -1932,8 +1975,8 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
                     QStringLiteral(": the container was read again before the rename could be made"));
         return;
     }
-    const TChangeWords words{TChange::Rename, 1,
-                             std::string(Container->Files().Name(Container->Files().IndexOfInfo(info))), newName};
+    const std::size_t position = Container->Files().IndexOfInfo(info);
+    const TChangeWords words{TChange::Rename, 1, std::string(Container->Files().Name(position)), newName};
     const std::string path = Container->Path();
     const std::uint64_t before = NewestVersion(path);
     // The rename re-reads the listing, so no item may outlive it, also when it fails.
@@ -1943,19 +1986,37 @@ void TQuiverForm::RenameEntry(TFileInfo* info, const std::string& newName)
         LVDir->Clear();
         try {
             RebuildList();
+            SelectPosition(position);
         } catch (...) {
         }
         throw;
     }
     RebuildList();
+    SelectPosition(position);
     SayChange(path, before);
+}
+
+void TQuiverForm::SelectPosition(std::size_t position)
+{
+    // A rename in place keeps the entry's place in the container, done or refused; one
+    // into another directory has left the list, and nothing stays selected.
+    const TFileInfo* info = Container && position < Container->Files().Count() ? Container->Files().Info(position)
+                                                                               : nullptr;
+    for (int row = 0; info != nullptr && row < LVDir->Count(); ++row)
+        if (LVDir->Model()->Item(static_cast<std::size_t>(row)).Info == info) {
+            const QModelIndex index = LVDir->Model()->index(row, 0);
+            LVDir->Selection()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            break;
+        }
+    // The list was made afresh without a word to the selection's followers.
+    FPreviewTimer->start();
 }
 
 void TQuiverForm::RenameInJob(const std::vector<TRenameItem>& renames, const TChangeWords& words)
 {
     // Names are written into the file where they stand: stopped halfway, some would be
     // new and some old, so Cancel is refused.
-    TJob job(QString{}, false);
+    TJob job(WorkText(words.Change), false);
     job.EntriesTotal = static_cast<std::int64_t>(renames.size());
     job.SetCurrent(Container->GetShortName());
     // A file changed meanwhile is read again by the rename, and the records the list's
@@ -2011,7 +2072,7 @@ void TQuiverForm::RestoreAndReopen(TRestoreRequest request, std::uint64_t number
     bool force = false;
     for (;;) {
         try {
-            TJob job(QString{});
+            TJob job(QStringLiteral("Restoring a version..."));
             job.SetCurrent(Container->GetShortName());
             RunJob(job, jaRebuilds, [&] { RestoreVersion(path, request, number, force); });
             break;

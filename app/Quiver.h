@@ -301,6 +301,8 @@ private:
     // The selected entries by their position in the container's list, in list order.
     std::vector<std::size_t> SelectedPositions() const;
     void RenameEntry(TFileInfo* info, const std::string& newName);
+    // Selects the row of the entry at position of the container's list, if listed.
+    void SelectPosition(std::size_t position);
     // Renames (and moves) entries in place, as a job that cannot be cancelled.
     void RenameInJob(const std::vector<TRenameItem>& renames, const TChangeWords& words);
     // Lists the current directory afresh from the container.

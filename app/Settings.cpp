@@ -53,6 +53,9 @@ void LoadSettings()
     ReadIntSetting(store, QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
     ReadIntSetting(store, QStringLiteral("SortKey"), Settings.SortKey);
     ReadIntSetting(store, QStringLiteral("SortDescending"), Settings.SortDescending);
+    Settings.OpenFolder = store.value(QStringLiteral("LastFolder.Open")).toString();
+    Settings.AddFolder = store.value(QStringLiteral("LastFolder.Add")).toString();
+    Settings.ExtractFolder = store.value(QStringLiteral("LastFolder.Extract")).toString();
     ReadIntSetting(store, QStringLiteral("HistoryVersions"), Settings.HistoryVersions);
     ReadIntSetting(store, QStringLiteral("HistoryMegabytes"), Settings.HistoryMegabytes);
     // No history at all is not among the choices: an unusable limit is the default.
@@ -87,6 +90,9 @@ void SaveSettings()
     store.setValue(QStringLiteral("PreviewWidth"), Settings.PreviewWidth);
     store.setValue(QStringLiteral("SortKey"), Settings.SortKey);
     store.setValue(QStringLiteral("SortDescending"), Settings.SortDescending);
+    store.setValue(QStringLiteral("LastFolder.Open"), Settings.OpenFolder);
+    store.setValue(QStringLiteral("LastFolder.Add"), Settings.AddFolder);
+    store.setValue(QStringLiteral("LastFolder.Extract"), Settings.ExtractFolder);
     store.setValue(QStringLiteral("HistoryVersions"), Settings.HistoryVersions);
     store.setValue(QStringLiteral("HistoryMegabytes"), Settings.HistoryMegabytes);
     store.sync();

@@ -25,6 +25,11 @@ struct TSettings {
     int PreviewWidth = 300;
     int SortKey = 0;  // TSortKey of the list's order; 0 keeps the container's order
     int SortDescending = 0;
+    // The folder the file dialogs of each purpose showed last: containers opened, files
+    // added, entries extracted. Empty until one was used.
+    QString OpenFolder;
+    QString AddFolder;
+    QString ExtractFolder;
     // How many versions of each container the history keeps, and how large they may be.
     int HistoryVersions = DefaultHistoryVersions;
     int HistoryMegabytes = DefaultHistoryMegabytes;

@@ -8,6 +8,7 @@
 #include "GiveFiles.h"
 #include "NameCodec.h"
 #include "Quiver.h"
+#include "Settings.h"
 #include "containers/Container.h"
 #include "containers/ContainerKinds.h"
 #include "containers/EditLists.h"
@@ -82,7 +83,7 @@ bool TQuiverForm::Writable() const
 
 void TQuiverForm::CreateTreeCommands()
 {
-    AddFolder1 = new QAction(QStringLiteral("Add F&older..."), this);
+    AddFolder1 = new QAction(QStringLiteral("Add &Folder..."), this);
     AddFolder1->setObjectName(QStringLiteral("AddFolder1"));
     File1->insertAction(Extractfiles, AddFolder1);
     AddFolder2 = new QAction(QStringLiteral("Add Folder..."), this);
@@ -185,7 +186,7 @@ void TQuiverForm::AddFilesHere1Click()
     request.Mode = TFileDialogRequest::fmOpenMany;
     request.Title = QStringLiteral("Add Files to Container");
     request.Filter = QStringLiteral("All Files(*.*)|*.*");
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.AddFolder);
     if (!chosen.isEmpty())
         AddFileListInto(chosen, FTreeMenuDir);
 }
@@ -195,7 +196,7 @@ void TQuiverForm::AddFolderHere1Click()
     TFileDialogRequest request;
     request.Mode = TFileDialogRequest::fmDirectory;
     request.Title = QStringLiteral("Add Folder to Container");
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.AddFolder);
     if (!chosen.isEmpty())
         AddFileListInto(chosen, FTreeMenuDir);
 }
@@ -205,7 +206,7 @@ void TQuiverForm::AddFolderClick()
     TFileDialogRequest request;
     request.Mode = TFileDialogRequest::fmDirectory;
     request.Title = QStringLiteral("Add Folder to Container");
-    QStringList chosen = Dialogs().RunFileDialog(request);
+    QStringList chosen = RunFileDialogIn(request, Settings.AddFolder);
     // A folder is added as a dropped one is, under its own name.
     if (!chosen.isEmpty())
         AddFileList(chosen);

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
@@ -260,6 +261,55 @@ private slots:
         progress.WatchJob(nullptr);
         QVERIFY(!progress.isVisible());
         QVERIFY(!progress.CancelButton->isVisible());
+    }
+
+    void TheProgressNamesTheWorkAndTheFileAndFitsItsText()
+    {
+        // Add Folder through the File menu's key: a FIFO in the folder is skipped with a
+        // word while the job runs, which is when the dialog is looked at.
+        TScriptedDialogs dialogs;
+        TBoxNotices notices;
+        TQuiverForm form;
+        TProgress progress(&form);
+        Show(form);
+        const std::string path = Make("c.gob", {{"A.TXT", "a"}});
+        form.OpenContainer(Q(path));
+        fs::create_directory(FDir->Path() / "in");
+        WriteFile(FDir->File("in/NEW.DAT"), "n");
+        QCOMPARE(mkfifo(FDir->File("in/PIPE").c_str(), 0600), 0);
+        dialogs.FileAnswers.push_back({Q(FDir->File("in"))});
+        QString caption;
+        dialogs.WhileShown = [&] {
+            if (!dialogs.Boxes.empty())
+                caption = progress.windowTitle();
+        };
+        ShowAtOnce(progress);
+        QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(form.File1->isVisible());
+        QTest::keyClick(form.File1, Qt::Key_F);
+        QTRY_VERIFY(!form.JobRunning());
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QCOMPARE(caption, QStringLiteral("Progress - Adding files..."));
+        // A GOB has no directories: the folder's file lands by its name.
+        QCOMPARE(ContainerNames(path), (QStringList{"A.TXT", "NEW.DAT"}));
+
+        // A large job's counts are read whole, and a long name is cut in its middle.
+        TJob job(QStringLiteral("Extracting files..."));
+        job.EntriesTotal = 60000;
+        job.EntriesDone = 1234;
+        job.BytesTotal = std::int64_t(3) << 40;
+        job.Control.BytesCopied = std::int64_t(1) << 30;
+        const std::string name = "textures\\" + std::string(300, 'w') + "\\last.bm";
+        job.SetCurrent(name);
+        progress.WatchJob(&job);
+        QTRY_VERIFY(progress.Pcounts->text().contains(QStringLiteral("left")));
+        QVERIFY2(progress.Pcounts->sizeHint().width() <= progress.Pcounts->width(),
+                 qPrintable(progress.Pcounts->text()));
+        QVERIFY(progress.rect().contains(progress.Pcounts->geometry()));
+        QVERIFY(progress.rect().contains(progress.CancelButton->geometry()));
+        QVERIFY(progress.Pmsg->text().endsWith(QStringLiteral("last.bm")));
+        QVERIFY(progress.Pmsg->sizeHint().width() <= progress.Pmsg->width());
+        progress.WatchJob(nullptr);
     }
 
     void CountsSayWhatIsDoneAndLeft_data()

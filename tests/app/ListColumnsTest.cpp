@@ -1,7 +1,9 @@
 // What the list tells of its entries: the Type column, readable sizes, the hidden
 // Offset column, sorting both ways that lasts, and the status bar beside the counts.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
+#include "FindBar.h"
 #include "Quiver.h"
 #include "Settings.h"
 #include "TempDir.h"
@@ -10,8 +12,10 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QtTest>
@@ -240,6 +244,63 @@ private slots:
         form.OpenContainer(Q(Path("doom.wad")));
         QCOMPARE(form.KindPanel->text(), QStringLiteral("WAD"));
         QCOMPARE(form.SelectionPanel->text(), QString());
+    }
+    void ColumnsFitEachDirectoryAndKeepWhatTheUserDragged()
+    {
+        TScriptedDialogs dialogs;
+        // The root holds no files: sized for it, the columns would cut every other one.
+        const std::string path = Make(ckPAK, "c.pak",
+                                      {{"maps\\a_map_with_a_rather_long_name_indeed.bsp", std::string(123456, 'm')},
+                                       {"sound\\misc\\x.wav", "x"}});
+        TQuiverForm form;
+        ShowForm(form);
+        form.OpenContainer(Q(path));
+        QHeaderView* header = form.LVDir->ReportView()->header();
+        const int name = form.LVDir->Model()->ColumnOf(lfName);
+        const int size = form.LVDir->Model()->ColumnOf(lfSize);
+        auto fits = [&](int column) {
+            int widest = 0;
+            for (int row = 0; row < form.LVDir->Count(); ++row)
+                widest = std::max(
+                    widest,
+                    form.LVDir->ReportView()->sizeHintForIndex(form.LVDir->Model()->index(row, column)).width());
+            return form.LVDir->Count() > 0 && header->sectionSize(column) >= widest;
+        };
+        auto showDir = [&](const QString& dir) {
+            QTreeWidgetItem* node = form.TVDirs->findItems(dir, Qt::MatchExactly | Qt::MatchRecursive).first();
+            QTest::mouseClick(form.TVDirs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              form.TVDirs->visualItemRect(node).center());
+            QTRY_COMPARE(form.TVDirs->currentItem(), node);
+        };
+        showDir("maps");
+        QVERIFY(fits(name));
+        QVERIFY(fits(size));
+        // F5 reads the container again, at the root; the directory still fits after it.
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_F5);
+        showDir("maps");
+        QVERIFY(fits(name));
+        QVERIFY(fits(size));
+        // So does every directory at once.
+        QTest::mouseClick(form.FindBar->AllDirectories, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(4, form.FindBar->AllDirectories->height() / 2));
+        QVERIFY(fits(name));
+        QVERIFY(fits(form.LVDir->Model()->ColumnOf(lfDirectory)));
+
+        // The user drags the Name column's edge: that width stays in the next directory.
+        const int edge = header->sectionViewportPosition(name) + header->sectionSize(name) - 1;
+        const int dragged = header->sectionSize(name) - 60;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(edge, header->height() / 2));
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge - 60, header->height() / 2),
+                         header->viewport()->mapToGlobal(QPointF(edge - 60, header->height() / 2)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                            QPoint(edge - 60, header->height() / 2));
+        QCOMPARE(header->sectionSize(name), dragged);
+        showDir("misc");
+        QCOMPARE(header->sectionSize(name), dragged);
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_F5);
+        QCOMPARE(header->sectionSize(name), dragged);
     }
 };
 

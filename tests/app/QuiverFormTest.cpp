@@ -105,7 +105,7 @@ private slots:
         row("Extractfiles", "&Extract files...", "Ctrl+E", false);
         row("DeleteFiles", "&Delete Files", "Del", false);
         row("MoveUp1", "Move &Up", "Ctrl+Up", false);
-        row("MoveDown1", "Move Dow&n", "Ctrl+Down", false);
+        row("MoveDown1", "Move Do&wn", "Ctrl+Down", false);
         row("Close1", "&Close", "", true);
         row("Edit1", "&Edit", "", true);
         row("Copy1", "&Copy", "Ctrl+C", true);
@@ -361,7 +361,8 @@ private slots:
             QVERIFY(!form.Container);
             QCOMPARE(form.LVDir->Count(), 0);
             QCOMPARE(form.TVDirs->topLevelItemCount(), 0);
-            QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + good);
+            // The title names nothing that the window no longer shows.
+            QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
             QCOMPARE(form.StatusPanel->text(), QString());
             QCOMPARE(Settings.RecentList, recent);
             QVERIFY(form.OpenFiles->isEnabled());
