@@ -13,6 +13,7 @@
 #include "core/TestContainer.h"
 #include "support/TestSupport.h"
 
+#include <QString>
 #include <QStringList>
 #include <Qt>
 
@@ -26,6 +27,12 @@ class TQuiverForm;
 }
 
 namespace quiver::test {
+
+// A path or name of the tests' own, as the window takes it.
+inline QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 std::string BuildKindContainer(ContainerKind kind, const std::vector<TTestEntry>& entries);
 

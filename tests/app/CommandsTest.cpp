@@ -1,6 +1,7 @@
 // The window's commands on entries: extract, open, add (from the dialog and by drop),
 // delete, new container, move and in-place rename, on real containers.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "MoveForm.h"
 #include "Quiver.h"
@@ -40,11 +41,6 @@ Q_DECLARE_METATYPE(std::deque<int>)
 namespace {
 
 using TEntries = std::vector<TNamedData>;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QStringList Captions(const TQuiverForm& form)
 {

@@ -2,6 +2,7 @@
 // its place, when the user says so; a container changed meanwhile gets a new entry
 // instead of a blind overwrite.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "EditedCopies.h"
 #include "Quiver.h"
@@ -27,11 +28,6 @@ using namespace quiver::test;
 namespace {
 
 using TEntries = std::vector<TNamedData>;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 TEntries Entries(const std::string& path)
 {

@@ -2,6 +2,7 @@
 // selection, work arriving while a command runs, and what the window shows after each
 // command.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "GiveFiles.h"
 #include "OpenWith.h"
@@ -48,11 +49,6 @@ Q_DECLARE_METATYPE(quiver::TListView::TViewStyle)
 namespace {
 
 using TEntries = std::vector<TNamedData>;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QStringList Names(const std::string& path)
 {

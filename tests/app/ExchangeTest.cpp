@@ -2,6 +2,7 @@
 // file-list block, the association with the desktop, help and the about box.
 
 #include "AboutQuiver.h"
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "Association.h"
 #include "GiveFiles.h"
@@ -38,11 +39,6 @@ using namespace quiver;
 using namespace quiver::test;
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 void Select(TQuiverForm& form, const QStringList& captions)
 {

@@ -1,6 +1,7 @@
 // Finding entries: the filter box above the list, the list of every directory, and the
 // commands on what they show, driven through the real widgets.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "FindBar.h"
 #include "Quiver.h"
@@ -27,11 +28,6 @@ using namespace quiver::test;
 namespace {
 
 using TEntries = std::vector<TNamedData>;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 QStringList Column(const TQuiverForm& form, TListField field)
 {

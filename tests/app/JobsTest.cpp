@@ -37,11 +37,6 @@ namespace {
 using TEntries = std::vector<TNamedData>;
 namespace fs = std::filesystem;
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 bool HasTemporaryFile(const fs::path& dir)
 {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir))
@@ -77,16 +72,6 @@ private:
         std::unique_ptr<TContainerCreator> creator = FindContainerKind(ckGOB)->Creator(path);
         WriteEntries(*creator, entries);
         return path;
-    }
-
-    static void Show(TQuiverForm& form)
-    {
-        form.resize(700, 450);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Details->trigger();
-        QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
     }
 
     // The dialog shows as soon as a job begins, rather than two seconds later. Set just
@@ -127,7 +112,7 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         TProgress progress(&form);
-        Show(form);
+        ShowForm(form);
         const TEntries entries{{"A.DAT", Pattern(70000, 1)},
                                {"B.DAT", Pattern(3000, 2)},
                                {"C.DAT", Pattern(100000, 3)},
@@ -197,7 +182,7 @@ private slots:
         TBoxNotices notices;
         TQuiverForm form;
         TProgress progress(&form);
-        Show(form);
+        ShowForm(form);
         const std::string path = Make("c.gob", {{"A.TXT", "a"}, {"B.TXT", Pattern(80000, 7)}});
         const std::string before = ReadFile(path);
         form.OpenContainer(Q(path));
@@ -271,7 +256,7 @@ private slots:
         TBoxNotices notices;
         TQuiverForm form;
         TProgress progress(&form);
-        Show(form);
+        ShowForm(form);
         const std::string path = Make("c.gob", {{"A.TXT", "a"}});
         form.OpenContainer(Q(path));
         fs::create_directory(FDir->Path() / "in");

@@ -27,11 +27,6 @@ namespace {
 
 using TEntries = std::vector<TNamedData>;
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QStringList Column(const TQuiverForm& form, TListField field, int role = Qt::DisplayRole)
 {
     QStringList texts;

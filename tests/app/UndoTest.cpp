@@ -33,11 +33,6 @@ namespace {
 using TEntries = std::vector<TNamedData>;
 namespace fs = std::filesystem;
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 // A menu entry's caption as the user reads it.
 QString Shown(const QAction* action)
 {

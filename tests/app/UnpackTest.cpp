@@ -1,6 +1,7 @@
 // Unpacking and filling whole directories: Extract All, the tree's own commands and
 // drops on its nodes, driven through the real widgets.
 
+#include "AppFixture.h"
 #include "AppTestSupport.h"
 #include "GiveFiles.h"
 #include "Quiver.h"
@@ -32,11 +33,6 @@ namespace {
 
 using TEntries = std::vector<TNamedData>;
 namespace fs = std::filesystem;
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // Every file below dir with its bytes, by its path with "/" between components.
 TEntries FilesBelow(const fs::path& dir)

@@ -41,11 +41,6 @@ using namespace quiver::test;
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QStringList SelectedCaptions(const TQuiverForm& form)
 {
     QStringList captions;

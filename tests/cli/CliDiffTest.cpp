@@ -188,15 +188,20 @@ TEST_F(CliDiffTest, AContainerEqualsItsOwnExtractionAndShowsWhatChangedInIt)
         const TDiffKind& Kind;
         std::vector<TNamedData> Entries;
         const char* Changed;  // a file of the extraction, "/" between directories
+        bool CaseOnlyDirectories = false;
     };
     const Case cases[] = {
         {Kinds[3], {{"E1M1", ""}, {"THINGS", "11"}, {"E1M2", ""}, {"THINGS", "22"}, {"THINGS~1", "33"}}, "THINGS~2"},
-        {Kinds[4], {{"cog\\door.cog", "dd"}, {"Cog\\lift.cog", "ll"}, {"COG\\DOOR.COG", "DD"}}, "COG/DOOR~1.COG"},
+        {Kinds[4], {{"cog\\door.cog", "dd"}, {"Cog\\lift.cog", "ll"}, {"COG\\DOOR.COG", "DD"}}, "COG/DOOR~1.COG", true},
         {Kinds[5], {{"maps/e1m1.bsp", "mm"}, {"sound/a.wav", "ww"}, {"top.txt", "tt"}}, "sound/a.wav"},
         {Kinds[0], {{"A.TXT", "11"}, {"a.txt", "22"}}, "a~1.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Kind.Label);
+        // Directories that differ in case only are one on a Windows disk, spelt there as
+        // that system chose: the changed file's path below is this system's spelling.
+        if (c.CaseOnlyDirectories && !WindowsCliUnderTest().empty())
+            continue;
         fs::remove_all(dir.Path() / "out");
         fs::create_directories(dir.Path() / "out");
         const std::string container = Container(c.Kind, "c", c.Entries);
