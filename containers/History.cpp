@@ -76,18 +76,6 @@ std::string Field(std::string text)
     return text;
 }
 
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
 std::string ReadWholeFile(const std::string& path)
 {
     platform::TOwnedHandle handle(platform::OpenRead(path));
@@ -153,10 +141,10 @@ TIndex ReadIndex(const std::string& directory)
         return index;
     std::istringstream lines(ReadWholeFile(path));
     std::string line;
-    if (!std::getline(lines, line) || SplitTabs(line).front() != IndexHeader)
+    if (!std::getline(lines, line) || SplitAt(line, '\t').front() != IndexHeader)
         throw EQuiverError(path + " is not the index of a history");
     while (std::getline(lines, line)) {
-        std::vector<std::string> fields = SplitTabs(line);
+        std::vector<std::string> fields = SplitAt(line, '\t');
         if (fields.size() == 2 && fields[0] == "next") {
             index.Next = std::stoull(fields[1]);
             continue;

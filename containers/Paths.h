@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quiver {
 
@@ -39,5 +40,8 @@ inline std::string_view EntryDirectory(std::string_view name)
 std::string_view EntryExtension(std::string_view name);
 // A name inside a directory: "" + x is x, "a" + x and "a\" + x are a\x.
 std::string PathJoin(const std::string& directory, const std::string& name);
+// text cut at every separator: "a\b" at "\" is "a" and "b", "a\" is "a" and "", and a
+// text without one is itself.
+std::vector<std::string> SplitAt(std::string_view text, char separator);
 
 }  // namespace quiver

@@ -2,6 +2,7 @@
 
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
+#include "containers/Paths.h"
 
 #include <array>
 
@@ -80,18 +81,9 @@ std::vector<std::string> SafeExtractPath(std::string_view name, bool hasDirs, TP
     std::string reason = UnsafeEntryNameReason(name, hasDirs, rules);
     if (!reason.empty())
         throw EQuiverError("Refused to extract \"" + PrintableName(name) + "\": " + reason);
-    std::vector<std::string> components;
-    if (!hasDirs) {
-        components.emplace_back(name);
-        return components;
-    }
-    std::size_t start = 0;
-    for (std::size_t end = name.find('\\'); end != std::string_view::npos; end = name.find('\\', start)) {
-        components.emplace_back(name.substr(start, end - start));
-        start = end + 1;
-    }
-    components.emplace_back(name.substr(start));
-    return components;
+    if (!hasDirs)
+        return {std::string(name)};
+    return SplitAt(name, '\\');
 }
 
 std::string PrintableName(std::string_view name)
