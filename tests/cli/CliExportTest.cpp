@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 struct TPng {
     unsigned Width = 0;
     unsigned Height = 0;

@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 class CliHistoryTest : public ::testing::Test {
 protected:
     CliHistoryTest()

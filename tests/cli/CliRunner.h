@@ -9,6 +9,12 @@
 
 namespace quiver::test {
 
+// Whether a command's output holds part.
+inline bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
 struct TRunResult {
     int Status = -1;
     std::string Out;
