@@ -243,7 +243,7 @@ cannot be read, a damaged container, wrong usage, a mask that matches no entry.
          esUsage},
         {"add",
          "add files and directories to a container",
-         R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir]
+         R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir] [--convert]
        quiver-cli add CONTAINER PATH... [--after LUMP | --index N | --namespace NS]
 
 Adds files and whole directories. An entry of the same name is replaced. A directory
@@ -264,14 +264,72 @@ characters other than A-Z, 0-9 and [ ] - _ \, is refused and nothing is changed.
   --namespace NS     insert before the namespace's end marker: F for the flats
                      (before F_END or FF_END), S for sprites, P for patches
 
+--convert makes the PNG and WAV files named directly (not those inside a directory)
+into the container's own formats first, as "import" does: in a WAD a PNG becomes a
+flat between F_START and F_END, a sprite between S_START and S_END, a patch between
+P_START and P_END and a graphic elsewhere, and a WAV a Doom sound; in a PAK a PNG
+becomes a Quake picture (.lmp); in a Dark Forces GOB a BM, and a WAV a VOC sound; in
+a GOB 2.0 container a MAT. Other files are added as they are.
+
 The container is rebuilt into a new file, which then replaces it; the previous
 version is kept as the backup (DARK.GOB becomes DARK.~GO).
 )",
          {{"--no-auto-dir", nullptr, false},
+          {"--convert", nullptr, false},
+          {"--palette", nullptr, true},
           {"--after", nullptr, true},
           {"--index", nullptr, true},
           {"--namespace", nullptr, true}},
          RunAdd,
+         TEffect::Changes},
+        {"import",
+         "PNG and WAV files into the games' own picture and sound formats",
+         R"(Usage: quiver-cli import CONTAINER FILE... --as KIND [--palette NAME] [--name NAME]
+                         [--after LUMP | --index N | --namespace NS] [--no-auto-dir]
+
+Converts each FILE, a PNG picture or a WAV sound, into KIND and adds the result as
+"add" adds a file (an entry of the same name is replaced; in a WAD the placing
+options of "add" apply). Every file is converted before anything is written: a file
+that cannot be converted is reported with the reason, and nothing is changed.
+
+KIND is one of:
+  patch   Doom patch, sprite or graphic (PNG)    lmp   Quake picture (PNG)
+  flat    Doom flat (PNG)                        mip   Quake texture (PNG)
+  sound   Doom sound (WAV)                       bm    Dark Forces BM (PNG)
+  mat     Jedi Knight MAT (PNGs)                 voc   VOC sound (WAV)
+  pcx     PCX picture (PNG)
+
+A picture takes the indices of the container's palette: PLAYPAL, gfx\palette.lmp,
+a .PAL or a .CMP of the container (the one nearest the root), or the one --palette
+names (an entry of the container by its full name, else a file). A paletted PNG
+whose palette is that palette keeps its indices exactly; any other picture has each
+colour matched to the nearest colour of the palette (least squared distance in RGB),
+never to Quake's fullbright colours (224 to 255) or to a kind's see-through colour.
+Pixels with alpha below 128 are see-through: a patch leaves them out, a Quake
+picture makes them 255, a BM colour 0 with its transparency flag, a MAT its key
+colour 0; a flat, a Quake texture and a PCX refuse them. A PCX keeps the PNG's own
+colours (at most 256) and needs no palette.
+
+A patch takes its offsets from the PNG's grAb chunk; without one, a patch placed
+between S_START and S_END (a sprite) stands at its bottom centre, any other at its
+top left. A BM takes its flags, and a Quake texture its name, from the qvSr chunk
+that "export" writes. Frames NAME.0.png, NAME.1.png, ... become the cels of one MAT.
+A Quake texture's sides are multiples of 16; a flat is square or 64 pixels wide.
+Sounds are mixed to mono and 8 bits, at their own rate.
+
+Entries are named after their files, without ".png" or ".wav", with the kind's
+extension (.lmp, .mip, .bm, .voc, .mat, .pcx) unless they have it: wall.bm.png
+becomes wall.bm, and a file for a WAD becomes the lump named by its name in upper
+case. --name NAME gives the one entry's name instead.
+)",
+         {{"--as", nullptr, true},
+          {"--palette", nullptr, true},
+          {"--name", nullptr, true},
+          {"--no-auto-dir", nullptr, false},
+          {"--after", nullptr, true},
+          {"--index", nullptr, true},
+          {"--namespace", nullptr, true}},
+         RunImport,
          TEffect::Changes},
         {"delete",
          "remove entries from a container",

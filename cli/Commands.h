@@ -39,6 +39,7 @@ int RunCheck(TCommandContext& context);
 int RunDiff(TCommandContext& context);
 int RunExport(TCommandContext& context);
 int RunAdd(TCommandContext& context);
+int RunImport(TCommandContext& context);
 int RunDelete(TCommandContext& context);
 int RunRename(TCommandContext& context);
 int RunMove(TCommandContext& context);

@@ -3,6 +3,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/EditSupport.h"
 #include "containers/ContainerKinds.h"
 #include "containers/EditLists.h"
 #include "containers/Errors.h"
@@ -25,18 +26,6 @@ std::vector<std::string> OperandsFrom(const TArguments& args, std::size_t first)
     return {args.Operands().begin() + static_cast<std::ptrdiff_t>(first), args.Operands().end()};
 }
 
-// Opens a container that is to be changed: a file on disk of a kind that can be written.
-std::unique_ptr<TContainerFile> OpenForChange(const std::string& path)
-{
-    if (IsNestedPath(path))
-        throw EQuiverError(path + " is stored inside another container; extract it to change it");
-    std::unique_ptr<TContainerFile> container = CreateContainer(path);
-    const TContainerKindInfo* kind = FindContainerKind(container->Kind());
-    if (kind != nullptr && kind->Creator == nullptr)
-        throw EQuiverError(path + " is a " + kind->Name + " container, which is read only");
-    return container;
-}
-
 TRebuildProgress ProgressFor(TCommandContext& context)
 {
     return [&context](std::size_t done, std::size_t total) {
@@ -45,19 +34,6 @@ TRebuildProgress ProgressFor(TCommandContext& context)
         else
             context.Progress.Advance();
     };
-}
-
-// The files of an add into a container of kind; every path is checked before anything
-// is written.
-std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, const std::vector<std::string>& paths)
-{
-    for (const std::string& path : paths)
-        if (!platform::FileExists(path) && !DirectoryExists(path))
-            throw EQuiverError(path + " not found");
-    // A WAD has no subdirectories to leave out; its files always take lump names.
-    const TContainerKindInfo* info = FindContainerKind(kind);
-    const bool ordered = info != nullptr && info->OrderedEntries;
-    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") && !ordered ? ckNone : kind);
 }
 
 // The one file's entry name, for a change that adds one; "" for several.
@@ -123,7 +99,32 @@ std::vector<const TFileInfo*> EntriesNamed(const TContainerFile& container, cons
 
 }  // namespace
 
-int RunAdd(TCommandContext& context)
+std::unique_ptr<TContainerFile> OpenForChange(const std::string& path)
+{
+    if (IsNestedPath(path))
+        throw EQuiverError(path + " is stored inside another container; extract it to change it");
+    std::unique_ptr<TContainerFile> container = CreateContainer(path);
+    const TContainerKindInfo* kind = FindContainerKind(container->Kind());
+    if (kind != nullptr && kind->Creator == nullptr)
+        throw EQuiverError(path + " is a " + kind->Name + " container, which is read only");
+    return container;
+}
+
+std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths)
+        if (!platform::FileExists(path) && !DirectoryExists(path))
+            throw EQuiverError(path + " not found");
+    // A WAD has no subdirectories to leave out; its files always take lump names.
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    const bool ordered = info != nullptr && info->OrderedEntries;
+    return ExpandAddList(paths, context.Args.Has("--no-auto-dir") && !ordered ? ckNone : kind);
+}
+
+namespace {
+
+// add and import: the files, converted where asked, placed where asked.
+int AddTo(TCommandContext& context, const TImportKindInfo* kind, bool convert)
 {
     const TArguments& args = context.Args;
     args.RequireOperands(2);
@@ -135,25 +136,44 @@ int RunAdd(TCommandContext& context)
             placed = option;
         }
     std::unique_ptr<TContainerFile> container = OpenForChange(args.Operand(0));
-    if (placed == nullptr) {
-        std::vector<TAddItem> added = AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
-        TChangeNote note(TChange::Add, added.size(), OnlyName(added));
-        Rebuild(context, *container, MakeAddRebuildList(*container, added));
-        return esSuccess;
+    std::size_t position = TFileList::npos;
+    if (placed != nullptr) {
+        RequireOrder(*container, placed);
+        const std::string& value = *args.Value(placed);
+        if (std::string(placed) == "--after")
+            position = OnlyPositionOf(*container, value) + 1;
+        else if (std::string(placed) == "--index")
+            position = ParseIndex(value);
+        else
+            position = NamespaceEndPosition(*container, value);
     }
-    RequireOrder(*container, placed);
-    const std::string& value = *args.Value(placed);
-    std::size_t position = 0;
-    if (std::string(placed) == "--after")
-        position = OnlyPositionOf(*container, value) + 1;
-    else if (std::string(placed) == "--index")
-        position = ParseIndex(value);
-    else
-        position = NamespaceEndPosition(*container, value);
-    std::vector<TAddItem> added = AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
+    TConversionFolder folder;
+    std::vector<TAddItem> added = convert
+                                      ? ConvertFiles(context, *container, OperandsFrom(args, 1), kind, position, folder)
+                                      : AddedFiles(context, container->Kind(), OperandsFrom(args, 1));
     TChangeNote note(TChange::Add, added.size(), OnlyName(added));
-    Rebuild(context, *container, MakeInsertRebuildList(*container, position, added));
+    Rebuild(context, *container,
+            placed == nullptr ? MakeAddRebuildList(*container, added)
+                              : MakeInsertRebuildList(*container, position, added));
     return esSuccess;
+}
+
+}  // namespace
+
+int RunAdd(TCommandContext& context)
+{
+    return AddTo(context, nullptr, context.Args.Has("--convert"));
+}
+
+int RunImport(TCommandContext& context)
+{
+    const std::string* name = context.Args.Value("--as");
+    if (name == nullptr)
+        throw EUsageError("import needs --as KIND: " + ImportKindNames());
+    const TImportKindInfo* kind = FindImportKind(*name);
+    if (kind == nullptr)
+        throw EUsageError("unknown KIND '" + *name + "'; use " + ImportKindNames());
+    return AddTo(context, kind, true);
 }
 
 int RunDelete(TCommandContext& context)

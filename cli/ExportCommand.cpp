@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
+#include "cli/EditSupport.h"
 #include "cli/EntryFilter.h"
 #include "cli/Png.h"
 #include "containers/Errors.h"
@@ -28,24 +29,6 @@ namespace {
 const char* ExtensionFor(TConversion conversion)
 {
     return conversion == cvPng ? ".png" : ".wav";
-}
-
-// The palette --palette names: an entry of the container by its full name, else a file.
-TChosenPalette ChosenPalette(TContainerFile& container, const std::string& name)
-{
-    const std::size_t index = container.Files().IndexOf(name);
-    TEntryBytes bytes;
-    if (index != TFileList::npos) {
-        bytes = ReadEntryBytes(container, container.Files().Info(index));
-    } else {
-        std::unique_ptr<TFile> file = OpenFileByPath(name);
-        bytes = ReadEntryBytes(*file);
-    }
-    try {
-        return {DecodePaletteFile(name, bytes.View()), name};
-    } catch (const EDecodeError& error) {
-        throw EQuiverError(name + ": " + error.what());
-    }
 }
 
 // The lumps that stand in for a sound or picture a WAD leaves out (freedoom has a few):
@@ -220,6 +203,23 @@ private:
 };
 
 }  // namespace
+
+TChosenPalette ChosenPalette(TContainerFile& container, const std::string& name)
+{
+    const std::size_t index = container.Files().IndexOf(name);
+    TEntryBytes bytes;
+    if (index != TFileList::npos) {
+        bytes = ReadEntryBytes(container, container.Files().Info(index));
+    } else {
+        std::unique_ptr<TFile> file = OpenFileByPath(name);
+        bytes = ReadEntryBytes(*file);
+    }
+    try {
+        return {DecodePaletteFile(name, bytes.View()), name};
+    } catch (const EDecodeError& error) {
+        throw EQuiverError(name + ": " + error.what());
+    }
+}
 
 int RunExport(TCommandContext& context)
 {

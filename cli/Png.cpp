@@ -302,11 +302,194 @@ std::vector<std::uint8_t> EncodePng(const TImage& image, int level)
     return file;
 }
 
+namespace {
+
+struct TPngSource {
+    TBytes Bytes;
+    std::size_t At = 0;
+};
+
+void OnPngRead(png_structp png, png_bytep data, png_size_t size)
+{
+    auto* source = static_cast<TPngSource*>(png_get_io_ptr(png));
+    if (size > source->Bytes.size() - source->At)
+        png_error(png, "the file ends early");
+    std::memcpy(data, source->Bytes.data() + source->At, size);
+    source->At += size;
+}
+
+// Owns libpng's reading state; the calls that may jump back live in the functions
+// below, each with its own setjmp and nothing with a destructor.
+class TPngReader {
+public:
+    TPngReader()
+    {
+        FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, &FFailure, OnPngError, OnPngWarning);
+        if (FPng != nullptr)
+            FInfo = png_create_info_struct(FPng);
+        if (FInfo == nullptr)
+            throw std::bad_alloc();
+    }
+    ~TPngReader() { png_destroy_read_struct(&FPng, &FInfo, nullptr); }
+    TPngReader(const TPngReader&) = delete;
+    TPngReader& operator=(const TPngReader&) = delete;
+
+    png_structp Png() const { return FPng; }
+    png_infop Info() const { return FInfo; }
+    TPngFailure& Failure() { return FFailure; }
+
+private:
+    png_structp FPng = nullptr;
+    png_infop FInfo = nullptr;
+    TPngFailure FFailure;
+};
+
+// Reads the chunks up to the image data and sets the transformations: paletted files
+// keep one byte an index, every other file becomes 8-bit RGBA.
+bool ReadPngHeader(png_structp png, png_infop info, TPngSource* source, bool* paletted)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, source, OnPngRead);
+    png_set_user_limits(png, MaxPictureSide, MaxPictureSide);
+    static const png_byte kept[] = "grAb\0qvSr\0";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kept, 2);
+    png_read_info(png, info);
+    const int colourType = png_get_color_type(png, info);
+    *paletted = colourType == PNG_COLOR_TYPE_PALETTE;
+    if (*paletted) {
+        png_set_packing(png);
+    } else {
+        png_set_expand(png);
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+std::int32_t Big32(const png_byte* p)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 24) |
+                                     (static_cast<std::uint32_t>(p[1]) << 16) |
+                                     (static_cast<std::uint32_t>(p[2]) << 8) | p[3]);
+}
+
+void ReadPrivateChunks(png_structp png, png_infop info, TImage& image)
+{
+    png_unknown_chunkp chunks = nullptr;
+    const int count = png_get_unknown_chunks(png, info, &chunks);
+    for (int i = 0; i < count; ++i) {
+        const png_unknown_chunk& chunk = chunks[i];
+        const std::string_view type(reinterpret_cast<const char*>(chunk.name), 4);
+        if (type == "grAb" && chunk.size == 8) {
+            image.HasOffsets = true;
+            image.Offsets = {Big32(chunk.data), Big32(chunk.data + 4)};
+        } else if (type == "qvSr" && chunk.size >= 4) {
+            image.Fields.Tag.assign(reinterpret_cast<const char*>(chunk.data), 4);
+            image.Fields.Data.assign(chunk.data + 4, chunk.data + chunk.size);
+        }
+    }
+}
+
+}  // namespace
+
+TSourcePicture DecodePng(TBytes bytes)
+{
+    static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < sizeof Signature || std::memcmp(bytes.data(), Signature, sizeof Signature) != 0)
+        throw EQuiverError("not a PNG file");
+    TPngReader reader;
+    TPngSource source{bytes, 0};
+    bool paletted = false;
+    if (!ReadPngHeader(reader.Png(), reader.Info(), &source, &paletted))
+        throw EQuiverError(std::string("not a readable PNG file: ") + reader.Failure().Message);
+    TSourcePicture picture;
+    TImage& image = picture.Image;
+    image.Width = static_cast<int>(png_get_image_width(reader.Png(), reader.Info()));
+    image.Height = static_cast<int>(png_get_image_height(reader.Png(), reader.Info()));
+    if (image.Width <= 0 || image.Height <= 0)
+        throw EQuiverError("the PNG file has no pixels");
+    const std::size_t count = static_cast<std::size_t>(image.Width) * static_cast<std::size_t>(image.Height);
+    const std::size_t rowBytes = png_get_rowbytes(reader.Png(), reader.Info());
+    std::vector<std::uint8_t> pixels(rowBytes * static_cast<std::size_t>(image.Height));
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.Height));
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = pixels.data() + y * rowBytes;
+    if (!ReadPngRows(reader.Png(), reader.Info(), rows.data()))
+        throw EQuiverError(std::string("the PNG file is damaged: ") + reader.Failure().Message);
+    ReadPrivateChunks(reader.Png(), reader.Info(), image);
+
+    if (!paletted) {
+        pixels.resize(count * 4);
+        image.Pixels = std::move(pixels);
+    } else {
+        png_colorp colours = nullptr;
+        int colourCount = 0;
+        png_get_PLTE(reader.Png(), reader.Info(), &colours, &colourCount);
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_get_tRNS(reader.Png(), reader.Info(), &alphas, &alphaCount, nullptr);
+        picture.PaletteSize = colourCount;
+        for (int i = 0; i < colourCount && i < 256; ++i)
+            image.Palette.Colors[static_cast<std::size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
+        image.Indices.resize(count);
+        image.Pixels.resize(count * 4);
+        for (std::size_t y = 0; y < static_cast<std::size_t>(image.Height); ++y)
+            std::memcpy(image.Indices.data() + y * static_cast<std::size_t>(image.Width), rows[y],
+                        static_cast<std::size_t>(image.Width));
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t index = image.Indices[i];
+            if (index >= colourCount)
+                throw EQuiverError("the PNG file is damaged: a pixel's index " + std::to_string(index) +
+                                   " lies beyond its " + std::to_string(colourCount) + " colours");
+            const TRgb& colour = image.Palette.Colors[index];
+            std::uint8_t* pixel = image.Pixels.data() + 4 * i;
+            pixel[0] = colour.R;
+            pixel[1] = colour.G;
+            pixel[2] = colour.B;
+            pixel[3] = index < alphaCount ? alphas[index] : 255;
+        }
+    }
+    for (std::size_t i = 3; i < image.Pixels.size(); i += 4)
+        if (image.Pixels[i] != 255) {
+            image.HasTransparency = true;
+            break;
+        }
+    return picture;
+}
+
+bool CanReadPng()
+{
+    return true;
+}
+
 #else
 
 std::vector<std::uint8_t> EncodePng(const TImage& image, int /*level*/)
 {
     return EncodeUncompressedPng(image);
+}
+
+TSourcePicture DecodePng(TBytes)
+{
+    throw EQuiverError("this build of Quiver reads no PNG files");
+}
+
+bool CanReadPng()
+{
+    return false;
 }
 
 #endif

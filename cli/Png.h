@@ -6,6 +6,7 @@
 // of the entry's format into a qvSr chunk (docs/cli.md draws both).
 
 #include "decoders/Decoded.h"
+#include "decoders/Import.h"
 
 #include <cstdint>
 #include <string>
@@ -45,5 +46,13 @@ std::vector<std::uint8_t> EncodePng(const TImage& image, int level = DefaultPngL
 // The same file with its pixels stored as they are, needing no library: larger, read by
 // every PNG reader alike.
 std::vector<std::uint8_t> EncodeUncompressedPng(const TImage& image);
+
+// A PNG file read for an import: any colour type and depth as RGBA; a paletted file also
+// as its indices and palette; grAb offsets and the qvSr fields the export wrote. Fails
+// with EQuiverError saying why (not a PNG, damaged, larger than MaxPictureSide), without
+// naming the file.
+TSourcePicture DecodePng(TBytes bytes);
+// Whether this build reads PNG files (the cross build for Windows has no libpng).
+bool CanReadPng();
 
 }  // namespace quiver::cli

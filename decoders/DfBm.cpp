@@ -35,6 +35,8 @@
 //   28  uint8[w * h] indices, column after column, each bottom up
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Pictures.h"
 
 #include <algorithm>
@@ -215,6 +217,34 @@ std::vector<TImage> DecodeDfBmFrames(TBytes bytes, const TPalette& palette)
                                         std::to_string(MaxFramePixels) + " pixels, the most that is decoded");
     }
     return frames;
+}
+
+std::vector<std::uint8_t> EncodeDfBm(const TIndexedPicture& picture, std::uint8_t flags)
+{
+    const auto width = static_cast<std::size_t>(picture.Width);
+    const auto height = static_cast<std::size_t>(picture.Height);
+    int log2 = 0;
+    while ((std::size_t{1} << (log2 + 1)) <= height)
+        ++log2;
+    encode::TByteWriter out;
+    out.Reserve(HeaderSize + width * height);
+    out.Bytes({reinterpret_cast<const std::uint8_t*>("BM \x1E"), 4});
+    out.S16(picture.Width);
+    out.S16(picture.Height);
+    out.S16(picture.Width);
+    out.S16(picture.Height);
+    out.U8(flags);
+    // Only a power of two has its logarithm here, as the game tiles those alone.
+    out.U8((std::size_t{1} << log2) == height ? static_cast<std::uint32_t>(log2) : 0u);
+    out.S16(0);
+    out.U32(static_cast<std::uint32_t>(width * height));
+    out.Fill(0, 12);
+    for (std::size_t x = 0; x < width; ++x)
+        for (std::size_t y = height; y-- > 0;) {
+            const std::size_t pixel = y * width + x;
+            out.U8(picture.Shows(pixel) ? picture.Indices[pixel] : 0u);
+        }
+    return out.Take();
 }
 
 }  // namespace quiver

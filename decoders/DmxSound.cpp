@@ -9,6 +9,8 @@
 // them, and so does this decoder, which leaves nothing of a sound of 32 samples or fewer.
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Sounds.h"
 
 #include <algorithm>
@@ -39,6 +41,28 @@ TSound DecodeDmxSound(TBytes bytes)
     sound.Samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(first),
                          bytes.begin() + static_cast<std::ptrdiff_t>(first + played));
     return sound;
+}
+
+std::vector<std::uint8_t> EncodeDmxSound(const TSound& sound)
+{
+    constexpr std::size_t Padding = 16;
+    if (sound.Channels != 1 || sound.Bits != 8)
+        throw EDecodeError("a Doom sound holds 8-bit mono samples");
+    if (sound.Rate < 1 || sound.Rate > 0xFFFF)
+        throw EDecodeError("a Doom sound's rate is at most 65535 Hz, not " + std::to_string(sound.Rate));
+    if (sound.Samples.empty())
+        throw EDecodeError("the sound has no samples");
+    if (sound.Samples.size() > 0xFFFFFFFFu - 2 * Padding)
+        throw EDecodeError("the sound has too many samples for a Doom sound");
+    encode::TByteWriter out;
+    out.Reserve(8 + sound.Samples.size() + 2 * Padding);
+    out.U16(3);
+    out.U16(static_cast<std::uint32_t>(sound.Rate));
+    out.U32(static_cast<std::uint32_t>(sound.Samples.size() + 2 * Padding));
+    out.Fill(sound.Samples.front(), Padding);
+    out.Bytes(sound.Samples);
+    out.Fill(sound.Samples.back(), Padding);
+    return out.Take();
 }
 
 }  // namespace quiver

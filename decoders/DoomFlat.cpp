@@ -6,6 +6,7 @@
 //   other multiples of 64: 64 pixels wide (Heretic's 64 x 65)
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
 #include "decoders/Pictures.h"
 
 #include <cmath>
@@ -49,6 +50,16 @@ TImage DecodeDoomFlat(TBytes bytes, const TPalette& palette)
     for (std::size_t i = 0; i < bytes.size(); ++i)
         colours.Put(image, i, bytes[i]);
     return image;
+}
+
+std::vector<std::uint8_t> EncodeDoomFlat(const TIndexedPicture& picture)
+{
+    if (picture.Width != picture.Height && picture.Width != FlatWidth)
+        throw EDecodeError("a Doom flat is square or 64 pixels wide, not " + std::to_string(picture.Width) + " x " +
+                           std::to_string(picture.Height));
+    if (picture.AnyTransparent())
+        throw EDecodeError("a Doom flat has no see-through pixels");
+    return picture.Indices;
 }
 
 }  // namespace quiver

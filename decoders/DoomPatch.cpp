@@ -19,6 +19,8 @@
 // which lets tall patches reach past row 254.
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Pictures.h"
 
 #include <algorithm>
@@ -132,6 +134,83 @@ bool IsStrictDoomPatch(TBytes bytes)
     }
     // Tools write the columns up to the end of the lump, padded at most to a multiple of 4.
     return bytes.size() - end < 4;
+}
+
+namespace {
+
+// The highest row a post's top delta can name by itself.
+constexpr int MaxTopDelta = 254;
+// Longer runs are split, as deutex splits them.
+constexpr int MaxPostLength = 128;
+
+// Writes the posts of one column, tracking the row the last post started at so that a
+// post below row 254 can be reached through top deltas relative to it.
+class TColumnWriter {
+public:
+    explicit TColumnWriter(encode::TByteWriter& out) : FOut(out) {}
+
+    void Post(int row, const std::uint8_t* pixels, int length)
+    {
+        Reach(row);
+        FOut.U8(static_cast<std::uint32_t>(row <= MaxTopDelta && row > FLastRow ? row : row - FLastRow));
+        FOut.U8(static_cast<std::uint32_t>(length));
+        FOut.U8(length > 0 ? pixels[0] : 0);
+        FOut.Bytes({pixels, static_cast<std::size_t>(length)});
+        FOut.U8(length > 0 ? pixels[length - 1] : 0);
+        FLastRow = row;
+    }
+
+    void End() { FOut.U8(EndOfColumn); }
+
+private:
+    // Empty posts as stepping stones until row can be named.
+    void Reach(int row)
+    {
+        while (!(row <= MaxTopDelta && row > FLastRow) &&
+               !(row - FLastRow <= FLastRow && row - FLastRow <= MaxTopDelta)) {
+            const int step = FLastRow < MaxTopDelta ? MaxTopDelta : FLastRow + std::min(MaxTopDelta, FLastRow);
+            Post(step, nullptr, 0);
+        }
+    }
+
+    encode::TByteWriter& FOut;
+    int FLastRow = -1;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeDoomPatch(const TIndexedPicture& picture)
+{
+    const auto width = static_cast<std::size_t>(picture.Width);
+    const auto height = static_cast<std::size_t>(picture.Height);
+    encode::TByteWriter out;
+    out.Reserve(HeaderSize + 4 * width + width * (height + 5));
+    out.S16(picture.Width);
+    out.S16(picture.Height);
+    out.S16(picture.Offsets.Left);
+    out.S16(picture.Offsets.Top);
+    out.Fill(0, 4 * width);
+    std::vector<std::uint8_t> column(height);
+    for (std::size_t x = 0; x < width; ++x) {
+        out.PatchU32(HeaderSize + 4 * x, static_cast<std::uint32_t>(out.Size()));
+        for (std::size_t y = 0; y < height; ++y)
+            column[y] = picture.Indices[y * width + x];
+        TColumnWriter posts(out);
+        std::size_t y = 0;
+        while (y < height) {
+            if (!picture.Shows(y * width + x)) {
+                ++y;
+                continue;
+            }
+            std::size_t end = y;
+            while (end < height && end - y < MaxPostLength && picture.Shows(end * width + x))
+                ++end;
+            posts.Post(static_cast<int>(y), column.data() + y, static_cast<int>(end - y));
+            y = end;
+        }
+        posts.End();
+    }
+    return out.Take();
 }
 
 }  // namespace quiver

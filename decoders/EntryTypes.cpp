@@ -211,6 +211,24 @@ void ClassifyWad(const TFileList& files, std::vector<TEntryType>& types)
 
 }  // namespace
 
+TEntryType DoomSectionAt(const TFileList& files, std::size_t position)
+{
+    int depths[4] = {};
+    for (std::size_t i = 0; i < position && i < files.Count(); ++i) {
+        TWadSection section;
+        bool start;
+        if (SectionMarker(files.Name(i), section, start) && section != wsNone) {
+            int& depth = depths[section];
+            depth = start ? depth + 1 : (depth > 0 ? depth - 1 : 0);
+        }
+    }
+    // Where sections nest, they rank as the classification ranks them.
+    return depths[wsFlats] > 0     ? etDoomFlat
+           : depths[wsSprites] > 0 ? etDoomSprite
+           : depths[wsPatches] > 0 ? etDoomPatch
+                                   : etUnknown;
+}
+
 const TEntryTypeInfo& EntryTypeInfo(TEntryType type)
 {
     return TypeInfos[type < etEntryTypeCount ? type : etUnknown];

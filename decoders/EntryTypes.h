@@ -93,6 +93,10 @@ std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind ki
 // structure (freedoom's PRBOOM). Unlike ClassifyEntries this reads the lumps.
 void FindUnmarkedDoomPictures(TContainerFile& wad, std::vector<TEntryType>& types);
 
+// The marker section of a WAD that an entry at position would lie in: etDoomFlat,
+// etDoomSprite, etDoomPatch, or etUnknown outside them.
+TEntryType DoomSectionAt(const TFileList& files, std::size_t position);
+
 // The type of one name by itself, as in a container of the given kind that is no WAD:
 // for files outside any container, such as a palette the user picks.
 TEntryType ClassifyName(std::string_view name, ContainerKind kind = ckNone);

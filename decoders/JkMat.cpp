@@ -30,6 +30,8 @@
 //   24  pixels: w * h, then each further mipmap at half the size, rows top down
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Pictures.h"
 
 #include <algorithm>
@@ -184,6 +186,42 @@ TImage DecodeJkMat(TBytes bytes, const TPalette& palette)
 std::vector<TImage> DecodeJkMatCels(TBytes bytes, const TPalette& palette)
 {
     return Decode(bytes, palette, std::numeric_limits<std::int64_t>::max());
+}
+
+std::vector<std::uint8_t> EncodeJkMat(const std::vector<std::vector<TIndexedPicture>>& cels)
+{
+    // The record fields no reader here needs take the values the game's own files hold.
+    constexpr std::uint32_t One = 0x3F800000;  // 1.0f
+    encode::TByteWriter out;
+    out.Bytes({reinterpret_cast<const std::uint8_t*>("MAT "), 4});
+    out.U32(0x32);
+    out.U32(2);
+    out.U32(static_cast<std::uint32_t>(cels.size()));
+    out.U32(static_cast<std::uint32_t>(cels.size()));
+    out.U32(0);
+    out.U32(8);
+    out.Fill(0, 48);
+    for (std::size_t i = 0; i < cels.size(); ++i) {
+        out.U32(8);
+        out.U32(0);
+        for (int pad = 0; pad < 3; ++pad)
+            out.U32(One);
+        out.Fill(0, 16);
+        out.U32(static_cast<std::uint32_t>(i));
+    }
+    for (const std::vector<TIndexedPicture>& mipmaps : cels) {
+        const TIndexedPicture& first = mipmaps.front();
+        out.S32(first.Width);
+        out.S32(first.Height);
+        out.U32(first.AnyTransparent() ? 1u : 0u);
+        out.U32(0);
+        out.U32(0);
+        out.U32(static_cast<std::uint32_t>(mipmaps.size()));
+        for (const TIndexedPicture& mipmap : mipmaps)
+            for (std::size_t pixel = 0; pixel < mipmap.Indices.size(); ++pixel)
+                out.U8(mipmap.Shows(pixel) ? mipmap.Indices[pixel] : 0u);
+    }
+    return out.Take();
 }
 
 }  // namespace quiver

@@ -20,6 +20,8 @@
 // 256-colour palette: 0x0C and 256 RGB triples, the last 769 bytes of the file.
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Pictures.h"
 
 #include <algorithm>
@@ -134,6 +136,51 @@ TImage DecodePcx(TBytes bytes, const TPalette& palette)
         }
     }
     return image;
+}
+
+std::vector<std::uint8_t> EncodePcx(const TIndexedPicture& picture, const TPalette& palette)
+{
+    const auto width = static_cast<std::size_t>(picture.Width);
+    // Scan lines are an even number of bytes long.
+    const std::size_t lineBytes = width + (width & 1);
+    encode::TByteWriter out;
+    out.U8(0x0A);
+    out.U8(5);
+    out.U8(1);
+    out.U8(8);
+    out.U16(0);
+    out.U16(0);
+    out.U16(static_cast<std::uint32_t>(picture.Width - 1));
+    out.U16(static_cast<std::uint32_t>(picture.Height - 1));
+    out.U16(72);
+    out.U16(72);
+    out.Fill(0, 48);
+    out.U8(0);
+    out.U8(1);
+    out.U16(static_cast<std::uint32_t>(lineBytes));
+    out.U16(1);
+    out.Fill(0, 58);
+    std::vector<std::uint8_t> line(lineBytes, 0);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(picture.Height); ++y) {
+        std::copy_n(picture.Indices.begin() + static_cast<std::ptrdiff_t>(y * width), width, line.begin());
+        // Runs stay within the scan line, as most readers expect.
+        for (std::size_t x = 0; x < lineBytes;) {
+            std::size_t run = 1;
+            while (x + run < lineBytes && run < 63 && line[x + run] == line[x])
+                ++run;
+            if (run > 1 || line[x] >= 0xC0)
+                out.U8(0xC0 + static_cast<std::uint32_t>(run));
+            out.U8(line[x]);
+            x += run;
+        }
+    }
+    out.U8(PaletteMark);
+    for (const TRgb& colour : palette.Colors) {
+        out.U8(colour.R);
+        out.U8(colour.G);
+        out.U8(colour.B);
+    }
+    return out.Take();
 }
 
 }  // namespace quiver

@@ -16,6 +16,8 @@
 //                    is decoded
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Pictures.h"
 
 namespace quiver {
@@ -76,6 +78,38 @@ TImage DecodeQuakeMiptex(TBytes bytes, const TPalette& palette)
     image.Fields.Tag = "QMIP";
     image.Fields.Data.assign(bytes.begin(), bytes.begin() + MiptexNameSize);
     return image;
+}
+
+std::vector<std::uint8_t> EncodeQuakePicture(const TIndexedPicture& picture)
+{
+    encode::TByteWriter out;
+    out.Reserve(HeaderSize + picture.Indices.size());
+    out.S32(picture.Width);
+    out.S32(picture.Height);
+    for (std::size_t i = 0; i < picture.Indices.size(); ++i)
+        out.U8(picture.Shows(i) ? picture.Indices[i] : 255u);
+    return out.Take();
+}
+
+std::vector<std::uint8_t> EncodeQuakeMiptex(const std::string& name, const std::vector<TIndexedPicture>& levels)
+{
+    if (name.size() >= MiptexNameSize)
+        throw EDecodeError("a Quake texture's name has at most 15 characters, not " + std::to_string(name.size()));
+    if (levels.size() != 4)
+        throw EDecodeError("a Quake texture has 4 levels, not " + std::to_string(levels.size()));
+    encode::TByteWriter out;
+    out.Bytes({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()});
+    out.Fill(0, MiptexNameSize - name.size());
+    out.U32(static_cast<std::uint32_t>(levels[0].Width));
+    out.U32(static_cast<std::uint32_t>(levels[0].Height));
+    std::size_t at = MiptexHeaderSize;
+    for (const TIndexedPicture& level : levels) {
+        out.U32(static_cast<std::uint32_t>(at));
+        at += level.Indices.size();
+    }
+    for (const TIndexedPicture& level : levels)
+        out.Bytes(level.Indices);
+    return out.Take();
 }
 
 }  // namespace quiver

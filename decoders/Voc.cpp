@@ -22,6 +22,8 @@
 // Blocks of other types are skipped. The sound ends with the data when no block 0 does.
 
 #include "decoders/DecodeSupport.h"
+#include "decoders/Encode.h"
+#include "decoders/EncodeSupport.h"
 #include "decoders/Sounds.h"
 
 #include <cstring>
@@ -170,6 +172,40 @@ TSound DecodeVoc(TBytes bytes)
     if (!sound.Begun())
         Damaged(Format, "it holds no sound");
     return sound.Take();
+}
+
+std::vector<std::uint8_t> EncodeVoc(const TSound& sound)
+{
+    // The most bytes of samples one block's 24-bit length leaves room for.
+    constexpr std::size_t MostInBlock = 0xFFFFFF - 2;
+    if (sound.Channels != 1 || sound.Bits != 8)
+        throw EDecodeError("a VOC sound of Dark Forces holds 8-bit mono samples");
+    // The rate code c stands for 1000000 / (256 - c) Hz: 3,922 Hz to 1 MHz.
+    const int code = 256 - static_cast<int>((1000000 + sound.Rate / 2) / std::max(sound.Rate, 1));
+    if (sound.Rate < 3922 || code > 255 || code < 0)
+        throw EDecodeError("a VOC sound block plays 3922 to 1000000 Hz, not " + std::to_string(sound.Rate));
+    encode::TByteWriter out;
+    out.Bytes({reinterpret_cast<const std::uint8_t*>(Signature), HeaderSize - 6});
+    out.U16(HeaderSize);
+    out.U16(0x010A);
+    out.U16(static_cast<std::uint16_t>(~0x010Au + 0x1234u));
+    std::size_t at = 0;
+    do {
+        const std::size_t count = std::min(sound.Samples.size() - at, at == 0 ? MostInBlock : MostInBlock + 2);
+        if (at == 0) {
+            out.U8(1);
+            out.U24(static_cast<std::uint32_t>(count + 2));
+            out.U8(static_cast<std::uint32_t>(code));
+            out.U8(0);
+        } else {
+            out.U8(2);
+            out.U24(static_cast<std::uint32_t>(count));
+        }
+        out.Bytes({sound.Samples.data() + at, count});
+        at += count;
+    } while (at < sound.Samples.size());
+    out.U8(0);
+    return out.Take();
 }
 
 }  // namespace quiver
