@@ -84,7 +84,9 @@ TSourceFormat SourceFormatOf(const std::string& path)
 // "wall.mat.1.png" is frame 1 of "wall.mat".
 std::string SourceStem(const std::string& path, int* frame = nullptr)
 {
-    std::string name = PathName(path);
+    // The host's separators alone: a file exported from a WAD may hold a "\" in its
+    // name, as lump names do.
+    std::string name = std::filesystem::path(path).filename().string();
     if (SourceFormatOf(name) != TSourceFormat::Other)
         name.resize(name.size() - 4);
     const std::size_t dot = name.rfind('.');

@@ -410,6 +410,16 @@ TSourcePicture DecodePng(TBytes bytes)
     static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < sizeof Signature || std::memcmp(bytes.data(), Signature, sizeof Signature) != 0)
         throw EQuiverError("not a PNG file");
+    // IHDR comes first: its sides are checked before libpng allocates for them.
+    if (bytes.size() >= 24) {
+        const auto side = [&](std::size_t at) {
+            return (static_cast<std::uint32_t>(bytes[at]) << 24) | (static_cast<std::uint32_t>(bytes[at + 1]) << 16) |
+                   (static_cast<std::uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+        };
+        if (side(16) > MaxPictureSide || side(20) > MaxPictureSide)
+            throw EQuiverError("the picture is " + std::to_string(side(16)) + " x " + std::to_string(side(20)) +
+                               " pixels; at most " + std::to_string(MaxPictureSide) + " on a side are converted");
+    }
     TPngReader reader;
     TPngSource source{bytes, 0};
     bool paletted = false;
