@@ -243,7 +243,7 @@ cannot be read, a damaged container, wrong usage, a mask that matches no entry.
          esUsage},
         {"add",
          "add files and directories to a container",
-         R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir] [--convert]
+         R"(Usage: quiver-cli add CONTAINER PATH... [--no-auto-dir] [--convert [--palette NAME]]
        quiver-cli add CONTAINER PATH... [--after LUMP | --index N | --namespace NS]
 
 Adds files and whole directories. An entry of the same name is replaced. A directory
@@ -270,6 +270,9 @@ flat between F_START and F_END, a sprite between S_START and S_END, a patch betw
 P_START and P_END and a graphic elsewhere, and a WAV a Doom sound; in a PAK a PNG
 becomes a Quake picture (.lmp); in a Dark Forces GOB a BM, and a WAV a VOC sound; in
 a GOB 2.0 container a MAT. Other files are added as they are.
+
+  --convert          convert PNG and WAV files first
+  --palette NAME     the palette the pictures take (as for "import")
 
 The container is rebuilt into a new file, which then replaces it; the previous
 version is kept as the backup (DARK.GOB becomes DARK.~GO).
