@@ -1,7 +1,7 @@
 #pragma once
 
 // Pictures as PNG files: compressed through libpng where the build has it, stored
-// uncompressed otherwise (the cross build for Windows). A paletted picture keeps its
+// uncompressed otherwise. A paletted picture keeps its
 // indices and its palette; a Doom picture's offsets go into a grAb chunk, other fields
 // of the entry's format into a qvSr chunk (docs/cli.md draws both).
 
@@ -52,7 +52,7 @@ std::vector<std::uint8_t> EncodeUncompressedPng(const TImage& image);
 // with EQuiverError saying why (not a PNG, damaged, larger than MaxPictureSide), without
 // naming the file.
 TSourcePicture DecodePng(TBytes bytes);
-// Whether this build reads PNG files (the cross build for Windows has no libpng).
+// Whether this build reads PNG files: only through libpng.
 bool CanReadPng();
 
 }  // namespace quiver::cli

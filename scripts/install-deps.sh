@@ -49,6 +49,8 @@ packages=(
   # The Windows build of the core and quiver-cli, and Wine to run its tests
   # (scripts/test-windows.sh)
   g++-mingw-w64-x86-64-posix
+  # zlib for MinGW, and what builds libpng from Debian's source (scripts/windows-libs.sh)
+  libz-mingw-w64-dev
   wine
   wine64
 )

@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build-windows
+# shellcheck disable=SC2207 # the options are words without spaces
+libs=($(bash scripts/windows-libs.sh))
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DQUIVER_BUILD_GUI=OFF -DQUIVER_BUILD_BENCH=OFF -DQUIVER_FORMAT_CHECK=OFF >/dev/null
+  -DQUIVER_BUILD_GUI=OFF -DQUIVER_BUILD_BENCH=OFF -DQUIVER_FORMAT_CHECK=OFF "${libs[@]}" >/dev/null
 cmake --build "$build" --target quiver-cli
 exe=$build/cli/quiver-cli.exe
 
@@ -43,18 +45,19 @@ Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD (Doom)
 (Quake). Run "quiver-cli --help" in a command prompt, and see
 quiver-cli.txt for the whole manual.
 
-"quiver-cli export" writes pictures as uncompressed PNG files in this build; the Linux
-build compresses them.
 TEXT
 
 # The runtime linked into the program (the MinGW-w64 C runtime and winpthreads, GCC's
-# libgcc and libstdc++) asks for its licences to travel with it.
+# libgcc and libstdc++) and the libraries (libpng, zlib) ask for their licences to
+# travel with it.
 {
-  for package in mingw-w64-common gcc-mingw-w64-base; do
+  for package in mingw-w64-common gcc-mingw-w64-base libz-mingw-w64-dev; do
     echo "==== $package ===="
     cat "/usr/share/doc/$package/copyright"
     echo
   done
+  echo "==== libpng ===="
+  cat build-windows-libs/libpng/LICENSE
 } | sed 's/$/\r/' >"$dir/RUNTIME-LICENSES.txt"
 
 zip=$PWD/$build/quiver-cli-$version-windows-x86_64.zip

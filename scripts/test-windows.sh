@@ -10,8 +10,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build-windows
+# shellcheck disable=SC2207 # the options are words without spaces
+libs=($(bash scripts/windows-libs.sh))
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DQUIVER_BUILD_GUI=OFF -DQUIVER_BUILD_BENCH=OFF -DQUIVER_FORMAT_CHECK=OFF
+  -DQUIVER_BUILD_GUI=OFF -DQUIVER_BUILD_BENCH=OFF -DQUIVER_FORMAT_CHECK=OFF "${libs[@]}"
 cmake --build "$build" --target quiver-cli quiver_core_tests
 
 # A Wine prefix of the build's own, made once; no dialogs, no noise.

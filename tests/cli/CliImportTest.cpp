@@ -98,7 +98,6 @@ protected:
 // imported into a container holding only its palette, is the same entry again.
 TEST_F(CliImportTest, ExportedPicturesComeBackAsTheSameEntries)
 {
-    QUIVER_SKIP_FOR_WINDOWS_CLI("the Windows build reads no PNG files");
     TIndexedPicture sprite = Picture(9, 14, [](int x, int y) { return x == 4 || y > 11; });
     sprite.Offsets = {4, 13};
     const TIndexedPicture square = Picture(16, 16);
@@ -193,7 +192,6 @@ TEST_F(CliImportTest, ExportedPicturesComeBackAsTheSameEntries)
 
 TEST_F(CliImportTest, AFileThatCannotBeConvertedChangesNothing)
 {
-    QUIVER_SKIP_FOR_WINDOWS_CLI("the Windows build reads no PNG files");
     WriteFile(PathOf("doom.wad"), BuildWad({{"PLAYPAL", Rgb(Distinct())}, {"F_START", ""}, {"F_END", ""}}));
     WriteFile(PathOf("bare.wad"), BuildWad({{"DEMO1", "x"}}));
     WriteFile(PathOf("good.png"), Text(cli::EncodePng(DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), Distinct()))));
@@ -238,7 +236,6 @@ TEST_F(CliImportTest, AFileThatCannotBeConvertedChangesNothing)
 
 TEST_F(CliImportTest, AddConvertsAsTheContainerAndThePlaceWant)
 {
-    QUIVER_SKIP_FOR_WINDOWS_CLI("the Windows build reads no PNG files");
     WriteFile(PathOf("doom.wad"), BuildWad({{"PLAYPAL", Rgb(Distinct())}, {"S_START", ""}, {"S_END", ""}}));
     WriteFile(PathOf("quake.pak"), BuildPak({{"gfx\\palette.lmp", Rgb(Distinct())}}));
     TImage picture = DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), Distinct());
@@ -275,13 +272,14 @@ TEST_F(CliImportTest, AddConvertsAsTheContainerAndThePlaceWant)
 // is built with deutex, whose layout the import writes.
 TEST_F(CliImportTest, EveryPictureOfFreedoomComesBackByteForByte)
 {
-    QUIVER_SKIP_FOR_WINDOWS_CLI("the Windows build reads no PNG files");
     const std::string wad = FindFreedoomWad("freedoom2.wad");
     if (wad.empty())
         GTEST_SKIP() << "freedoom2.wad is not installed";
     fs::create_directory(PathOf("x"));
     TRunResult exported = Run({"export", wad, "-C", "x", "--format", "png"});
-    ASSERT_EQ(exported.Status, 0) << exported.Err;
+    // Windows refuses the names with a "\" that this test leaves out anyway.
+    if (WindowsCliUnderTest().empty())
+        ASSERT_EQ(exported.Status, 0) << exported.Err;
     const std::string original = ReadFile(wad);
     std::vector<TNamedData> lumps;
     {
@@ -320,10 +318,16 @@ TEST_F(CliImportTest, EveryPictureOfFreedoomComesBackByteForByte)
         (flatNames.count(name) != 0 ? flats : patches).push_back("x/" + file.path().filename().string());
     }
     ASSERT_GT(patches.size(), 2000u);
-    for (const auto& args : {flats, patches}) {
-        TRunResult imported = Run(args);
-        ASSERT_EQ(imported.Status, 0) << imported.Err;
-    }
+    // In runs of a few hundred files: a Windows command line holds at most 32,767
+    // characters.
+    for (const auto& args : {flats, patches})
+        for (std::size_t first = 4; first < args.size(); first += 400) {
+            std::vector<std::string> run(args.begin(), args.begin() + 4);
+            run.insert(run.end(), args.begin() + static_cast<std::ptrdiff_t>(first),
+                       args.begin() + static_cast<std::ptrdiff_t>(std::min(args.size(), first + 400)));
+            TRunResult imported = Run(run);
+            ASSERT_EQ(imported.Status, 0) << imported.Err;
+        }
     const std::string rebuilt = ReadFile(PathOf("new.wad"));
     std::size_t compared = 0;
     std::vector<std::string> differ;
