@@ -192,6 +192,23 @@ written, or null) and "error" (null, or why nothing was written).
           JsonOption},
          RunExport,
          TEffect::WritesFiles},
+        {"thumbnail",
+         "a container's picture, small, as a PNG file",
+         R"(Usage: quiver-cli thumbnail [--size N] CONTAINER OUT.png
+
+Writes the picture that stands for the container, made to fit an N x N square (128 by
+default, at most 1024) with its proportions kept, to OUT.png: a WAD's TITLEPIC, a Jedi
+Knight container's first MAT, else the first picture the container holds that
+decodes, in the container's palette. Pictures smaller than the square are written at
+their own size. This is the command the file managers' thumbnailer runs; it writes
+OUT.png and nothing else, and a link in its place is not followed.
+
+A container without a picture, or whose first 16 pictures do not decode, is an error
+(exit status 1), and OUT.png is not written.
+)",
+         {{"--size", nullptr, true}},
+         RunThumbnail,
+         TEffect::WritesFiles},
         {"check",
          "validate a container's structure",
          R"(Usage: quiver-cli check CONTAINER

@@ -37,6 +37,7 @@ int RunCat(TCommandContext& context);
 int RunExtract(TCommandContext& context);
 int RunCheck(TCommandContext& context);
 int RunDiff(TCommandContext& context);
+int RunThumbnail(TCommandContext& context);
 int RunExport(TCommandContext& context);
 int RunAdd(TCommandContext& context);
 int RunImport(TCommandContext& context);

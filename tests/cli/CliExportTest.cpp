@@ -3,6 +3,7 @@
 
 #include "cli/CliRunner.h"
 #include "cli/Png.h"
+#include "cli/PngFiles.h"
 #include "containers/ByteIO.h"
 #include "containers/Opener.h"
 #include "decoders/Pictures.h"
@@ -21,30 +22,6 @@ namespace quiver::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TPng {
-    unsigned Width = 0;
-    unsigned Height = 0;
-    std::vector<std::uint8_t> Rgba;
-
-    const std::uint8_t* At(unsigned x, unsigned y) const { return Rgba.data() + (y * Width + x) * 4; }
-};
-
-TPng ReadPng(const fs::path& path)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    TPng png;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        throw std::runtime_error(path.string() + ": " + image.message);
-    image.format = PNG_FORMAT_RGBA;
-    png.Width = image.width;
-    png.Height = image.height;
-    png.Rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, png.Rgba.data(), 0, nullptr))
-        throw std::runtime_error(path.string() + ": " + image.message);
-    return png;
-}
 
 // A PNG file as it stands: its chunks by type (the first of each), and its pixels as
 // libpng reads them without any transformation: palette indices of a paletted file.
