@@ -118,12 +118,14 @@ container's root.
          RunCat},
         {"extract",
          "entries to files, recreating their directories",
-         R"(Usage: quiver-cli extract CONTAINER [-C DIR] [--overwrite] [MASK...]
+         R"(Usage: quiver-cli extract CONTAINER [-C DIR | --here] [--overwrite] [MASK...]
 
 Writes the matching entries (all when no MASK is given; masks as in "list") to files
 below DIR, the current directory by default, and recreates their directories.
 
   -C DIR, --directory DIR   extract below DIR, which must exist
+  --here                    extract into a new folder beside the container, named
+                            after it ("freedoom2"; "freedoom2~1" when that is taken)
   --overwrite               replace existing files
 
 An existing file is not replaced without --overwrite: it is reported and the exit
@@ -139,12 +141,12 @@ without directories, or a device name such as CON) is refused with a message; th
 other entries are still extracted, and the exit status is 1. Symbolic links below DIR
 are never followed.
 )",
-         {{"--directory", "-C", true}, {"--overwrite", nullptr, false}},
+         {{"--directory", "-C", true}, {"--here", nullptr, false}, {"--overwrite", nullptr, false}},
          RunExtract,
          TEffect::WritesFiles},
         {"export",
          "pictures to PNG and sounds to WAV files",
-         R"(Usage: quiver-cli export CONTAINER [-C DIR] [--format png|wav] [--palette NAME]
+         R"(Usage: quiver-cli export CONTAINER [-C DIR | --here] [--format png|wav] [--palette NAME]
                          [--overwrite] [--json] [MASK...]
 
 Converts the matching entries (masks as in "list") that are pictures or sounds of the
@@ -156,6 +158,8 @@ textures\wall.bm.png, DSPISTOL.wav); the rules of "extract" for repeated names,
 unsafe names and existing files hold alike.
 
   -C DIR, --directory DIR   write below DIR, which must exist
+  --here                    write into a new folder beside the container, named after
+                            it, as extract --here does
   --format png|wav          convert only pictures, or only sounds
   --palette NAME            show pictures in this palette: an entry of the container
                             by its full name, else a file; by default each picture
@@ -186,6 +190,7 @@ status as it is.
 written, or null) and "error" (null, or why nothing was written).
 )",
          {{"--directory", "-C", true},
+          {"--here", nullptr, false},
           {"--format", nullptr, true},
           {"--palette", nullptr, true},
           {"--overwrite", nullptr, false},

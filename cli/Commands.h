@@ -31,6 +31,16 @@ struct TCommandContext {
 // The number an option such as --index gives: a position in directory order, from 0.
 std::size_t ParseIndex(const std::string& text, const char* option = "--index");
 
+// Where extract and export write: the folder -C names (which must exist), a new folder
+// beside the container named after it with --here ("freedoom2", else "freedoom2~1",
+// ...: never one that exists), or the current directory. Shown is the folder as the
+// messages name it, "" for the current directory.
+struct TTargetFolder {
+    std::string Path;
+    std::string Shown;
+};
+TTargetFolder TargetFolder(const TCommandContext& context, const std::string& container);
+
 int RunInfo(TCommandContext& context);
 int RunList(TCommandContext& context);
 int RunCat(TCommandContext& context);

@@ -227,10 +227,8 @@ int RunExport(TCommandContext& context)
     args.RequireOperands(1);
     std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
     context.NoteDamage(*container);
-    const std::string* given = args.Value("--directory");
-    std::string dir = given != nullptr ? *given : ".";
-    if (!DirectoryExists(dir))
-        throw EQuiverError("The directory " + dir + " does not exist");
+    const TTargetFolder target = TargetFolder(context, args.Operand(0));
+    const std::string& dir = target.Path;
     TConversion only = cvNone;
     if (const std::string* format = args.Value("--format")) {
         if (*format == "png")
@@ -264,8 +262,7 @@ int RunExport(TCommandContext& context)
     }
 
     const bool json = args.Has("--json");
-    TExportReport report(context, *container, types, palette, given != nullptr ? dir : "", args.Has("--overwrite"),
-                         json);
+    TExportReport report(context, *container, types, palette, target.Shown, args.Has("--overwrite"), json);
     for (std::size_t position : unconvertible)
         report.NotConvertible(position);
     // A picture of several frames (a multiple BM, a MAT of several cels) becomes one file

@@ -8,9 +8,11 @@
 #include "containers/Errors.h"
 #include "containers/Extract.h"
 #include "containers/Opener.h"
+#include "containers/Paths.h"
 #include "containers/SafePath.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace quiver::cli {
@@ -182,16 +184,43 @@ int RunCat(TCommandContext& context)
     return esSuccess;
 }
 
+TTargetFolder TargetFolder(const TCommandContext& context, const std::string& container)
+{
+    const std::string* given = context.Args.Value("--directory");
+    if (!context.Args.Has("--here")) {
+        const std::string dir = given != nullptr ? *given : ".";
+        if (!DirectoryExists(dir))
+            throw EQuiverError("The directory " + dir + " does not exist");
+        return {dir, given != nullptr ? dir : ""};
+    }
+    if (given != nullptr)
+        throw EUsageError("give --here or -C DIR, not both");
+    namespace fs = std::filesystem;
+    // The container's own file: a nested path names the container it lies in.
+    const std::size_t nested = container.find('>');
+    const fs::path file(nested == std::string::npos ? container : container.substr(0, nested));
+    const std::string stem = fs::path(PathName(container)).stem().string();
+    const fs::path beside = file.parent_path();
+    // create_directory fails on a name that exists, so a folder is never shared.
+    for (std::size_t number = 0; number < 10000; ++number) {
+        const fs::path folder = beside / (number == 0 ? stem : stem + "~" + std::to_string(number));
+        std::error_code error;
+        if (fs::create_directory(folder, error))
+            return {folder.string(), folder.string()};
+        if (error)
+            throw EQuiverError("The folder " + folder.string() + " could not be made: " + error.message());
+    }
+    throw EQuiverError("Every folder name for " + stem + " beside " + file.string() + " is taken");
+}
+
 int RunExtract(TCommandContext& context)
 {
     const TArguments& args = context.Args;
     args.RequireOperands(1);
     std::unique_ptr<TContainerFile> container = CreateContainer(args.Operand(0));
     context.NoteDamage(*container);
-    const std::string* given = args.Value("--directory");
-    std::string dir = given != nullptr ? *given : ".";
-    if (!DirectoryExists(dir))
-        throw EQuiverError("The directory " + dir + " does not exist");
+    const TTargetFolder target = TargetFolder(context, args.Operand(0));
+    const std::string& dir = target.Path;
 
     const TFileList& files = container->Files();
     TEntryFilter filter(OperandsFrom(args, 1));
@@ -201,7 +230,7 @@ int RunExtract(TCommandContext& context)
             selected.push_back(i);
 
     // The path as the user gave it: no "./" when no directory was named.
-    TExtractReport report(context, given != nullptr ? dir : "", args.Has("--overwrite"));
+    TExtractReport report(context, target.Shown, args.Has("--overwrite"));
     context.Progress.Begin("Extracting files...", static_cast<std::int64_t>(selected.size()));
     try {
         ExtractEntries(*container, selected, dir, TExtractLayout(*container, epFullPath), report);

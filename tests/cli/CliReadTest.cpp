@@ -546,5 +546,22 @@ TEST_F(CliTest, EveryReadingCommandShowsWhatLiesBeforeTheDamageThenReportsItAndF
     EXPECT_EQ(entry.Err, "cut.lfd is damaged: its resource map lists 2 resources, but 1 block follows\n");
 }
 
+// extract --here and export --here, as the file managers' "Extract Here" runs them: a
+// new folder beside the container each time, never one that holds files already.
+TEST_F(CliTest, HereMakesANewFolderBesideTheContainerEachTime)
+{
+    fs::create_directories(dir.Path() / "mods" / "pack");
+    WriteFile((dir.Path() / "mods" / "pack" / "a.txt").string(), "already here");
+    WriteFile((dir.Path() / "mods" / "pack.gob").string(), BuildGob({{"A.TXT", "from the container"}}));
+    for (const char* command : {"extract", "export"}) {
+        TRunResult result = Run({command, "--here", "mods/pack.gob"});
+        EXPECT_EQ(result.Status, 0) << result.Err;
+    }
+    EXPECT_EQ(ReadFile((dir.Path() / "mods" / "pack" / "a.txt").string()), "already here");
+    EXPECT_EQ(ReadFile((dir.Path() / "mods" / "pack~1" / "A.TXT").string()), "from the container");
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "mods" / "pack~2")) << "export made its own folder";
+    EXPECT_EQ(Run({"extract", "--here", "-C", ".", "mods/pack.gob"}).Status, 2);
+}
+
 }  // namespace
 }  // namespace quiver::test
