@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -345,6 +347,54 @@ TEST_F(CliImportTest, EveryPictureOfFreedoomComesBackByteForByte)
     }
     EXPECT_EQ(differ, std::vector<std::string>());
     EXPECT_EQ(compared, flats.size() + patches.size() - 8) << "every file imported, once";
+}
+
+// deutex, which freedoom is built with, builds the same sprites from Quiver's exported
+// PNGs, offsets taken from their grAb chunks; and Quiver imports deutex's PNGs into the
+// same lumps.
+TEST_F(CliImportTest, DeutexAndQuiverReadEachOthersSprites)
+{
+    QUIVER_SKIP_FOR_WINDOWS_CLI("deutex runs on the host");
+    const std::string deutex = FindProgram("deutex");
+    const std::string wad = FindFreedoomWad("freedoom2.wad");
+    if (deutex.empty() || wad.empty())
+        GTEST_SKIP() << "deutex or freedoom2.wad is not installed";
+    // deutex finds its main WAD by the names of the commercial games.
+    fs::create_directories(PathOf("iwad"));
+    fs::copy_file(wad, PathOf("iwad/doom2.wad"));
+    const std::vector<std::string> sprites = {"TROOA1", "POSSA1", "SARGB5"};
+
+    // Quiver to deutex: deutex looks for its files by lower-case names.
+    fs::create_directories(PathOf("build/sprites"));
+    std::string wadinfo = "[sprites]\n";
+    for (const std::string& name : sprites) {
+        TRunResult exported = Run({"export", "iwad/doom2.wad", "-C", "build/sprites", name});
+        ASSERT_EQ(exported.Status, 0) << exported.Err;
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        fs::rename(PathOf("build/sprites/" + name + ".png"), PathOf("build/sprites/" + lower + ".png"));
+        wadinfo += name + " 0 0\n";
+    }
+    WriteFile(PathOf("build/wadinfo.txt"), wadinfo);
+    TRunResult built = RunProgram(deutex, {"-doom2", PathOf("iwad"), "-pngoffsets", "-build", "wadinfo.txt", "out.wad"},
+                                  PathOf("build"));
+    ASSERT_EQ(built.Status, 0) << built.Out << built.Err;
+    for (const std::string& name : sprites)
+        EXPECT_EQ(Entry("build/out.wad", name), Entry("iwad/doom2.wad", name)) << name;
+
+    // deutex to Quiver.
+    TRunResult extracted =
+        RunProgram(deutex, {"-doom2", PathOf("iwad"), "-png", "-sprites", "-xtract", PathOf("iwad/doom2.wad")},
+                   dir.Path().string());
+    ASSERT_EQ(extracted.Status, 0) << extracted.Out << extracted.Err;
+    WriteFile(PathOf("new.wad"), BuildWad({{"PLAYPAL", Entry("iwad/doom2.wad", "PLAYPAL")}}));
+    for (const std::string& name : sprites) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        TRunResult imported = Run({"import", "new.wad", "sprites/" + lower + ".png", "--as", "patch"});
+        ASSERT_EQ(imported.Status, 0) << imported.Err;
+        EXPECT_EQ(Entry("new.wad", name), Entry("iwad/doom2.wad", name)) << name;
+    }
 }
 
 }  // namespace

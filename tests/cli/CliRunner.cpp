@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #ifndef QUIVER_CLI_PATH
@@ -147,6 +149,22 @@ TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, co
         }
     });
     return run;
+}
+
+std::string FindProgram(const std::string& name)
+{
+    std::vector<std::string> dirs = {"/usr/games"};
+    if (const char* path = std::getenv("PATH")) {
+        std::stringstream parts(path);
+        for (std::string dir; std::getline(parts, dir, ':');)
+            dirs.push_back(dir);
+    }
+    for (const std::string& dir : dirs) {
+        const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+        if (!dir.empty() && std::filesystem::is_regular_file(candidate))
+            return candidate.string();
+    }
+    return "";
 }
 
 }  // namespace quiver::test

@@ -41,6 +41,9 @@ struct TInterruptedRun {
 TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, const std::string& workDir,
                                         const std::function<bool()>& ready);
 
+// A program of Debian's games or on the search path, or "".
+std::string FindProgram(const std::string& name);
+
 // The Windows build of quiver-cli that QUIVER_CLI_UNDER_WINE names, run through wine in
 // place of the one built beside the tests; "" when the tests hold the host's.
 std::string WindowsCliUnderTest();

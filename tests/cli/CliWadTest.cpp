@@ -38,23 +38,6 @@ std::vector<TNamedData> LumpsOf(const std::string& bytes)
     return lumps;
 }
 
-// A program of Debian's games or on the search path, or "".
-std::string FindProgram(const std::string& name)
-{
-    std::vector<std::string> dirs = {"/usr/games"};
-    if (const char* path = std::getenv("PATH")) {
-        std::stringstream parts(path);
-        for (std::string dir; std::getline(parts, dir, ':');)
-            dirs.push_back(dir);
-    }
-    for (const std::string& dir : dirs) {
-        const fs::path candidate = fs::path(dir) / name;
-        if (!dir.empty() && fs::is_regular_file(candidate))
-            return candidate.string();
-    }
-    return "";
-}
-
 class CliWadTest : public ::testing::Test {
 protected:
     TRunResult Run(const std::vector<std::string>& args) { return RunQuiverCli(args, dir.Path().string()); }
