@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` puts exactly the programs, desktop files, manual pages and
-# completion in place, the data files unchanged from their sources.
+# `cmake --install` puts exactly the programs, desktop files, manual pages, completion,
+# thumbnailer and file-manager actions in place, the data files unchanged from their sources.
 set -euo pipefail
 src=$1
 build=$2
@@ -27,6 +27,11 @@ expected=$(
     echo usr/share/man/man1/quiver-cli.1.gz
     echo usr/share/man/man1/quiver.1.gz
     echo usr/share/mime/packages/quiver.xml
+    echo usr/share/thumbnailers/quiver.thumbnailer
+    echo usr/share/kio/servicemenus/quiver.desktop
+    for action in extract-here export-here open; do
+      echo "usr/share/nemo/actions/quiver-$action.nemo_action"
+    done
   } | sort
 )
 installed=$(cd "$root" && find . ! -type d | sed 's|^\./||' | sort)
@@ -41,6 +46,8 @@ same() {
 same data/quiver.desktop usr/share/applications/quiver.desktop
 same data/quiver-mime.xml usr/share/mime/packages/quiver.xml
 same data/completion/quiver-cli usr/share/bash-completion/completions/quiver-cli
+same data/quiver.thumbnailer usr/share/thumbnailers/quiver.thumbnailer
+same data/file-manager/quiver-servicemenu.desktop usr/share/kio/servicemenus/quiver.desktop
 same data/icons/quiver.svg usr/share/icons/hicolor/scalable/apps/quiver.svg
 same data/icons/quiver-48.png usr/share/icons/hicolor/48x48/apps/quiver.png
 
