@@ -6,6 +6,7 @@
 #include "cli/PngFiles.h"
 #include "containers/ByteIO.h"
 #include "containers/Opener.h"
+#include "decoders/DecoderTestSupport.h"
 #include "decoders/Pictures.h"
 #include "support/ContainerBytes.h"
 #include "support/TestSupport.h"
@@ -350,24 +351,6 @@ std::vector<std::uint8_t> Bytes(const std::string& text)
     return {text.begin(), text.end()};
 }
 
-std::string PaletteBytes(const TPalette& palette)
-{
-    std::string bytes;
-    for (const TRgb& colour : palette.Colors)
-        bytes += {static_cast<char>(colour.R), static_cast<char>(colour.G), static_cast<char>(colour.B)};
-    return bytes;
-}
-
-// Index i is (i, 255 - i, 7 i): the colours tell every index apart.
-TPalette Distinct()
-{
-    TPalette palette;
-    for (int i = 0; i < 256; ++i)
-        palette.Colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                                       static_cast<std::uint8_t>(7 * i)};
-    return palette;
-}
-
 // Alphas of tRNS: 255 up to last, 0 at each of clear.
 std::string Alphas(int last, std::initializer_list<int> clear)
 {
@@ -381,7 +364,7 @@ std::string Alphas(int last, std::initializer_list<int> clear)
 // picture's indices, its palette, what is transparent and its offsets and fields.
 TEST(PngExport, KeepsIndicesPaletteTransparencyOffsetsAndFields)
 {
-    const TPalette palette = Distinct();
+    const TPalette palette = DistinctPalette();
     std::string everyIndex;
     std::vector<std::pair<int, std::string>> allColumns;
     for (int i = 0; i < 256; ++i)

@@ -4,6 +4,7 @@
 
 #include "cli/CliRunner.h"
 #include "cli/Png.h"
+#include "decoders/DecoderTestSupport.h"
 #include "decoders/Encode.h"
 #include "decoders/Import.h"
 #include "decoders/Pictures.h"
@@ -25,24 +26,6 @@ namespace quiver::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Colour i is (i, 255 - i, 7 * i mod 256): no two indices share a colour.
-TPalette Distinct()
-{
-    TPalette palette;
-    for (int i = 0; i < 256; ++i)
-        palette.Colors[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                                       static_cast<std::uint8_t>(7 * i)};
-    return palette;
-}
-
-std::string Rgb(const TPalette& palette)
-{
-    std::string bytes;
-    for (const TRgb& colour : palette.Colors)
-        bytes += {static_cast<char>(colour.R), static_cast<char>(colour.G), static_cast<char>(colour.B)};
-    return bytes;
-}
 
 std::string Text(const std::vector<std::uint8_t>& bytes)
 {
@@ -69,7 +52,7 @@ std::string JkColormap()
 {
     TByteBuilder b;
     b.Str("CMP ").LE32(0x1E).LE32(0).Fill(52, 0);
-    return b.Text() + Rgb(Distinct()) + std::string(64 * 256, '\0');
+    return b.Text() + PaletteBytes(DistinctPalette()) + std::string(64 * 256, '\0');
 }
 
 std::string DfPalette()
@@ -106,7 +89,7 @@ TEST_F(CliImportTest, ExportedPicturesComeBackAsTheSameEntries)
     const TIndexedPicture holes = Picture(16, 16, [](int x, int y) { return x == y; });
     // Textures and MATs with their smaller levels as an import makes them, box filtered
     // in the palette.
-    static const TPalette palette = Distinct();
+    static const TPalette palette = DistinctPalette();
     const auto imported = [&](TImportKind kind) {
         TSourcePicture source;
         source.Image = DecodeDoomFlat(EncodeDoomFlat(square), palette);
@@ -127,25 +110,25 @@ TEST_F(CliImportTest, ExportedPicturesComeBackAsTheSameEntries)
     } cases[] = {
         {"a Doom sprite",
          "patch",
-         {{"PLAYPAL", Rgb(Distinct())}},
+         {{"PLAYPAL", PaletteBytes(DistinctPalette())}},
          "TROOA1",
          Text(EncodeDoomPatch(sprite)),
          [](const auto& e) { return BuildWad(e); }},
         {"a Doom flat",
          "flat",
-         {{"PLAYPAL", Rgb(Distinct())}, {"F_START", ""}},
+         {{"PLAYPAL", PaletteBytes(DistinctPalette())}, {"F_START", ""}},
          "FLOOR1",
          Text(EncodeDoomFlat(Picture(64, 64))),
          [](const auto& e) { return BuildWad(e); }},
         {"a Quake picture",
          "lmp",
-         {{"gfx\\palette.lmp", Rgb(Distinct())}},
+         {{"gfx\\palette.lmp", PaletteBytes(DistinctPalette())}},
          "gfx\\pic.lmp",
          Text(EncodeQuakePicture(Picture(5, 3, [](int x, int) { return x == 2; }))),
          [](const auto& e) { return BuildPak(e); }},
         {"a Quake texture",
          "mip",
-         {{"gfx\\palette.lmp", Rgb(Distinct())}},
+         {{"gfx\\palette.lmp", PaletteBytes(DistinctPalette())}},
          "textures\\brick.mip",
          imported(ikMip),
          [](const auto& e) { return BuildPak(e); }},
@@ -165,7 +148,7 @@ TEST_F(CliImportTest, ExportedPicturesComeBackAsTheSameEntries)
          "pcx",
          {},
          "ship.pcx",
-         Text(EncodePcx(Picture(7, 5), Distinct())),
+         Text(EncodePcx(Picture(7, 5), DistinctPalette())),
          [](const auto& e) { return BuildLab(e); }},
     };
     for (const auto& c : cases) {
@@ -194,10 +177,13 @@ TEST_F(CliImportTest, ExportedPicturesComeBackAsTheSameEntries)
 
 TEST_F(CliImportTest, AFileThatCannotBeConvertedChangesNothing)
 {
-    WriteFile(PathOf("doom.wad"), BuildWad({{"PLAYPAL", Rgb(Distinct())}, {"F_START", ""}, {"F_END", ""}}));
+    WriteFile(PathOf("doom.wad"),
+              BuildWad({{"PLAYPAL", PaletteBytes(DistinctPalette())}, {"F_START", ""}, {"F_END", ""}}));
     WriteFile(PathOf("bare.wad"), BuildWad({{"DEMO1", "x"}}));
-    WriteFile(PathOf("good.png"), Text(cli::EncodePng(DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), Distinct()))));
-    TImage holed = DecodeDoomPatch(EncodeDoomPatch(Picture(64, 64, [](int x, int) { return x == 0; })), Distinct());
+    WriteFile(PathOf("good.png"),
+              Text(cli::EncodePng(DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), DistinctPalette()))));
+    TImage holed = DecodeDoomPatch(EncodeDoomPatch(Picture(64, 64, [](int x, int) { return x == 0; })),
+                                   DistinctPalette());
     holed.HasOffsets = false;
     WriteFile(PathOf("holed.png"), Text(cli::EncodePng(holed)));
     TImage wide;
@@ -238,9 +224,10 @@ TEST_F(CliImportTest, AFileThatCannotBeConvertedChangesNothing)
 
 TEST_F(CliImportTest, AddConvertsAsTheContainerAndThePlaceWant)
 {
-    WriteFile(PathOf("doom.wad"), BuildWad({{"PLAYPAL", Rgb(Distinct())}, {"S_START", ""}, {"S_END", ""}}));
-    WriteFile(PathOf("quake.pak"), BuildPak({{"gfx\\palette.lmp", Rgb(Distinct())}}));
-    TImage picture = DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), Distinct());
+    WriteFile(PathOf("doom.wad"),
+              BuildWad({{"PLAYPAL", PaletteBytes(DistinctPalette())}, {"S_START", ""}, {"S_END", ""}}));
+    WriteFile(PathOf("quake.pak"), BuildPak({{"gfx\\palette.lmp", PaletteBytes(DistinctPalette())}}));
+    TImage picture = DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), DistinctPalette());
     WriteFile(PathOf("imp.png"), Text(cli::EncodePng(picture)));
     TSound sound;
     sound.Rate = 11025;
@@ -254,7 +241,7 @@ TEST_F(CliImportTest, AddConvertsAsTheContainerAndThePlaceWant)
     ASSERT_EQ(sprite.Status, 0) << sprite.Err;
     const std::string lump = Entry("doom.wad", "IMP");
     const TImage decoded = DecodeDoomPatch({reinterpret_cast<const std::uint8_t*>(lump.data()), lump.size()},
-                                           Distinct());
+                                           DistinctPalette());
     EXPECT_EQ(decoded.Offsets, (TPictureOffsets{32, 64})) << "a sprite stands at its bottom centre";
     EXPECT_EQ(decoded.Indices, picture.Indices);
     const std::string dmx = Entry("doom.wad", "DSBANG");

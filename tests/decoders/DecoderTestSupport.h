@@ -22,6 +22,15 @@ inline TPalette DistinctPalette()
     return palette;
 }
 
+// A palette's colours as 768 bytes of RGB triples, as PLAYPAL and palette.lmp hold them.
+inline std::string PaletteBytes(const TPalette& palette)
+{
+    std::string bytes;
+    for (const TRgb& colour : palette.Colors)
+        bytes += {static_cast<char>(colour.R), static_cast<char>(colour.G), static_cast<char>(colour.B)};
+    return bytes;
+}
+
 // The pixel at (x, y) should be colour index of the distinct palette, opaque.
 inline void ExpectIndex(const TImage& image, int x, int y, int index)
 {
