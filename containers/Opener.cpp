@@ -24,8 +24,20 @@ ContainerKind KindOfExtension(const std::string& extension)
     return ckNone;
 }
 
-// A ".gob" may hold any kind; other files are known by their signature alone. kind is
-// what the extension said.
+// Whether more than one kind is found in files of this extension (".gob", ".wad"): the
+// signature then tells them apart.
+bool SharedExtension(const std::string& extension)
+{
+    std::size_t kinds = 0;
+    for (const TContainerKindInfo& info : ContainerKinds())
+        for (const char* candidate : info.Extensions)
+            if (SameText(extension, candidate))
+                ++kinds;
+    return kinds > 1;
+}
+
+// A file of a shared extension may hold any kind; other files are known by their
+// signature alone. kind is what the extension said.
 ContainerKind KindOfSignature(ContainerKind kind, TFile& file)
 {
     try {
@@ -43,9 +55,9 @@ ContainerKind KindOfSignature(ContainerKind kind, TFile& file)
     return kind;
 }
 
-bool DecidedByExtension(ContainerKind kind)
+bool DecidedByExtension(ContainerKind kind, const std::string& extension)
 {
-    return kind != ckGOB && kind != ckNone;
+    return kind != ckNone && !SharedExtension(extension);
 }
 
 }  // namespace
@@ -83,8 +95,9 @@ ContainerKind GetContainerType(const std::string& path)
         return ckNotFound;
     }
 
-    ContainerKind kind = KindOfExtension(nested ? PathExt(path) : ExtensionOf(path));
-    if (DecidedByExtension(kind))
+    const std::string extension = nested ? PathExt(path) : ExtensionOf(path);
+    ContainerKind kind = KindOfExtension(extension);
+    if (DecidedByExtension(kind, extension))
         return kind;
     if (!file) {
         try {
@@ -98,8 +111,9 @@ ContainerKind GetContainerType(const std::string& path)
 
 ContainerKind GetContainerType(const std::string& name, TFile& file)
 {
-    ContainerKind kind = KindOfExtension(PathExt(name));
-    return DecidedByExtension(kind) ? kind : KindOfSignature(kind, file);
+    const std::string extension = PathExt(name);
+    ContainerKind kind = KindOfExtension(extension);
+    return DecidedByExtension(kind, extension) ? kind : KindOfSignature(kind, file);
 }
 
 bool IsContainer(const std::string& path)

@@ -20,23 +20,25 @@ namespace quiver {
 namespace {
 
 using test::EntryNames;
-using test::ReadFile;
 using test::TByteBuilder;
 using test::TFormatKind;
-using test::TTempDir;
 using test::WriteEntries;
-using test::WriteFile;
 using Strings = std::vector<std::string>;
 
+// Writers write to memory: the image is the stream's bytes, named as the kind's file.
 class WriterTest : public ::testing::TestWithParam<TFormatKind> {
 protected:
-    std::string PathOf() const { return dir.File(GetParam().FileName); }
-    std::unique_ptr<TContainerCreator> NewCreator() const
+    std::string PathOf() const { return GetParam().FileName; }
+    // A writer on a new, empty image.
+    std::unique_ptr<TContainerCreator> NewCreator()
     {
-        return FindContainerKind(GetParam().Kind)->Creator(PathOf());
+        FOutput = std::make_unique<TMemoryFile>(PathOf());
+        return FindContainerKind(GetParam().Kind)->Creator(*FOutput);
     }
+    const std::string& Written() const { return FOutput->Bytes(); }
 
-    TTempDir dir;
+private:
+    std::unique_ptr<TMemoryFile> FOutput;
 };
 
 INSTANTIATE_TEST_SUITE_P(WritableKinds, WriterTest, ::testing::ValuesIn(test::WritableKinds()), test::KindLabel);
@@ -45,7 +47,7 @@ TEST_P(WriterTest, AnEmptyListGivesTheKindsEmptyFile)
 {
     const TFormatKind& kind = GetParam();
     WriteEntries(*NewCreator(), {});
-    EXPECT_EQ(ReadFile(PathOf()), kind.EmptyBytes);
+    EXPECT_EQ(Written(), kind.EmptyBytes);
 
     auto container = CreateContainer(kind.FileName, kind.EmptyBytes);
     EXPECT_TRUE(kind.IsReader(*container));
@@ -57,7 +59,7 @@ TEST_P(WriterTest, OneEntryIsWrittenAndReadByteForByte)
     const TFormatKind& kind = GetParam();
     ASSERT_EQ(kind.OneEntryBytes.size(), kind.OneEntryFileSize);
     WriteEntries(*NewCreator(), {kind.OneEntry});
-    EXPECT_EQ(ReadFile(PathOf()), kind.OneEntryBytes);
+    EXPECT_EQ(Written(), kind.OneEntryBytes);
 
     auto container = CreateContainer(kind.FileName, kind.OneEntryBytes);
     ASSERT_TRUE(kind.IsReader(*container));
@@ -114,7 +116,7 @@ TEST_P(WriterTest, AnEntryThatWouldCarryTheFilePast2GiBIsRefusedBeforeItIsCopied
         }
         // LAB writes its names table as soon as it has the names.
         if (c.Names.size() == 1 && kind.Kind != ckLAB) {
-            EXPECT_EQ(ReadFile(PathOf()), "");
+            EXPECT_EQ(Written(), "");
         }
 
         // One byte less passes the check and the copy starts (and fails, as the source is empty).
@@ -186,7 +188,7 @@ TEST_P(WriterTest, AnEntryIsTheRestOfItsSourceFromItsPosition)
     creator->PrepareHeader({"k.txt"});
     creator->AddFile(source);
     creator->Finish();
-    auto container = CreateContainer(GetParam().FileName, ReadFile(PathOf()));
+    auto container = CreateContainer(GetParam().FileName, Written());
     EXPECT_EQ(test::ReadEntry(*container, GetParam().WrittenName("k.txt")), "keep");
 }
 

@@ -441,10 +441,9 @@ std::vector<TFormatKind> WritableKinds()
 
 std::string WrittenBy(ContainerKind kind, const std::vector<TNamedData>& entries)
 {
-    TTempDir dir;
-    std::string path = dir.File("written");
-    WriteEntries(*FindContainerKind(kind)->Creator(path), entries);
-    return ReadFile(path);
+    TMemoryFile output("written");
+    WriteEntries(*FindContainerKind(kind)->Creator(output), entries);
+    return output.Bytes();
 }
 
 }  // namespace quiver::test

@@ -95,8 +95,8 @@ void DesktopIntegrationTest::initTestCase()
     QVERIFY2(QFile::copy(QStringLiteral("/usr/share/mime/packages/freedesktop.org.xml"),
                          packages + QStringLiteral("/freedesktop.org.xml")),
              "shared-mime-info's database is missing");
-    QVERIFY(QFile::copy(QStringLiteral(QUIVER_SOURCE_DIR "/data/quiver-mime.xml"),
-                        packages + QStringLiteral("/quiver.xml")));
+    QVERIFY(
+        QFile::copy(QStringLiteral(QUIVER_GENERATED_DIR "/quiver-mime.xml"), packages + QStringLiteral("/quiver.xml")));
     qputenv("XDG_DATA_HOME", FRoot.filePath(QStringLiteral("home")).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", share.toLocal8Bit());
 
