@@ -28,6 +28,9 @@ public:
 
     // Column 1 is the size in decimal; every other column is empty.
     virtual std::string GetString(int column) const;
+    // The entry's type as its kind's directory stores it (a Quake WAD's lump type), for
+    // the decoders to tell its format by; -1 for kinds that store none.
+    virtual int TypeCode() const { return -1; }
 
     std::int64_t Size;
     std::int64_t Offset;
@@ -175,10 +178,11 @@ class TContainerFile {
 public:
     // Builds a container of kind T for path and reads its directory. source opens the
     // container's bytes; without one, path is opened as a disk or "container>entry" path.
-    template <class T>
-    static std::unique_ptr<T> Create(const std::string& path, TStreamFactory source = {})
+    // T's constructor takes the path, the source and then args.
+    template <class T, class... Args>
+    static std::unique_ptr<T> Create(const std::string& path, TStreamFactory source = {}, Args&&... args)
     {
-        std::unique_ptr<T> container(new T(path, std::move(source)));
+        std::unique_ptr<T> container(new T(path, std::move(source), std::forward<Args>(args)...));
         container->Refresh();
         return container;
     }

@@ -7,6 +7,7 @@
 #include "formats/Lfd.h"
 #include "formats/Pak.h"
 #include "formats/Wad.h"
+#include "formats/Wad2.h"
 
 namespace quiver {
 
@@ -19,6 +20,9 @@ std::vector<TContainerKindInfo>& KindTable()
             .Kind = ckGOB,
             .Name = "GOB",
             .Extension = ".GOB",
+            // Dark Forces tools store any container under the name, and Jedi Knight's
+            // ".gob" is a GOB 2.0.
+            .HoldsAnyKind = true,
             .Signature = "GOB\n",
             .Reader = &OpenGOB,
             .Creator = &CreateGOB,
@@ -174,6 +178,50 @@ std::vector<TContainerKindInfo>& KindTable()
             .DefaultExt = "pak",
             .DefaultFileName = "Untitled.pak",
             .SaveFilter = "Quake PAK files|*.pak",
+        },
+        {
+            // Quake's gfx.wad and the texture WADs of its map tools.
+            .Kind = ckWAD2,
+            .Name = "WAD2",
+            .Signature = "WAD2",
+            .Reader = &OpenWAD2,
+            .Creator = &CreateWAD2,
+            .CanRename = true,
+            .NameLength = 15,
+            .Game = "Quake",
+            .Family = "Quake containers",
+            .Extensions = {".wad"},
+            .MimeType = "application/x-quake-wad",
+            .AddedFileName = &MakeWAD2Name,
+            .CliName = "wad2",
+            .CliDescription = "WAD2 (Quake), a picture or texture WAD",
+            .NewAction = "WAD21",
+            .NewCaption = "WAD&2",
+            .DefaultExt = "wad",
+            .DefaultFileName = "Untitled.wad",
+            .SaveFilter = "Quake WAD files|*.wad",
+        },
+        {
+            // Half-Life's texture WADs: each texture carries its palette.
+            .Kind = ckWAD3,
+            .Name = "WAD3",
+            .Signature = "WAD3",
+            .Reader = &OpenWAD3,
+            .Creator = &CreateWAD3,
+            .CanRename = true,
+            .NameLength = 15,
+            .Game = "Half-Life",
+            .Family = "Half-Life containers",
+            .Extensions = {".wad"},
+            .MimeType = "application/x-half-life-wad",
+            .AddedFileName = &MakeWAD3Name,
+            .CliName = "wad3",
+            .CliDescription = "WAD3 (Half-Life), a texture WAD",
+            .NewAction = "WAD31",
+            .NewCaption = "WAD&3",
+            .DefaultExt = "wad",
+            .DefaultFileName = "Untitled.wad",
+            .SaveFilter = "Half-Life WAD files|*.wad",
         },
     };
     return table;

@@ -69,6 +69,8 @@ struct TContainerKindInfo {
     // when no other row lists it among its Extensions, else when no signature of those
     // rows matches. None for a kind known by its signature alone.
     const char* Extension = nullptr;
+    // Files of its extension may hold any kind (".gob"): their signature decides.
+    bool HoldsAnyKind = false;
     const char* Signature = nullptr;     // the four bytes that identify it
     const char* AltSignature = nullptr;  // a second accepted signature
     TReaderFactory Reader = nullptr;

@@ -127,8 +127,7 @@ std::string AssociatedExtensionsText()
     return Joined(extensions, ", ", " and ");
 }
 
-std::string KindNamesText(const std::function<bool(const TContainerKindInfo&)>& keep,
-                          const std::string& lastSeparator)
+std::string KindNamesText(const std::function<bool(const TContainerKindInfo&)>& keep, const std::string& lastSeparator)
 {
     std::vector<std::string> names;
     for (const TContainerKindInfo& kind : ContainerKinds())

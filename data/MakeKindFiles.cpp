@@ -5,10 +5,10 @@
 #include "containers/KindTexts.h"
 
 #include <exception>
-#include <stdexcept>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
