@@ -83,11 +83,11 @@ TImage DecodeHalfLifeMiptex(TBytes bytes)
     Need(bytes, pixels, static_cast<std::uint64_t>(width * height), MiptexFormat,
          "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " texture");
     const std::uint64_t smallest = U32(bytes.data() + 36);
-    const TPalette palette =
-        EmbeddedPalette(bytes, smallest + static_cast<std::uint64_t>((width / 8) * (height / 8)), MiptexFormat);
+    const TPalette palette = EmbeddedPalette(bytes, smallest + static_cast<std::uint64_t>((width / 8) * (height / 8)),
+                                             MiptexFormat);
     const int transparent = bytes[0] == '{' ? 255 : -1;
-    TImage image =
-        Colour(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette, transparent, MiptexFormat);
+    TImage image = Colour(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette, transparent,
+                          MiptexFormat);
     image.Fields.Tag = "HMIP";
     image.Fields.Data.assign(bytes.begin(), bytes.begin() + MiptexNameSize);
     return image;

@@ -200,8 +200,8 @@ void TWAD2Creator::PrepareHeader(const std::vector<std::string>& names)
     }
     std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
     StartEntries(
-        names, [this](std::string& name) { name = ValidateName(name); }, NameLength - 1, HeaderSize,
-        directoryBytes, NameLength);
+        names, [this](std::string& name) { name = ValidateName(name); }, NameLength - 1, HeaderSize, directoryBytes,
+        NameLength);
 }
 
 std::string TWAD2Creator::ValidateName(const std::string& name)

@@ -205,6 +205,7 @@ TEST(AllKinds, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
     };
     const std::string labRecordAt0 = TByteBuilder().LE32(0).LE32(0).LE32(0).LE32(0).Text();
     const std::string wadRecord = TByteBuilder().LE32(0).LE32(0).Fixed("A", 8).Text();
+    const std::string wad2Record = TByteBuilder().LE32(0).LE32(0).LE32(0).LE32(0x42).Fixed("a", 16).Text();
     const std::string twoGob2 = test::BuildGob2({{"a", "1"}, {"b", "2"}});
     const std::string onePak = test::BuildPak({{"a.txt", "abc"}});
     const Case cases[] = {
@@ -275,6 +276,19 @@ TEST(AllKinds, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
         {"WAD largest count", "bad.wad", TByteBuilder().Str("IWAD").LE32(2147483647).LE32(12).Text() + wadRecord,
          "its directory of 2147483647 entries (34359738352 bytes at offset 12) runs past the end of the "
          "28-byte file"},
+
+        {"WAD2 header cut", "gfx.wad", std::string("WAD2\1\0\0\0\14", 9), "the file ends inside its 12-byte header"},
+        {"WAD2 directory offset past the end", "gfx.wad",
+         TByteBuilder().Str("WAD2").LE32(1).LE32(45).Text() + wad2Record,
+         "its directory of 1 entry at offset 45 lies beyond the end of the 44-byte file"},
+        {"WAD3 negative directory offset", "halflife.wad",
+         TByteBuilder().Str("WAD3").LE32(1).LE32(-32).Text() + wad2Record,
+         "its directory of 1 entry has the negative offset -32"},
+        {"WAD3 more records than fit", "halflife.wad", TByteBuilder().Str("WAD3").LE32(2).LE32(12).Text() + wad2Record,
+         "its directory of 2 entries (64 bytes at offset 12) runs past the end of the 44-byte file"},
+        {"WAD2 largest count", "gfx.wad", TByteBuilder().Str("WAD2").LE32(2147483647).LE32(12).Text() + wad2Record,
+         "its directory of 2147483647 entries (68719476704 bytes at offset 12) runs past the end of the "
+         "44-byte file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);

@@ -145,7 +145,8 @@ std::string ToolMadeWad(const char* signature)
     b.Str(signature).LE32(3).LE32(12 + 5 + 3 + 4);
     b.Str("first").Str("two").Str("zzzz");
     b.LE32(12).LE32(5).LE32(5).Byte(0x43).Byte(0).Byte(0x7F).Byte(0x01).Str(std::string("FIRST\0junk\0\0\0\0\0\0", 16));
-    b.LE32(17).LE32(3).LE32(9).Byte(0x42).Byte(1).Byte(0).Byte(0).Str(std::string("Packed\0\xff\xff\xff\xff\xff\xff\xff\xff\xff", 16));
+    b.LE32(17).LE32(3).LE32(9).Byte(0x42).Byte(1).Byte(0).Byte(0).Str(
+        std::string("Packed\0\xff\xff\xff\xff\xff\xff\xff\xff\xff", 16));
     b.LE32(20).LE32(4).LE32(4).Byte(0x40).Byte(0).Byte(0).Byte(0).Str(std::string("fifteen_chars_x\0", 16));
     return b.Text();
 }
