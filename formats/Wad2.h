@@ -35,7 +35,8 @@ public:
         std::copy(tail, tail + TailSize, Tail.begin());
     }
 
-    int TypeCode() const override { return Tail[4]; }
+    // A compressed lump's bytes are in no format a decoder reads: it has no type to them.
+    int TypeCode() const override { return Compression() == 0 ? Tail[4] : -1; }
     // The compression byte: 0 for data stored as they are, the only kind Quake writes.
     int Compression() const { return Tail[5]; }
 

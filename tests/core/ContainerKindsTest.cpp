@@ -104,8 +104,7 @@ TEST_P(ContainerKindRow, TheDesktopAndTheFrontEndsOfferTheRowsFiles)
         if (signature != nullptr && signature[3] > ' ')
             EXPECT_NE(mime.find(std::string("value=\"") + signature + "\""), std::string::npos) << signature;
     if (row.CliName != nullptr)
-        EXPECT_NE(CompletionScript("compgen -W '@NEW_KINDS@'").find(std::string(" ") + row.CliName + " "),
-                  std::string::npos);
+        EXPECT_NE(CompletionScript("[ @NEW_KINDS@ ]").find(std::string(" ") + row.CliName + " "), std::string::npos);
 }
 
 TEST(KindTexts, EveryNewContainerEntryHasAMnemonicOfItsOwn)

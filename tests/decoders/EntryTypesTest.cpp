@@ -99,6 +99,7 @@ TEST(EntryTypes, QuakeAndHalfLifeWadLumpsGoByTheTypeTheirRecordStores)
         std::size_t Size;
         TEntryType Wad2;
         TEntryType Wad3;
+        std::uint8_t Compression = 0;
     };
     const Lump lumps[] = {
         {"conback", 0x42, 8, etQuakePicture, etHalfLifePicture},
@@ -109,6 +110,8 @@ TEST(EntryTypes, QuakeAndHalfLifeWadLumpsGoByTheTypeTheirRecordStores)
         // Quake's console font is stored as a texture but holds raw pixels.
         {"conchars", 0x44, 16384, etQuakeConchars, etUnknown},
         {"sound.wav", 0x00, 4, etUnknown, etUnknown},
+        // Compressed data are no picture, whatever the type says.
+        {"packed", 0x42, 8, etUnknown, etUnknown, 1},
     };
     for (const char* signature : {"WAD2", "WAD3"}) {
         SCOPED_TRACE(signature);
@@ -121,7 +124,14 @@ TEST(EntryTypes, QuakeAndHalfLifeWadLumpsGoByTheTypeTheirRecordStores)
         std::int32_t offset = 12;
         for (const Lump& lump : lumps) {
             const auto size = static_cast<std::int32_t>(lump.Size);
-            b.LE32(offset).LE32(size).LE32(size).Byte(lump.Type).Byte(0).Byte(0).Byte(0).Fixed(lump.Name, 16);
+            b.LE32(offset)
+                .LE32(size)
+                .LE32(size)
+                .Byte(lump.Type)
+                .Byte(lump.Compression)
+                .Byte(0)
+                .Byte(0)
+                .Fixed(lump.Name, 16);
             offset += size;
         }
         auto container = CreateContainer("any.wad", b.Text());
