@@ -91,7 +91,8 @@ std::string OpenDialogFilter()
     std::vector<std::string> families;
     std::vector<std::vector<std::string>> familyExtensions;
     for (const TContainerKindInfo& kind : ContainerKinds()) {
-        std::size_t family = std::find(families.begin(), families.end(), kind.Family) - families.begin();
+        const auto family =
+            static_cast<std::size_t>(std::find(families.begin(), families.end(), kind.Family) - families.begin());
         if (family == families.size()) {
             families.push_back(kind.Family);
             familyExtensions.emplace_back();
