@@ -5,6 +5,7 @@
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 #include "containers/History.h"
+#include "containers/KindTexts.h"
 #include "containers/Notices.h"
 #include "containers/Opener.h"
 #include "containers/Platform.h"
@@ -54,6 +55,44 @@ std::string NewKindLines()
     return lines;
 }
 
+bool WithFolderRule(const TContainerKindInfo& kind)
+{
+    return kind.HasDirs && kind.AddedFileName != nullptr;
+}
+
+bool Renamed(const TContainerKindInfo& kind)
+{
+    return kind.CanRename;
+}
+
+bool WithDirs(const TContainerKindInfo& kind)
+{
+    return kind.HasDirs;
+}
+
+// text broken into lines of at most width characters at its spaces.
+std::string Wrapped(const std::string& text, std::size_t width)
+{
+    std::string lines;
+    std::size_t lineStart = 0;
+    std::size_t wordStart = 0;
+    while (wordStart < text.size()) {
+        std::size_t wordEnd = text.find(' ', wordStart);
+        if (wordEnd == std::string::npos)
+            wordEnd = text.size();
+        std::string word = text.substr(wordStart, wordEnd - wordStart);
+        if (lines.size() > lineStart && lines.size() - lineStart + 1 + word.size() > width) {
+            lines += "\n";
+            lineStart = lines.size();
+        } else if (lines.size() > lineStart) {
+            lines += " ";
+        }
+        lines += word;
+        wordStart = wordEnd + 1;
+    }
+    return lines + "\n";
+}
+
 const TOption JsonOption = {"--json", nullptr, false};
 
 const std::vector<TCommand>& Commands()
@@ -63,9 +102,11 @@ const std::vector<TCommand>& Commands()
          "the kind of a container, its size and what the kind allows",
          R"(Usage: quiver-cli info [--json] CONTAINER
 
-Prints the container's kind (GOB, LFD, LAB, WAD, GOB 2.0 or PAK), its number of
-entries and directories, its size in bytes, and what its kind allows: writing,
-renaming in place, directories. Plain output is one "key: value" line per item:
+Prints the container's kind ()" +
+             KindNamesText() + R"(),
+its number of entries and directories, its size in bytes, and what its kind allows:
+writing, renaming in place, directories. Plain output is one "key: value" line per
+item:
 
   kind: GOB 2.0
   entries: 412
@@ -270,8 +311,9 @@ cannot be read, a damaged container, wrong usage, a mask that matches no entry.
 
 Adds files and whole directories. An entry of the same name is replaced. A directory
 is added with its own name as the top directory of its entries. Files added directly
-to a GOB 2.0 or PAK container go to the usual subdirectory for their extension
-(for example "cog\" or "maps\") unless --no-auto-dir is given.
+to a )" + KindNamesText(WithFolderRule) +
+             R"( container go to the usual subdirectory for
+their extension (for example "cog\" or "maps\") unless --no-auto-dir is given.
 
 In a WAD, where order is meaning and names repeat, no lump is replaced: the files go
 to the end in the order given, a directory's files in name order, except that a
@@ -376,8 +418,9 @@ previous version kept as the backup, as for "add".
        quiver-cli rename --index N CONTAINER NEW
 
 Gives the entry OLD (full name, letter case ignored, the first of equal names), or
-the entry at 0-based position N, the full name NEW, in place, in GOB, GOB 2.0, PAK
-and WAD containers. A WAD lump name is stored in upper case and may repeat. When the
+the entry at 0-based position N, the full name NEW, in place, in )" +
+             KindNamesText(Renamed, " and ") + R"(
+containers. A WAD lump name is stored in upper case and may repeat. When the
 container refuses (the name exists already, or does not fit the kind), its messages
 go to standard error and the exit status is 1.
 )",
@@ -390,7 +433,8 @@ go to standard error and the exit status is 1.
        quiver-cli move --to-index N CONTAINER [NAME...] [--index I]
 
 Moves the named entries (full names) into the directory DIR inside the container, in
-place; each keeps its file name, and "" means the root. Only GOB 2.0 and PAK
+place; each keeps its file name, and "" means the root. Only )" +
+             KindNamesText(WithDirs, " and ") + R"(
 containers have directories. When the container refuses an entry, its messages go to
 standard error and the exit status is 1.
 
@@ -491,15 +535,17 @@ own, which can be undone. --force as for "undo".
     return commands;
 }
 
-const char* const ToolHelpHead = R"(Usage: quiver-cli COMMAND [OPTION...] [ARGUMENT...]
+std::string ToolHelpHead()
+{
+    return R"(Usage: quiver-cli COMMAND [OPTION...] [ARGUMENT...]
        quiver-cli --help | --version
 
-Looks into and changes the resource containers of classic games: GOB and LFD
-(Dark Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD
-(Doom) and PAK (Quake).
-
+Looks into and changes the resource containers of classic games:
+)" + Wrapped(KindsByGameText() + ".", 84) +
+           R"(
 Commands:
 )";
+}
 
 const char* const ToolHelpTail = R"(
 Wherever a command reads a container, CONTAINER may also name a container stored
@@ -521,7 +567,7 @@ gives 0 when equal, 1 when different, 2 on any error.
 
 void PrintToolHelp(TOutput& out)
 {
-    out << ToolHelpHead;
+    out << ToolHelpHead();
     for (const TCommand& command : Commands()) {
         std::string name = command.Name;
         out << "  " << name << std::string(10 - name.size(), ' ') << command.Summary << '\n';

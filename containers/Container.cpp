@@ -4,6 +4,7 @@
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
+#include "containers/Platform.h"
 
 #include <cstdint>
 #include <limits>
@@ -278,9 +279,14 @@ void TContainerFile::DeleteFiles(const std::vector<std::string>&)
     NotProvided("delete entries in place");
 }
 
-std::unique_ptr<TContainerCreator> TContainerFile::GetContainerCreator(const std::string&)
+std::unique_ptr<TContainerCreator> TContainerFile::GetContainerCreator(TFile&)
 {
     NotProvided("be written");
+}
+
+std::unique_ptr<TContainerCreator> TContainerFile::GetContainerCreator(const std::string& path)
+{
+    return CreatorOnDisk(path, [this](TFile& output) { return GetContainerCreator(output); });
 }
 
 bool TContainerFile::RenameFiles(const std::vector<TRenameItem>&)
@@ -511,12 +517,27 @@ int TContainerFile::ColumnCount() const
     return 2;
 }
 
-TContainerCreator::TContainerCreator(const std::string& path) : cf(CreateDiskFile(path))
+TContainerCreator::TContainerCreator(TFile& output) : cf(&output) {}
+
+std::unique_ptr<TContainerCreator> CreatorOnDisk(const std::string& path,
+                                                 const std::function<std::unique_ptr<TContainerCreator>(TFile&)>& make)
 {
+    std::unique_ptr<TDiskFile> file = CreateDiskFile(path);
     // Images are written entry by entry, many of them a few bytes long.
-    cf->SetBuffered();
+    file->SetBuffered();
     // Finish syncs the image: the disk may as well start while the rest is written.
-    cf->SetWriteBehind();
+    file->SetWriteBehind();
+    std::unique_ptr<TContainerCreator> creator;
+    try {
+        creator = make(*file);
+    } catch (...) {
+        // A kind that cannot be written leaves no file behind.
+        file.reset();
+        platform::RemoveFile(path);
+        throw;
+    }
+    creator->OwnOutput(std::move(file));
+    return creator;
 }
 
 TContainerCreator::~TContainerCreator() = default;
@@ -564,8 +585,16 @@ void TContainerCreator::Finish()
     if (!cf)
         return;
     Complete();
-    cf->Sync();
-    cf.reset();
+    cf = nullptr;
+    if (FOwnedOutput) {
+        FOwnedOutput->Sync();
+        FOwnedOutput.reset();
+    }
+}
+
+void TContainerCreator::OwnOutput(std::unique_ptr<TDiskFile> output)
+{
+    FOwnedOutput = std::move(output);
 }
 
 }  // namespace quiver

@@ -28,6 +28,9 @@ public:
 
     // Column 1 is the size in decimal; every other column is empty.
     virtual std::string GetString(int column) const;
+    // The entry's type as its kind's directory stores it (a Quake WAD's lump type), for
+    // the decoders to tell its format by; -1 for kinds that store none.
+    virtual int TypeCode() const { return -1; }
 
     std::int64_t Size;
     std::int64_t Offset;
@@ -175,10 +178,11 @@ class TContainerFile {
 public:
     // Builds a container of kind T for path and reads its directory. source opens the
     // container's bytes; without one, path is opened as a disk or "container>entry" path.
-    template <class T>
-    static std::unique_ptr<T> Create(const std::string& path, TStreamFactory source = {})
+    // T's constructor takes the path, the source and then args.
+    template <class T, class... Args>
+    static std::unique_ptr<T> Create(const std::string& path, TStreamFactory source = {}, Args&&... args)
     {
-        std::unique_ptr<T> container(new T(path, std::move(source)));
+        std::unique_ptr<T> container(new T(path, std::move(source), std::forward<Args>(args)...));
         container->Refresh();
         return container;
     }
@@ -204,7 +208,11 @@ public:
     virtual const std::vector<std::string>& ListDirs();
     virtual TFileInfo* GetFileInfo(const std::string& name) const;
     virtual void DeleteFiles(const std::vector<std::string>& names);
-    virtual std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path);
+    // A writer of this container's kind, writing to output: for a rebuild, so it keeps
+    // what the kind keeps of the file it was read from (a WAD's IWAD signature).
+    virtual std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output);
+    // The same writing a disk file created at path, as TCreatorFactory does.
+    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path);
     // Renames entries in place; every TFileInfo taken before the call is gone after it.
     virtual bool RenameFiles(const std::vector<TRenameItem>& list);
     // Re-reads the directory from the file; every TFileInfo taken before is gone after it.
@@ -368,14 +376,15 @@ struct TRunEntry {
     std::int64_t Size;
 };
 
-// Writes a new container image. Call PrepareHeader once with every entry's name,
-// AddFile (or AddRun) once per entry in the same order, then Finish, which writes the
-// header and directory and closes the file. A creator destroyed without Finish leaves
-// an incomplete file, which its owner deletes. cf, the output file, keeps its short name
-// from the program's first Windows version, like the container's fc.
+// Writes a new container image to the stream it is handed, from its position 0. Call
+// PrepareHeader once with every entry's name, AddFile (or AddRun) once per entry in the
+// same order, then Finish, which writes the header and directory. A creator destroyed
+// without Finish leaves an incomplete image, which its owner deletes. cf, the output,
+// keeps its short name from the program's first Windows version, like the container's fc.
 class TContainerCreator {
 public:
-    explicit TContainerCreator(const std::string& path);
+    // output stays the caller's and must outlive the creator's writing.
+    explicit TContainerCreator(TFile& output);
     virtual ~TContainerCreator();
     TContainerCreator(const TContainerCreator&) = delete;
     TContainerCreator& operator=(const TContainerCreator&) = delete;
@@ -403,9 +412,12 @@ public:
     // through the kind's name rule. Without this call every name is new.
     void MarkNewEntries(std::vector<TNewEntry> entries);
 
-    // Completes the image, pushes it to the disk and closes it. Errors surface here,
-    // also the kind's refusal of an image it was not given every entry of.
+    // Completes the image; an output the creator owns is pushed to the disk and closed.
+    // Errors surface here, also the kind's refusal of an image it was not given every
+    // entry of.
     void Finish();
+    // Makes the creator the owner of its output, a disk file: Finish syncs and closes it.
+    void OwnOutput(std::unique_ptr<TDiskFile> output);
 
 protected:
     // Writes whatever the kind keeps for the end: header fields, the directory.
@@ -423,7 +435,16 @@ protected:
     bool FNewEntriesMarked = false;
     std::vector<TNewEntry> FNewEntries;
 
-    std::unique_ptr<TDiskFile> cf;
+    // The output; null once Finish is done.
+    TFile* cf;
+
+private:
+    std::unique_ptr<TDiskFile> FOwnedOutput;
 };
+
+// The creator make builds on a disk file created at path, buffered for an image written
+// entry by entry; the creator owns the file.
+std::unique_ptr<TContainerCreator> CreatorOnDisk(const std::string& path,
+                                                 const std::function<std::unique_ptr<TContainerCreator>(TFile&)>& make);
 
 }  // namespace quiver

@@ -123,52 +123,6 @@ void TAddList::ScanDirectory(const std::string& diskDir, const std::string& cont
     }
 }
 
-namespace {
-
-struct TSubdirRule {
-    const char* Extension;
-    const char* Prefix;
-};
-
-constexpr TSubdirRule JKSubdirs[] = {
-    {".JKL", "jkl\\"},       {".COG", "cog\\"},       {".3DO", "3do\\"},       {".MAT", "mat\\"},
-    {".DAT", "misc\\"},      {".KEY", "3do\\key\\"},  {".AI", "misc\\ai\\"},   {".AI0", "misc\\ai\\"},
-    {".AI2", "misc\\ai\\"},  {".CMP", "misc\\cmp\\"}, {".PAR", "misc\\par\\"}, {".PER", "misc\\per\\"},
-    {".PUP", "misc\\pup\\"}, {".SND", "misc\\snd\\"}, {".SPR", "misc\\spr\\"}, {".WAV", "sound\\"},
-    {".BM", "ui\\bm\\"},     {".SFT", "ui\\sft\\"},   {".SMK", "video\\"},     {".SAN", "video\\"},
-};
-
-constexpr TSubdirRule PAKSubdirs[] = {
-    {".WAV", "sound\\misc\\"}, {".BSP", "maps\\"}, {".MDL", "progs\\"},    {".LMP", "gfx\\"},
-    {".PCX", "env\\"},         {".TGA", "env\\"},  {".WAL", "textures\\"}, {".DM2", "demos\\"},
-};
-
-template <std::size_t N>
-std::string PrefixFor(const TSubdirRule (&rules)[N], const std::string& fileName)
-{
-    std::string ext = UpperCaseAscii(ExtensionOf(fileName));
-    for (const TSubdirRule& rule : rules)
-        if (ext == rule.Extension)
-            return rule.Prefix + fileName;
-    return fileName;
-}
-
-}  // namespace
-
-std::string JKSubdirFor(const std::string& fileName)
-{
-    if (UpperCaseAscii(ExtensionOf(fileName)) == ".UNI") {
-        bool strings = SameText(fileName, "cogstrings.uni") || SameText(fileName, "sithstrings.uni");
-        return (strings ? "misc\\" : "ui\\") + fileName;
-    }
-    return PrefixFor(JKSubdirs, fileName);
-}
-
-std::string PAKSubdirFor(const std::string& fileName)
-{
-    return PrefixFor(PAKSubdirs, fileName);
-}
-
 void TAddList::WarnSkipped() const
 {
     if (FSkipped.empty())

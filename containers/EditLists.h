@@ -52,12 +52,6 @@ private:
     std::vector<std::string> FSkipped;
 };
 
-// The prefix a JK (GOB 2.0) container gives a file by its extension, put before the
-// name: "cog\door.cog"; a name with no listed extension is returned as it is.
-std::string JKSubdirFor(const std::string& fileName);
-// The same for a Quake (PAK) container: "progs\grunt.mdl".
-std::string PAKSubdirFor(const std::string& fileName);
-
 // Turns the paths of an add command into container names: a directory brings all its
 // files under its own name; a file gets its file name, with the kind's subdirectory in
 // GOB 2.0 and PAK containers. Sorted by name, case ignored, each name once. Paths that

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -24,15 +25,36 @@ ContainerKind KindOfExtension(const std::string& extension)
     return ckNone;
 }
 
-// A ".gob" may hold any kind; other files are known by their signature alone. kind is
-// what the extension said.
-ContainerKind KindOfSignature(ContainerKind kind, TFile& file)
+bool ListsExtension(const TContainerKindInfo& info, const std::string& extension)
+{
+    for (const char* candidate : info.Extensions)
+        if (SameText(extension, candidate))
+            return true;
+    return false;
+}
+
+// Whether more than one kind is found in files of this extension (".wad"): the
+// signature then tells them apart.
+bool SharedExtension(const std::string& extension)
+{
+    std::size_t kinds = 0;
+    for (const TContainerKindInfo& info : ContainerKinds())
+        if (ListsExtension(info, extension))
+            ++kinds;
+    return kinds > 1;
+}
+
+// The kind whose signature the file starts with, among all kinds or, given an
+// extension, among those found in files of it; else kind, what the extension said.
+ContainerKind KindOfSignature(ContainerKind kind, TFile& file, const std::string& among = {})
 {
     try {
         char signature[4];
         if (file.Fread(signature, 4) < 4)
             return kind;
         for (const TContainerKindInfo& info : ContainerKinds()) {
+            if (!among.empty() && !ListsExtension(info, among))
+                continue;
             for (const char* candidate : {info.Signature, info.AltSignature})
                 if (candidate != nullptr && std::memcmp(signature, candidate, 4) == 0)
                     return info.Kind;
@@ -43,9 +65,20 @@ ContainerKind KindOfSignature(ContainerKind kind, TFile& file)
     return kind;
 }
 
-bool DecidedByExtension(ContainerKind kind)
+// The kind of a file with this extension, read from its first bytes when the extension
+// does not decide: no kind's, a kind whose files hold any kind, or one shared by several
+// kinds. open gives the file, or null when it cannot be read.
+ContainerKind KindOfFile(const std::string& extension, const std::function<TFile*()>& open)
 {
-    return kind != ckGOB && kind != ckNone;
+    const ContainerKind kind = KindOfExtension(extension);
+    const TContainerKindInfo* info = FindContainerKind(kind);
+    const bool anyKind = info == nullptr || info->HoldsAnyKind;
+    if (!anyKind && !SharedExtension(extension))
+        return kind;
+    TFile* file = open();
+    if (file == nullptr)
+        return ckNone;
+    return KindOfSignature(kind, *file, anyKind ? std::string() : extension);
 }
 
 }  // namespace
@@ -83,23 +116,22 @@ ContainerKind GetContainerType(const std::string& path)
         return ckNotFound;
     }
 
-    ContainerKind kind = KindOfExtension(nested ? PathExt(path) : ExtensionOf(path));
-    if (DecidedByExtension(kind))
-        return kind;
-    if (!file) {
-        try {
-            file = OpenFileByPath(path);
-        } catch (const std::exception&) {
-            return ckNone;
+    const std::string extension = nested ? PathExt(path) : ExtensionOf(path);
+    return KindOfFile(extension, [&]() -> TFile* {
+        if (!file) {
+            try {
+                file = OpenFileByPath(path);
+            } catch (const std::exception&) {
+                return nullptr;
+            }
         }
-    }
-    return KindOfSignature(kind, *file);
+        return file.get();
+    });
 }
 
 ContainerKind GetContainerType(const std::string& name, TFile& file)
 {
-    ContainerKind kind = KindOfExtension(PathExt(name));
-    return DecidedByExtension(kind) ? kind : KindOfSignature(kind, file);
+    return KindOfFile(PathExt(name), [&file] { return &file; });
 }
 
 bool IsContainer(const std::string& path)

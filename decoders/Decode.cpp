@@ -19,6 +19,8 @@ bool CanDecodePicture(TEntryType type)
     case etQuakePicture:
     case etQuakeConchars:
     case etQuakeMiptex:
+    case etHalfLifePicture:
+    case etHalfLifeMiptex:
     case etDfBm:
     case etJkMat:
     case etPcx: return true;
@@ -36,6 +38,8 @@ TImage DecodePicture(TEntryType type, TBytes bytes, const TPalette& palette)
     case etQuakePicture: return DecodeQuakePicture(bytes, palette);
     case etQuakeConchars: return DecodeQuakeConchars(bytes, palette);
     case etQuakeMiptex: return DecodeQuakeMiptex(bytes, palette);
+    case etHalfLifePicture: return DecodeHalfLifePicture(bytes);
+    case etHalfLifeMiptex: return DecodeHalfLifeMiptex(bytes);
     case etDfBm: return DecodeDfBm(bytes, palette);
     case etJkMat: return DecodeJkMat(bytes, palette);
     case etPcx: return DecodePcx(bytes, palette);

@@ -60,6 +60,8 @@ constexpr TEntryTypeInfo TypeInfos[etEntryTypeCount] = {
     {"TGA picture", ecPicture},
     {"Sound (WAV)", ecSound},
     {"Sound (VOC)", ecSound},
+    {"Half-Life picture", ecPicture},
+    {"Half-Life texture (miptex)", ecPicture},
 };
 
 using TExtensionTable = std::unordered_map<std::string_view, TEntryType, TTextHash, TSameText>;
@@ -209,6 +211,28 @@ void ClassifyWad(const TFileList& files, std::vector<TEntryType>& types)
     }
 }
 
+// A lump of a Quake or Half-Life WAD, by the type its record stores (the lump types of
+// formats/Wad2.h).
+TEntryType ClassifyQuakeLump(std::string_view name, const TFileInfo& info, bool wad3)
+{
+    const int type = info.TypeCode();
+    if (wad3) {
+        if (type == 0x42)
+            return etHalfLifePicture;
+        // Decals (0x40) are laid out as textures.
+        return type == 0x43 || type == 0x40 ? etHalfLifeMiptex : etUnknown;
+    }
+    // Quake's console font is stored as a texture, but is raw pixels.
+    if (SameText(name, "conchars"))
+        return etQuakeConchars;
+    switch (type) {
+    case 0x40: return info.Size == 768 ? etQuakePalette : etUnknown;
+    case 0x42: return etQuakePicture;
+    case 0x44: return etQuakeMiptex;
+    default: return etUnknown;
+    }
+}
+
 }  // namespace
 
 TEntryType DoomSectionAt(const TFileList& files, std::size_t position)
@@ -265,6 +289,11 @@ std::vector<TEntryType> ClassifyEntries(const TFileList& files, ContainerKind ki
     std::vector<TEntryType> types(files.Count(), etUnknown);
     if (kind == ckWAD) {
         ClassifyWad(files, types);
+        return types;
+    }
+    if (kind == ckWAD2 || kind == ckWAD3) {
+        for (std::size_t i = 0; i < files.Count(); ++i)
+            types[i] = ClassifyQuakeLump(files.Name(i), *files.Info(i), kind == ckWAD3);
         return types;
     }
     for (std::size_t i = 0; i < files.Count(); ++i)

@@ -57,6 +57,9 @@ enum TEntryType : std::uint8_t {
     etTga,
     etWav,
     etVoc,
+    // Half-Life WAD3s: pictures that carry their palettes
+    etHalfLifePicture,
+    etHalfLifeMiptex,
     etEntryTypeCount
 };
 

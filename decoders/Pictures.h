@@ -29,6 +29,11 @@ TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette);
 TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette);
 // A Quake wall texture (.mip): its full-size level, with its name in the fields.
 TImage DecodeQuakeMiptex(TBytes bytes, const TPalette& palette);
+// A Half-Life picture (a WAD3's qpic), in the palette it carries.
+TImage DecodeHalfLifePicture(TBytes bytes);
+// A Half-Life texture: its full-size level in the palette it carries, with its name in
+// the fields; a name starting with "{" makes colour 255 transparent.
+TImage DecodeHalfLifeMiptex(TBytes bytes);
 
 // A Dark Forces BM; of a multiple BM, the first frame.
 TImage DecodeDfBm(TBytes bytes, const TPalette& palette);

@@ -1,6 +1,8 @@
 #include "decoders/Preview.h"
 
+#include "containers/Opener.h"
 #include "decoders/Decode.h"
+#include "decoders/EntryBytes.h"
 #include "decoders/Text.h"
 
 #include <algorithm>
@@ -114,6 +116,44 @@ void ShowSound(const TPreviewSource& source, TPreview& preview)
                                              : "multichannel");
 }
 
+bool IsQuakePicture(TEntryType type)
+{
+    return type == etQuakePicture || type == etQuakeMiptex || type == etQuakeConchars;
+}
+
+// Quake keeps its palette beside gfx.wad, as gfx/palette.lmp in the same PAK or folder:
+// for a container that holds none, that one, read into source; false when there is none.
+bool ReadPaletteBeside(const std::string& containerPath, TPreviewSource& source)
+{
+    const std::size_t nest = NestPoint(containerPath);
+    std::string directory;
+    char separator = '/';
+    if (nest != std::string::npos) {
+        // Inside another container: its entries' directories are divided by "\".
+        const std::size_t slash = containerPath.find_last_of('\\');
+        directory = containerPath.substr(0, slash != std::string::npos && slash > nest ? slash + 1 : nest + 1);
+        separator = '\\';
+    } else {
+        const std::size_t slash = containerPath.find_last_of("/\\");
+        directory = slash == std::string::npos ? std::string() : containerPath.substr(0, slash + 1);
+    }
+    for (const std::string& name : {std::string("palette.lmp"), std::string("gfx") + separator + "palette.lmp"}) {
+        try {
+            std::unique_ptr<TFile> file = OpenFileByPath(directory + name);
+            TEntryBytes bytes = ReadEntryBytes(*file);
+            if (bytes.CutShort())
+                continue;
+            source.PaletteName = directory + name;
+            source.PaletteType = etQuakePalette;
+            source.PaletteData = std::move(bytes);
+            return true;
+        } catch (const std::exception&) {
+            // Not there: the next place, else grey levels.
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 TPreviewSource ReadPreviewSource(TContainerFile& container, const std::vector<TEntryType>& types,
@@ -130,6 +170,8 @@ TPreviewSource ReadPreviewSource(TContainerFile& container, const std::vector<TE
             source.PaletteName = files.Name(palette);
             source.PaletteType = types[palette];
             source.PaletteData = ReadEntryBytes(container, files.Info(palette));
+        } else if (IsQuakePicture(source.Type)) {
+            ReadPaletteBeside(container.Path(), source);
         }
     } else if (source.Type == etDoomMapMarker) {
         const TMapLumps lumps = FindMapLumps(files, index);

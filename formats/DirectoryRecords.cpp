@@ -5,6 +5,7 @@
 #include "containers/History.h"
 #include "containers/NameCompare.h"
 #include "containers/Notices.h"
+#include "containers/Paths.h"
 #include "containers/SafePath.h"
 
 #include <algorithm>
@@ -167,9 +168,18 @@ void TRecordWriter::Flush()
     FUsed = 0;
 }
 
-TDirectoryCreator::TDirectoryCreator(const std::string& path, std::string kindName, TWriterWording wording,
+std::string SubdirFor(std::span<const TSubdirRule> rules, const std::string& fileName)
+{
+    std::string ext = UpperCaseAscii(ExtensionOf(fileName));
+    for (const TSubdirRule& rule : rules)
+        if (ext == rule.Extension)
+            return rule.Prefix + fileName;
+    return fileName;
+}
+
+TDirectoryCreator::TDirectoryCreator(TFile& output, std::string kindName, TWriterWording wording,
                                      std::int64_t entryHeaderBytes)
-    : TContainerCreator(path), FPath(path), FKindName(std::move(kindName)), FWording(wording),
+    : TContainerCreator(output), FPath(output.GetFullName()), FKindName(std::move(kindName)), FWording(wording),
       FEntryHeaderBytes(entryHeaderBytes)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the six kinds share. For reading: the header check, the bounds checks and the one
+// What the kinds with a directory of records share. For reading: the header check, the bounds checks and the one
 // wording of damage, and buffered walks over directory records and block chains. For
 // writing: the bookkeeping of every writer (the announced entries, the one filled
 // next, the refusal of more or fewer, and of an image past the reach of 32-bit
@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,16 @@ private:
     std::size_t FUsed = 0;
 };
 
+// A row of a kind's folder rule: a file of this extension (upper case, dot included) is
+// added below this directory.
+struct TSubdirRule {
+    const char* Extension;
+    const char* Prefix;
+};
+// fileName with the prefix of its extension's row before it, or as it is when no row
+// lists its extension.
+std::string SubdirFor(std::span<const TSubdirRule> rules, const std::string& fileName);
+
 // Where a kind keeps an entry's offset, size and name inside its directory record.
 struct TRecordLayout {
     std::int64_t RecordSize;
@@ -136,9 +147,9 @@ protected:
     };
 
     // kindName names the kind in messages: "GOB", "GOB 2.0", "PAK", "LAB", "LFD".
-    // entryHeaderBytes go before each entry's data.
-    TDirectoryCreator(const std::string& path, std::string kindName, TWriterWording wording,
-                      std::int64_t entryHeaderBytes = 0);
+    // entryHeaderBytes go before each entry's data. Messages name the image by output's
+    // full name.
+    TDirectoryCreator(TFile& output, std::string kindName, TWriterWording wording, std::int64_t entryHeaderBytes = 0);
 
     // Takes the names as the kind stores them, checks that the image can hold what goes
     // around the data (trailingBytes of it after the data) and moves the output to

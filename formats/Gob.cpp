@@ -86,12 +86,12 @@ bool TGOBDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     return RenameEntriesInPlace(*this, list, kind);
 }
 
-std::unique_ptr<TContainerCreator> TGOBDirectory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TGOBDirectory::GetContainerCreator(TFile& output)
 {
-    return std::make_unique<TGOBCreator>(path);
+    return std::make_unique<TGOBCreator>(output);
 }
 
-TGOBCreator::TGOBCreator(const std::string& path) : TDirectoryCreator(path, "GOB", TWriterWording::Directory) {}
+TGOBCreator::TGOBCreator(TFile& output) : TDirectoryCreator(output, "GOB", TWriterWording::Directory) {}
 
 void TGOBCreator::PrepareHeader(const std::vector<std::string>& names)
 {
@@ -128,9 +128,9 @@ std::unique_ptr<TContainerFile> OpenGOB(const std::string& path, TStreamFactory 
     return TContainerFile::Create<TGOBDirectory>(path, std::move(source));
 }
 
-std::unique_ptr<TContainerCreator> CreateGOB(const std::string& path)
+std::unique_ptr<TContainerCreator> CreateGOB(TFile& output)
 {
-    return std::make_unique<TGOBCreator>(path);
+    return std::make_unique<TGOBCreator>(output);
 }
 
 }  // namespace quiver

@@ -18,23 +18,25 @@ std::string MakeGOBName(const std::string& name);
 
 class TGOBDirectory final : public TContainerFile {
 public:
-    TGOBDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB, std::move(source))
-    {
-    }
-
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
-    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output) override;
 
 protected:
     void ReadDirectory(TFile& file) override;
 
     // The signature and the directory offset as last read.
     std::array<unsigned char, 8> Header{};
+
+private:
+    friend class TContainerFile;
+    TGOBDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckGOB, std::move(source))
+    {
+    }
 };
 
 class TGOBCreator final : public TDirectoryCreator {
 public:
-    explicit TGOBCreator(const std::string& path);
+    explicit TGOBCreator(TFile& output);
 
     // Only the file-name part of each string is used.
     void PrepareHeader(const std::vector<std::string>& names) override;
@@ -45,6 +47,6 @@ protected:
 };
 
 std::unique_ptr<TContainerFile> OpenGOB(const std::string& path, TStreamFactory source);
-std::unique_ptr<TContainerCreator> CreateGOB(const std::string& path);
+std::unique_ptr<TContainerCreator> CreateGOB(TFile& output);
 
 }  // namespace quiver

@@ -20,6 +20,7 @@
 #include "containers/ByteIO.h"
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
+#include "containers/Paths.h"
 
 #include <cstring>
 
@@ -36,7 +37,24 @@ constexpr TRecordLayout Layout = {RecordSize, 0, 4, NameAt, NameLength};
 constexpr std::int32_t FormatWord = 20;
 constexpr std::int32_t DirectoryOffset = 12;
 
+constexpr TSubdirRule JKSubdirs[] = {
+    {".JKL", "jkl\\"},       {".COG", "cog\\"},       {".3DO", "3do\\"},       {".MAT", "mat\\"},
+    {".DAT", "misc\\"},      {".KEY", "3do\\key\\"},  {".AI", "misc\\ai\\"},   {".AI0", "misc\\ai\\"},
+    {".AI2", "misc\\ai\\"},  {".CMP", "misc\\cmp\\"}, {".PAR", "misc\\par\\"}, {".PER", "misc\\per\\"},
+    {".PUP", "misc\\pup\\"}, {".SND", "misc\\snd\\"}, {".SPR", "misc\\spr\\"}, {".WAV", "sound\\"},
+    {".BM", "ui\\bm\\"},     {".SFT", "ui\\sft\\"},   {".SMK", "video\\"},     {".SAN", "video\\"},
+};
+
 }  // namespace
+
+std::string JKSubdirFor(const std::string& fileName)
+{
+    if (UpperCaseAscii(ExtensionOf(fileName)) == ".UNI") {
+        bool strings = SameText(fileName, "cogstrings.uni") || SameText(fileName, "sithstrings.uni");
+        return (strings ? "misc\\" : "ui\\") + fileName;
+    }
+    return SubdirFor(JKSubdirs, fileName);
+}
 
 std::string MakeGOB2Name(const std::string& name)
 {
@@ -81,12 +99,12 @@ bool TGOB2Directory::RenameFiles(const std::vector<TRenameItem>& list)
     return RenameEntriesInPlace(*this, list, kind);
 }
 
-std::unique_ptr<TContainerCreator> TGOB2Directory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TGOB2Directory::GetContainerCreator(TFile& output)
 {
-    return std::make_unique<TGOB2Creator>(path);
+    return std::make_unique<TGOB2Creator>(output);
 }
 
-TGOB2Creator::TGOB2Creator(const std::string& path) : TDirectoryCreator(path, "GOB 2.0", TWriterWording::Directory) {}
+TGOB2Creator::TGOB2Creator(TFile& output) : TDirectoryCreator(output, "GOB 2.0", TWriterWording::Directory) {}
 
 void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
 {
@@ -117,9 +135,9 @@ std::unique_ptr<TContainerFile> OpenGOB2(const std::string& path, TStreamFactory
     return TContainerFile::Create<TGOB2Directory>(path, std::move(source));
 }
 
-std::unique_ptr<TContainerCreator> CreateGOB2(const std::string& path)
+std::unique_ptr<TContainerCreator> CreateGOB2(TFile& output)
 {
-    return std::make_unique<TGOB2Creator>(path);
+    return std::make_unique<TGOB2Creator>(output);
 }
 
 }  // namespace quiver

@@ -56,9 +56,9 @@ std::uint32_t LABTypeOf(const std::string& name)
     return 0;
 }
 
-std::unique_ptr<TContainerCreator> TLABDirectory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TLABDirectory::GetContainerCreator(TFile& output)
 {
-    return std::make_unique<TLABCreator>(path);
+    return std::make_unique<TLABCreator>(output);
 }
 
 void TLABDirectory::ReadDirectory(TFile& file)
@@ -103,7 +103,7 @@ void TLABDirectory::ReadDirectory(TFile& file)
     }
 }
 
-TLABCreator::TLABCreator(const std::string& path) : TDirectoryCreator(path, "LAB", TWriterWording::List) {}
+TLABCreator::TLABCreator(TFile& output) : TDirectoryCreator(output, "LAB", TWriterWording::List) {}
 
 void TLABCreator::PrepareHeader(const std::vector<std::string>& names)
 {
@@ -163,14 +163,14 @@ void TLABCreator::WriteDirectory()
     records.Flush();
 }
 
-std::unique_ptr<TContainerFile> NewLABDirectory(const std::string& path, TStreamFactory source)
+std::unique_ptr<TContainerFile> OpenLAB(const std::string& path, TStreamFactory source)
 {
     return TContainerFile::Create<TLABDirectory>(path, std::move(source));
 }
 
-std::unique_ptr<TContainerCreator> NewLABCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> CreateLAB(TFile& output)
 {
-    return std::make_unique<TLABCreator>(path);
+    return std::make_unique<TLABCreator>(output);
 }
 
 }  // namespace quiver

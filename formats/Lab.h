@@ -29,7 +29,7 @@ std::uint32_t LABTypeOf(const std::string& name);
 
 class TLABDirectory final : public TContainerFile {
 public:
-    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output) override;
 
 protected:
     void ReadDirectory(TFile& file) override;
@@ -43,7 +43,7 @@ private:
 
 class TLABCreator final : public TDirectoryCreator {
 public:
-    explicit TLABCreator(const std::string& path);
+    explicit TLABCreator(TFile& output);
 
     // Writes the names table at once; the header and records follow in Finish.
     void PrepareHeader(const std::vector<std::string>& names) override;
@@ -57,7 +57,7 @@ private:
     std::int64_t FNamesSize = 0;
 };
 
-std::unique_ptr<TContainerFile> NewLABDirectory(const std::string& path, TStreamFactory source);
-std::unique_ptr<TContainerCreator> NewLABCreator(const std::string& path);
+std::unique_ptr<TContainerFile> OpenLAB(const std::string& path, TStreamFactory source);
+std::unique_ptr<TContainerCreator> CreateLAB(TFile& output);
 
 }  // namespace quiver

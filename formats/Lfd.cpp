@@ -112,9 +112,9 @@ std::string MakeLFDName(const std::string& name)
     return resource.Name + "." + resource.Type;
 }
 
-std::unique_ptr<TContainerCreator> TFLDDirectory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TFLDDirectory::GetContainerCreator(TFile& output)
 {
-    return std::make_unique<TLFDCreator>(path);
+    return std::make_unique<TLFDCreator>(output);
 }
 
 void TFLDDirectory::ReadDirectory(TFile& file)
@@ -176,10 +176,7 @@ void TFLDDirectory::ReadDirectory(TFile& file)
                    Plural(found, "block follows", "blocks follow"));
 }
 
-TLFDCreator::TLFDCreator(const std::string& path)
-    : TDirectoryCreator(path, "LFD", TWriterWording::List, BlockHeaderSize)
-{
-}
+TLFDCreator::TLFDCreator(TFile& output) : TDirectoryCreator(output, "LFD", TWriterWording::List, BlockHeaderSize) {}
 
 void TLFDCreator::PrepareHeader(const std::vector<std::string>& names)
 {
@@ -234,14 +231,14 @@ void TLFDCreator::WriteDirectory()
     headers.Flush();
 }
 
-std::unique_ptr<TContainerFile> NewLFDDirectory(const std::string& path, TStreamFactory source)
+std::unique_ptr<TContainerFile> OpenLFD(const std::string& path, TStreamFactory source)
 {
     return TContainerFile::Create<TFLDDirectory>(path, std::move(source));
 }
 
-std::unique_ptr<TContainerCreator> NewLFDCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> CreateLFD(TFile& output)
 {
-    return std::make_unique<TLFDCreator>(path);
+    return std::make_unique<TLFDCreator>(output);
 }
 
 }  // namespace quiver

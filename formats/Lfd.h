@@ -20,7 +20,7 @@ std::string MakeLFDName(const std::string& name);
 // Reads an LFD by walking its chain of blocks; the resource map is skipped.
 class TFLDDirectory final : public TContainerFile {
 public:
-    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output) override;
 
 protected:
     // A block that does not fit the file ends the walk: the blocks before it are listed
@@ -37,7 +37,7 @@ private:
 // Each entry is a block: its header goes before its data as it is added.
 class TLFDCreator final : public TDirectoryCreator {
 public:
-    explicit TLFDCreator(const std::string& path);
+    explicit TLFDCreator(TFile& output);
 
     void PrepareHeader(const std::vector<std::string>& names) override;
     std::string ValidateName(const std::string& name) override;
@@ -48,7 +48,7 @@ protected:
     void WriteDirectory() override;
 };
 
-std::unique_ptr<TContainerFile> NewLFDDirectory(const std::string& path, TStreamFactory source);
-std::unique_ptr<TContainerCreator> NewLFDCreator(const std::string& path);
+std::unique_ptr<TContainerFile> OpenLFD(const std::string& path, TStreamFactory source);
+std::unique_ptr<TContainerCreator> CreateLFD(TFile& output);
 
 }  // namespace quiver

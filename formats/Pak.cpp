@@ -52,7 +52,17 @@ void StoredPAKName(std::string& name)
     }
 }
 
+constexpr TSubdirRule PAKSubdirs[] = {
+    {".WAV", "sound\\misc\\"}, {".BSP", "maps\\"}, {".MDL", "progs\\"},    {".LMP", "gfx\\"},
+    {".PCX", "env\\"},         {".TGA", "env\\"},  {".WAL", "textures\\"}, {".DM2", "demos\\"},
+};
+
 }  // namespace
+
+std::string PAKSubdirFor(const std::string& fileName)
+{
+    return SubdirFor(PAKSubdirs, fileName);
+}
 
 void TPAKDirectory::ReadDirectory(TFile& file)
 {
@@ -101,12 +111,12 @@ bool TPAKDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     return RenameEntriesInPlace(*this, list, kind);
 }
 
-std::unique_ptr<TContainerCreator> TPAKDirectory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TPAKDirectory::GetContainerCreator(TFile& output)
 {
-    return std::make_unique<TPAKCreator>(path);
+    return std::make_unique<TPAKCreator>(output);
 }
 
-TPAKCreator::TPAKCreator(const std::string& path) : TDirectoryCreator(path, "PAK", TWriterWording::Directory) {}
+TPAKCreator::TPAKCreator(TFile& output) : TDirectoryCreator(output, "PAK", TWriterWording::Directory) {}
 
 void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
 {
@@ -142,9 +152,9 @@ std::unique_ptr<TContainerFile> OpenPAK(const std::string& path, TStreamFactory 
     return TContainerFile::Create<TPAKDirectory>(path, std::move(source));
 }
 
-std::unique_ptr<TContainerCreator> CreatePAK(const std::string& path)
+std::unique_ptr<TContainerCreator> CreatePAK(TFile& output)
 {
-    return std::make_unique<TPAKCreator>(path);
+    return std::make_unique<TPAKCreator>(output);
 }
 
 }  // namespace quiver

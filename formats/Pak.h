@@ -13,26 +13,32 @@
 
 namespace quiver {
 
+// The folder rule of Quake containers: the prefix a file added without a directory gets
+// by its extension, "progs\grunt.mdl"; a name with no listed extension is kept as it is.
+std::string PAKSubdirFor(const std::string& fileName);
+
 class TPAKDirectory final : public TContainerFile {
 public:
-    TPAKDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckPAK, std::move(source))
-    {
-    }
-
     // Stores the new names as typed, with "/" between directories.
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
-    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output) override;
 
 protected:
     void ReadDirectory(TFile& file) override;
 
     // The signature, directory offset and directory length as last read.
     std::array<unsigned char, 12> Header{};
+
+private:
+    friend class TContainerFile;
+    TPAKDirectory(std::string path, TStreamFactory source) : TContainerFile(std::move(path), ckPAK, std::move(source))
+    {
+    }
 };
 
 class TPAKCreator final : public TDirectoryCreator {
 public:
-    explicit TPAKCreator(const std::string& path);
+    explicit TPAKCreator(TFile& output);
 
     // Each string is an entry's full name inside the container with "\" separators.
     // A new name of more than 55 bytes, which would leave its 56-byte field without a
@@ -46,6 +52,6 @@ protected:
 };
 
 std::unique_ptr<TContainerFile> OpenPAK(const std::string& path, TStreamFactory source);
-std::unique_ptr<TContainerCreator> CreatePAK(const std::string& path);
+std::unique_ptr<TContainerCreator> CreatePAK(TFile& output);
 
 }  // namespace quiver

@@ -131,11 +131,11 @@ void TWADDirectory::ReadDirectory(TFile& file)
     }
 }
 
-std::unique_ptr<TContainerCreator> TWADDirectory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TWADDirectory::GetContainerCreator(TFile& output)
 {
     // An IWAD stays one: engines load it only as the main game data.
     const bool iwad = std::memcmp(FHeader.data(), "IWAD", 4) == 0;
-    return std::make_unique<TWADCreator>(path, iwad ? "IWAD" : "PWAD");
+    return std::make_unique<TWADCreator>(output, iwad ? "IWAD" : "PWAD");
 }
 
 bool TWADDirectory::RenameFiles(const std::vector<TRenameItem>& list)
@@ -160,8 +160,8 @@ bool TWADDirectory::RenameFiles(const std::vector<TRenameItem>& list)
     return RenameEntriesInPlace(*this, list, kind);
 }
 
-TWADCreator::TWADCreator(const std::string& path, const char* signature)
-    : TDirectoryCreator(path, "WAD", TWriterWording::Directory)
+TWADCreator::TWADCreator(TFile& output, const char* signature)
+    : TDirectoryCreator(output, "WAD", TWriterWording::Directory)
 {
     std::memcpy(FSignature.data(), signature, 4);
     FNamesMayRepeat = true;
@@ -195,14 +195,14 @@ void TWADCreator::WriteDirectory()
     WriteRecords(Layout);
 }
 
-std::unique_ptr<TContainerFile> NewWADDirectory(const std::string& path, TStreamFactory source)
+std::unique_ptr<TContainerFile> OpenWAD(const std::string& path, TStreamFactory source)
 {
     return TContainerFile::Create<TWADDirectory>(path, std::move(source));
 }
 
-std::unique_ptr<TContainerCreator> CreateWAD(const std::string& path)
+std::unique_ptr<TContainerCreator> CreateWAD(TFile& output)
 {
-    return std::make_unique<TWADCreator>(path, "PWAD");
+    return std::make_unique<TWADCreator>(output, "PWAD");
 }
 
 }  // namespace quiver

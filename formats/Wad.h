@@ -29,7 +29,7 @@ std::size_t WADAddedRank(const std::string& lumpName);
 
 class TWADDirectory final : public TContainerFile {
 public:
-    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output) override;
     bool RenameFiles(const std::vector<TRenameItem>& list) override;
 
     // The 12 header bytes as last read: signature, entry count, directory offset.
@@ -50,7 +50,7 @@ private:
 class TWADCreator final : public TDirectoryCreator {
 public:
     // signature is "PWAD" for a new container, the read one ("IWAD") for a rebuild.
-    TWADCreator(const std::string& path, const char* signature);
+    TWADCreator(TFile& output, const char* signature);
 
     void PrepareHeader(const std::vector<std::string>& names) override;
     std::string ValidateName(const std::string& name) override;
@@ -62,7 +62,7 @@ private:
     std::array<char, 4> FSignature{};
 };
 
-std::unique_ptr<TContainerFile> NewWADDirectory(const std::string& path, TStreamFactory source);
-std::unique_ptr<TContainerCreator> CreateWAD(const std::string& path);
+std::unique_ptr<TContainerFile> OpenWAD(const std::string& path, TStreamFactory source);
+std::unique_ptr<TContainerCreator> CreateWAD(TFile& output);
 
 }  // namespace quiver

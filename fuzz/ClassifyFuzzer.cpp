@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string name = input.ShortString(12);
         files.Add(name, input.Byte() % 3 == 0 ? 0 : 768, 0);
     }
-    for (int kind = ckNone; kind < ckNotFound; ++kind) {
-        const std::vector<TEntryType> types = ClassifyEntries(files, static_cast<ContainerKind>(kind));
+    std::vector<ContainerKind> kinds = {ckNone};
+    for (const TContainerKindInfo& info : ContainerKinds())
+        kinds.push_back(info.Kind);
+    for (ContainerKind kind : kinds) {
+        const std::vector<TEntryType> types = ClassifyEntries(files, kind);
         if (types.size() != files.Count())
             fuzz::Violated("the classifier gave " + std::to_string(types.size()) + " types for " +
                            std::to_string(files.Count()) + " entries");

@@ -121,9 +121,10 @@ int main(int argc, char** argv)
         int RenameSelector;   // the file name's place in the rename target's table, or -1
     };
     const TTarget targets[] = {
-        {ckGOB, "fuzz_read_gob", ".gob", 0, 0},  {ckGOB2, "fuzz_read_gob2", ".goo", 1, 1},
-        {ckLFD, "fuzz_read_lfd", ".lfd", 2, -1}, {ckLAB, "fuzz_read_lab", ".lab", 3, -1},
-        {ckPAK, "fuzz_read_pak", ".pak", 5, 2},
+        {ckGOB, "fuzz_read_gob", ".gob", 0, 0},    {ckGOB2, "fuzz_read_gob2", ".goo", 1, 1},
+        {ckLFD, "fuzz_read_lfd", ".lfd", 2, -1},   {ckLAB, "fuzz_read_lab", ".lab", 3, -1},
+        {ckPAK, "fuzz_read_pak", ".pak", 5, 2},    {ckWAD2, "fuzz_read_wad2", ".wad", 4, -1},
+        {ckWAD3, "fuzz_read_wad3", ".wad", 4, -1},
     };
     std::vector<std::pair<char, std::string>> nested;
     for (const TTarget& target : targets) {

@@ -363,7 +363,8 @@ mount_exfat() {
   return 0
 }
 
-kinds=("gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo jk.goo" "pak pak0.pak" "wad doom.wad")
+kinds=("gob dark.gob" "lfd dark.lfd" "lab olwest.lab" "jkgob jk.gob" "goo jk.goo" "pak pak0.pak" "wad doom.wad"
+  "wad2 gfx.wad" "wad3 halflife.wad")
 
 part signals && echo "signals at random moments, $rounds rounds per kind (kill -9, TERM, HUP, INT, QUIT in turn):"
 for row in "${kinds[@]}"; do

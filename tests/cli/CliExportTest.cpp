@@ -589,5 +589,38 @@ TEST(CliExportFreedoom, EverySoundOfFreedoom2BecomesAWavOfTheLumpsSamples)
     EXPECT_GT(compared, 50u);
 }
 
+TEST_F(CliExportTest, QuakeAndHalfLifeWadPicturesBecomePngInTheirPalettes)
+{
+    // A WAD2 holds no palette: Quake's palette.lmp lies beside it.
+    WriteFile(dir.File("gfx.wad"), BuildWad2({{"conback", Le32(2) + Le32(1) + std::string("\x05\xfa", 2), 0x42}}));
+    WriteFile(dir.File("palette.lmp"), Playpal().substr(0, 768));
+    // A WAD3 texture carries its own: colour i is (7, i, 255 - i).
+    std::string miptex = std::string("{fence") + std::string(10, '\0') + Le32(8) + Le32(8) + Le32(40) + Le32(104) +
+                         Le32(120) + Le32(124);
+    for (int i = 0; i < 64; ++i)
+        miptex += static_cast<char>(i == 63 ? 255 : 3);
+    miptex += std::string(16 + 4 + 1, '\0') + Le16(256);
+    for (int i = 0; i < 256; ++i)
+        miptex += {7, static_cast<char>(i), static_cast<char>(255 - i)};
+    WriteFile(dir.File("halflife.wad"), BuildWad2({{"{fence", miptex, 0x43}}, "WAD3"));
+
+    TRunResult quake = Run({"export", "gfx.wad", "-C", "out"});
+    EXPECT_EQ(quake.Status, 0) << quake.Err;
+    TRunResult halfLife = Run({"export", "halflife.wad", "-C", "out"});
+    EXPECT_EQ(halfLife.Status, 0) << halfLife.Err;
+    EXPECT_EQ(PathsBelow(dir.Path() / "out"), (std::vector<std::string>{"conback.png", "{fence.png"}));
+
+    const TPng picture = ReadPng(Out("conback.png"));
+    ASSERT_EQ(picture.Width, 2u);
+    EXPECT_EQ((std::vector<int>{picture.At(0, 0)[0], picture.At(0, 0)[1], picture.At(0, 0)[2]}),
+              (std::vector<int>{5, 250, 7}));
+    EXPECT_EQ(picture.At(1, 0)[0], 0xfa);
+    const TPng texture = ReadPng(Out("{fence.png"));
+    ASSERT_EQ(texture.Width, 8u);
+    EXPECT_EQ((std::vector<int>{texture.At(0, 0)[0], texture.At(0, 0)[1], texture.At(0, 0)[2], texture.At(0, 0)[3]}),
+              (std::vector<int>{7, 3, 252, 255}));
+    EXPECT_EQ(texture.At(7, 7)[3], 0) << "colour 255 of a \"{\" texture is clear";
+}
+
 }  // namespace
 }  // namespace quiver::test

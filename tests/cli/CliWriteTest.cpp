@@ -110,6 +110,8 @@ TEST_F(CliWriteTest, EveryWritableKindIsCreatedFilledAndEmptied)
         {"goo", "jk.goo", "GOB 2.0", "floor.mat", "mat\\floor.mat"},
         {"pak", "pak0.pak", "PAK", "grunt.mdl", "progs\\grunt.mdl"},
         {"wad", "doom.wad", "WAD", "e1m1.txt", "E1M1"},
+        {"wad2", "gfx.wad", "WAD2", "ConBack.lmp", "conback"},
+        {"wad3", "halflife.wad", "WAD3", "{fence.mip", "{FENCE"},
     };
     const std::string data = Pattern(70000, 3);
     for (const Case& c : cases) {

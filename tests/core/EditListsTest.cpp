@@ -3,6 +3,8 @@
 #include "containers/NameCompare.h"
 #include "containers/Opener.h"
 #include "core/TestContainer.h"
+#include "formats/Gob2.h"
+#include "formats/Pak.h"
 #include "support/NoticeRecorder.h"
 #include "support/TestSupport.h"
 

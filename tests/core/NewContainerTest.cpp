@@ -39,8 +39,8 @@ TEST(CreateEmptyContainer, WritesAnEmptyContainerOfEachWritableKind)
 TEST(CreateEmptyContainer, AFailureLeavesNoFile)
 {
     TTempDir dir;
-    auto failing = [](const std::string& path) -> std::unique_ptr<TContainerCreator> {
-        return std::make_unique<TTestCreator>(path, false, TCreatorFaults{-1, true});
+    TCreatorFactory::TMake failing = [](TFile& output) -> std::unique_ptr<TContainerCreator> {
+        return std::make_unique<TTestCreator>(output, false, TCreatorFaults{-1, true});
     };
     EXPECT_THROW(CreateEmptyContainer(failing, dir.File("half.tst")), EQuiverError);
     EXPECT_TRUE(fs::is_empty(dir.Path())) << "neither the container nor a temporary file";
@@ -56,8 +56,8 @@ TEST(CreateEmptyContainer, AFailureLeavesNoFile)
 TEST(CreateEmptyContainer, AFailedReplacementLeavesTheOldFileByteForByte)
 {
     TTempDir dir;
-    auto failing = [](const std::string& path) -> std::unique_ptr<TContainerCreator> {
-        return std::make_unique<TTestCreator>(path, false, TCreatorFaults{-1, true});
+    TCreatorFactory::TMake failing = [](TFile& output) -> std::unique_ptr<TContainerCreator> {
+        return std::make_unique<TTestCreator>(output, false, TCreatorFaults{-1, true});
     };
     WriteFile(dir.File("mine.tst"), "precious");
     EXPECT_THROW(CreateEmptyContainer(failing, dir.File("mine.tst")), EQuiverError);

@@ -97,7 +97,6 @@ TEST(CreateContainer, UsesTheReaderOfTheKindsTable)
 TEST(ContainerKinds, TableIsInKindOrderWithConsistentLimits)
 {
     const auto& kinds = ContainerKinds();
-    ASSERT_EQ(kinds.size(), 7u);
     for (std::size_t i = 0; i < kinds.size(); ++i)
         EXPECT_EQ(kinds[i].Kind, static_cast<ContainerKind>(i + 1));
     EXPECT_EQ(FindContainerKind(ckNone), nullptr);

@@ -35,15 +35,15 @@ void TTestLayoutDirectory::ReadTestEntries(TFile& file, std::int32_t count, bool
     }
 }
 
-std::unique_ptr<TContainerCreator> TTestDirectory::GetContainerCreator(const std::string& path)
+std::unique_ptr<TContainerCreator> TTestDirectory::GetContainerCreator(TFile& output)
 {
     if (!Writable)
-        return TContainerFile::GetContainerCreator(path);
-    return std::make_unique<TTestCreator>(path, HasDirs(), Faults);
+        return TContainerFile::GetContainerCreator(output);
+    return std::make_unique<TTestCreator>(output, HasDirs(), Faults);
 }
 
-TTestCreator::TTestCreator(const std::string& path, bool withDirs, TCreatorFaults faults)
-    : TContainerCreator(path), FWithDirs(withDirs), FFaults(faults)
+TTestCreator::TTestCreator(TFile& output, bool withDirs, TCreatorFaults faults)
+    : TContainerCreator(output), FWithDirs(withDirs), FFaults(faults)
 {
 }
 

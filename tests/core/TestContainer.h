@@ -36,7 +36,7 @@ public:
     TTestDirectory(std::string path, TStreamFactory source) : TTestLayoutDirectory(std::move(path), std::move(source))
     {
     }
-    std::unique_ptr<TContainerCreator> GetContainerCreator(const std::string& path) override;
+    std::unique_ptr<TContainerCreator> GetContainerCreator(TFile& output) override;
 
     int RefreshCount = 0;
     bool Writable = true;
@@ -49,7 +49,7 @@ protected:
 // Writes the same layout. Flat containers store the file-name part of each name.
 class TTestCreator final : public TContainerCreator {
 public:
-    TTestCreator(const std::string& path, bool withDirs, TCreatorFaults faults = {});
+    TTestCreator(TFile& output, bool withDirs, TCreatorFaults faults = {});
 
     void PrepareHeader(const std::vector<std::string>& names) override;
     void AddFile(TFile& source) override;

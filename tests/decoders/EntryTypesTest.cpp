@@ -1,9 +1,11 @@
 // The classifier: WAD lumps by their place between markers, other entries by name.
 
 #include "decoders/EntryTypes.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,57 @@ TEST(EntryTypes, OtherKindsGoByExtension)
                  {"credits.TEXT", etText}},
                 ckLFD);
     ExpectTypes({{"wall.pcx", etPcx}, {"shot.WAV", etWav}, {"level.lvt", etText}}, ckLAB);
+}
+
+TEST(EntryTypes, QuakeAndHalfLifeWadLumpsGoByTheTypeTheirRecordStores)
+{
+    struct Lump {
+        const char* Name;
+        std::uint8_t Type;
+        std::size_t Size;
+        TEntryType Wad2;
+        TEntryType Wad3;
+        std::uint8_t Compression = 0;
+    };
+    const Lump lumps[] = {
+        {"conback", 0x42, 8, etQuakePicture, etHalfLifePicture},
+        {"palette", 0x40, 768, etQuakePalette, etHalfLifeMiptex},
+        {"colormap", 0x40, 16385, etUnknown, etHalfLifeMiptex},
+        {"+0button", 0x44, 40, etQuakeMiptex, etUnknown},
+        {"{fence", 0x43, 40, etUnknown, etHalfLifeMiptex},
+        // Quake's console font is stored as a texture but holds raw pixels.
+        {"conchars", 0x44, 16384, etQuakeConchars, etUnknown},
+        {"sound.wav", 0x00, 4, etUnknown, etUnknown},
+        // Compressed data are no picture, whatever the type says.
+        {"packed", 0x42, 8, etUnknown, etUnknown, 1},
+    };
+    for (const char* signature : {"WAD2", "WAD3"}) {
+        SCOPED_TRACE(signature);
+        std::size_t data = 0;
+        for (const Lump& lump : lumps)
+            data += lump.Size;
+        test::TByteBuilder b;
+        b.Str(signature).LE32(static_cast<std::int32_t>(std::size(lumps))).LE32(static_cast<std::int32_t>(12 + data));
+        b.Fill(data, 0);
+        std::int32_t offset = 12;
+        for (const Lump& lump : lumps) {
+            const auto size = static_cast<std::int32_t>(lump.Size);
+            b.LE32(offset)
+                .LE32(size)
+                .LE32(size)
+                .Byte(lump.Type)
+                .Byte(lump.Compression)
+                .Byte(0)
+                .Byte(0)
+                .Fixed(lump.Name, 16);
+            offset += size;
+        }
+        auto container = CreateContainer("any.wad", b.Text());
+        const std::vector<TEntryType> types = ClassifyEntries(container->Files(), container->Kind());
+        ASSERT_EQ(types.size(), std::size(lumps));
+        for (std::size_t i = 0; i < types.size(); ++i)
+            EXPECT_EQ(types[i], signature[3] == '2' ? lumps[i].Wad2 : lumps[i].Wad3) << lumps[i].Name;
+    }
 }
 
 TEST(EntryTypes, TheTypeTextNamesAnUnknownTypeByItsExtension)

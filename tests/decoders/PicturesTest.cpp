@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace quiver {
 namespace {
 
@@ -405,6 +407,66 @@ TEST(JkMat, AColourMatIsASwatchOfItsColour)
     const TImage image = DecodeJkMat(b.Data(), DistinctPalette());
     ExpectIndex(image, 0, 0, 42);
     ExpectIndex(image, image.Width - 1, image.Height - 1, 42);
+}
+
+// The palette a Half-Life picture carries: a count, then RGB triples; colour i is
+// (i, 2i, 3i) as DistinctPalette has it where that fits a byte.
+void AddCarriedPalette(test::TByteBuilder& b, int colours)
+{
+    b.Byte(static_cast<std::uint8_t>(colours & 0xFF)).Byte(static_cast<std::uint8_t>(colours >> 8));
+    for (int i = 0; i < colours; ++i) {
+        const TRgb colour = DistinctPalette().Colors[static_cast<std::size_t>(i)];
+        b.Byte(colour.R).Byte(colour.G).Byte(colour.B);
+    }
+}
+
+TEST(HalfLifePicture, ShowsItsPixelsInThePaletteItCarries)
+{
+    test::TByteBuilder b;
+    b.LE32(2).LE32(2).Byte(1).Byte(2).Byte(3).Byte(255);
+    AddCarriedPalette(b, 256);
+    const TImage image = DecodeHalfLifePicture(b.Data());
+    ASSERT_EQ(image.Width, 2);
+    ASSERT_EQ(image.Height, 2);
+    ExpectIndex(image, 0, 0, 1);
+    ExpectIndex(image, 1, 1, 255);
+    EXPECT_EQ(DecodePicture(etHalfLifePicture, b.Data(), TPalette::Grey()).Pixels, image.Pixels)
+        << "the palette given is not used";
+}
+
+TEST(HalfLifeMiptex, TheFullSizeLevelInItsPaletteAndABraceNameMakes255Clear)
+{
+    for (const char* name : {"wall", "{fence"}) {
+        SCOPED_TRACE(name);
+        // 8 x 8, so the smallest level is 1 x 1.
+        test::TByteBuilder b;
+        b.Fixed(name, 16).LE32(8).LE32(8).LE32(40).LE32(40 + 64).LE32(40 + 64 + 16).LE32(40 + 64 + 16 + 4);
+        for (int i = 0; i < 64; ++i)
+            b.Byte(i == 63 ? 255 : static_cast<std::uint8_t>(i % 4));
+        b.Fill(16 + 4 + 1, 0);
+        AddCarriedPalette(b, 256);
+        const TImage image = DecodeHalfLifeMiptex(b.Data());
+        ASSERT_EQ(image.Width, 8);
+        ExpectIndex(image, 1, 0, 1);
+        if (name[0] == '{')
+            ExpectClear(image, 7, 7);
+        else
+            ExpectIndex(image, 7, 7, 255);
+        EXPECT_EQ(std::string(image.Fields.Data.begin(), image.Fields.Data.end()).substr(0, std::strlen(name)), name);
+    }
+}
+
+TEST(HalfLifePicture, APaletteThatIsMissingOrOfNoColoursIsAnError)
+{
+    test::TByteBuilder none;
+    none.LE32(1).LE32(1).Byte(0);
+    ExpectDecodeError([&] { DecodeHalfLifePicture(none.Data()); }, {"Half-Life picture", "colour count"});
+    test::TByteBuilder zero;
+    zero.LE32(1).LE32(1).Byte(0).Byte(0).Byte(0);
+    ExpectDecodeError([&] { DecodeHalfLifePicture(zero.Data()); }, {"Half-Life picture", "0 colours"});
+    test::TByteBuilder shortPalette;
+    shortPalette.LE32(1).LE32(1).Byte(0).Byte(2).Byte(0).Byte(1).Byte(2).Byte(3);
+    ExpectDecodeError([&] { DecodeHalfLifePicture(shortPalette.Data()); }, {"Half-Life picture", "2 colours"});
 }
 
 }  // namespace

@@ -20,23 +20,25 @@ namespace quiver {
 namespace {
 
 using test::EntryNames;
-using test::ReadFile;
 using test::TByteBuilder;
 using test::TFormatKind;
-using test::TTempDir;
 using test::WriteEntries;
-using test::WriteFile;
 using Strings = std::vector<std::string>;
 
+// Writers write to memory: the image is the stream's bytes, named as the kind's file.
 class WriterTest : public ::testing::TestWithParam<TFormatKind> {
 protected:
-    std::string PathOf() const { return dir.File(GetParam().FileName); }
-    std::unique_ptr<TContainerCreator> NewCreator() const
+    std::string PathOf() const { return GetParam().FileName; }
+    // A writer on a new, empty image.
+    std::unique_ptr<TContainerCreator> NewCreator()
     {
-        return FindContainerKind(GetParam().Kind)->Creator(PathOf());
+        FOutput = std::make_unique<TMemoryFile>(PathOf());
+        return FindContainerKind(GetParam().Kind)->Creator(*FOutput);
     }
+    const std::string& Written() const { return FOutput->Bytes(); }
 
-    TTempDir dir;
+private:
+    std::unique_ptr<TMemoryFile> FOutput;
 };
 
 INSTANTIATE_TEST_SUITE_P(WritableKinds, WriterTest, ::testing::ValuesIn(test::WritableKinds()), test::KindLabel);
@@ -45,7 +47,7 @@ TEST_P(WriterTest, AnEmptyListGivesTheKindsEmptyFile)
 {
     const TFormatKind& kind = GetParam();
     WriteEntries(*NewCreator(), {});
-    EXPECT_EQ(ReadFile(PathOf()), kind.EmptyBytes);
+    EXPECT_EQ(Written(), kind.EmptyBytes);
 
     auto container = CreateContainer(kind.FileName, kind.EmptyBytes);
     EXPECT_TRUE(kind.IsReader(*container));
@@ -57,7 +59,7 @@ TEST_P(WriterTest, OneEntryIsWrittenAndReadByteForByte)
     const TFormatKind& kind = GetParam();
     ASSERT_EQ(kind.OneEntryBytes.size(), kind.OneEntryFileSize);
     WriteEntries(*NewCreator(), {kind.OneEntry});
-    EXPECT_EQ(ReadFile(PathOf()), kind.OneEntryBytes);
+    EXPECT_EQ(Written(), kind.OneEntryBytes);
 
     auto container = CreateContainer(kind.FileName, kind.OneEntryBytes);
     ASSERT_TRUE(kind.IsReader(*container));
@@ -114,7 +116,7 @@ TEST_P(WriterTest, AnEntryThatWouldCarryTheFilePast2GiBIsRefusedBeforeItIsCopied
         }
         // LAB writes its names table as soon as it has the names.
         if (c.Names.size() == 1 && kind.Kind != ckLAB) {
-            EXPECT_EQ(ReadFile(PathOf()), "");
+            EXPECT_EQ(Written(), "");
         }
 
         // One byte less passes the check and the copy starts (and fails, as the source is empty).
@@ -186,7 +188,7 @@ TEST_P(WriterTest, AnEntryIsTheRestOfItsSourceFromItsPosition)
     creator->PrepareHeader({"k.txt"});
     creator->AddFile(source);
     creator->Finish();
-    auto container = CreateContainer(GetParam().FileName, ReadFile(PathOf()));
+    auto container = CreateContainer(GetParam().FileName, Written());
     EXPECT_EQ(test::ReadEntry(*container, GetParam().WrittenName("k.txt")), "keep");
 }
 
@@ -203,6 +205,7 @@ TEST(AllKinds, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
     };
     const std::string labRecordAt0 = TByteBuilder().LE32(0).LE32(0).LE32(0).LE32(0).Text();
     const std::string wadRecord = TByteBuilder().LE32(0).LE32(0).Fixed("A", 8).Text();
+    const std::string wad2Record = TByteBuilder().LE32(0).LE32(0).LE32(0).LE32(0x42).Fixed("a", 16).Text();
     const std::string twoGob2 = test::BuildGob2({{"a", "1"}, {"b", "2"}});
     const std::string onePak = test::BuildPak({{"a.txt", "abc"}});
     const Case cases[] = {
@@ -273,6 +276,19 @@ TEST(AllKinds, ADamagedDirectoryFailsNamingTheFileAndTheDamage)
         {"WAD largest count", "bad.wad", TByteBuilder().Str("IWAD").LE32(2147483647).LE32(12).Text() + wadRecord,
          "its directory of 2147483647 entries (34359738352 bytes at offset 12) runs past the end of the "
          "28-byte file"},
+
+        {"WAD2 header cut", "gfx.wad", std::string("WAD2\1\0\0\0\14", 9), "the file ends inside its 12-byte header"},
+        {"WAD2 directory offset past the end", "gfx.wad",
+         TByteBuilder().Str("WAD2").LE32(1).LE32(45).Text() + wad2Record,
+         "its directory of 1 entry at offset 45 lies beyond the end of the 44-byte file"},
+        {"WAD3 negative directory offset", "halflife.wad",
+         TByteBuilder().Str("WAD3").LE32(1).LE32(-32).Text() + wad2Record,
+         "its directory of 1 entry has the negative offset -32"},
+        {"WAD3 more records than fit", "halflife.wad", TByteBuilder().Str("WAD3").LE32(2).LE32(12).Text() + wad2Record,
+         "its directory of 2 entries (64 bytes at offset 12) runs past the end of the 44-byte file"},
+        {"WAD2 largest count", "gfx.wad", TByteBuilder().Str("WAD2").LE32(2147483647).LE32(12).Text() + wad2Record,
+         "its directory of 2147483647 entries (68719476704 bytes at offset 12) runs past the end of the "
+         "44-byte file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);

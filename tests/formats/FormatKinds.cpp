@@ -9,6 +9,7 @@
 #include "formats/Lfd.h"
 #include "formats/Pak.h"
 #include "formats/Wad.h"
+#include "formats/Wad2.h"
 
 #include <iterator>
 
@@ -150,6 +151,23 @@ std::string PakOverrun()
     return b.Text();
 }
 
+// A WAD2 or WAD3 record: offset, size, full size, type, compression, padding, name.
+void Wad2Record(TByteBuilder& b, std::int32_t offset, std::int32_t size, unsigned char type, const std::string& name)
+{
+    b.LE32(offset).LE32(size).LE32(size).Byte(type).Byte(0).Byte(0).Byte(0).Fixed(name, 16);
+}
+
+std::string Wad2Overrun(const char* signature, bool upper)
+{
+    auto named = [upper](std::string name) { return upper ? UpperCaseAscii(name) : name; };
+    TByteBuilder b;
+    b.Str(signature).LE32(3).LE32(12 + 8).Str(SoundData);
+    Wad2Record(b, 12, 8, QuakeLumpPicture, named("sound"));
+    Wad2Record(b, 12, 1000, QuakeLumpPicture, named("cut"));
+    Wad2Record(b, -4, 4, QuakeLumpPicture, named("before"));
+    return b.Text();
+}
+
 constexpr std::int64_t Max = 2147483647;
 
 std::vector<TFormatKind> MakeKinds()
@@ -199,6 +217,66 @@ std::vector<TFormatKind> MakeKinds()
     goo.Kind = ckGOO;
     goo.FileName = "jk.goo";
     goo.DamageSample = [] { return WrittenBy(ckGOO, DamageEntries()); };
+
+    const TFormatKind wad2 = {
+        .Label = "Wad2",
+        .Kind = ckWAD2,
+        .Name = "WAD2",
+        .FileName = "gfx.wad",
+        .Writable = true,
+        .HasDirs = false,
+        .CanRename = true,
+        .EmptyBytes = TByteBuilder().Str("WAD2").LE32(0).LE32(12).Text(),
+        .OneEntry = {"gfx\\ConBack.lmp", "abc"},
+        .OneEntryBytes =
+            [] {
+                TByteBuilder b;
+                b.Str("WAD2").LE32(1).LE32(15).Str("abc");
+                Wad2Record(b, 12, 3, QuakeLumpPicture, "conback");
+                return b.Text();
+            }(),
+        .OneEntryFileSize = 47,
+        .OneEntryListed = "conback",
+        .OneEntryOffset = 12,
+        .OneEntryLookup = "CONBACK",
+        .OneEntryDirs = {},
+        .IsReader = &IsA<TWAD2Directory>,
+        .WrittenName = &MakeWAD2Name,
+        .RenamedName = &LowerCased,
+        .RandomName = [](TRandom& r) { return RandomText(r, 1, 15, Letters) + ".lmp"; },
+        // A lump is named without the extension of its file.
+        .ReplacesByFileName = false,
+        .LargestAlone = Max - 12 - 32,
+        .LargestAfterThreeBytes = Max - 12 - 2 * 32 - 3,
+        .WordsAfterTheSource = false,
+        .TruncationSample = {{"one.lmp", Forty}, {"empty.mip", ""}, {"three.pal", ThreeHundred}},
+        .LaidOutSample = nullptr,
+        .DamageSample = [] { return WrittenBy(ckWAD2, DamageEntries()); },
+        .DamagedMostEntries = 3,
+        .Overrun = [] { return Wad2Overrun("WAD2", false); },
+        // The runs' names are longer than a lump name.
+        .Placed = nullptr,
+    };
+    TFormatKind wad3 = wad2;
+    wad3.Label = "Wad3";
+    wad3.Kind = ckWAD3;
+    wad3.Name = "WAD3";
+    wad3.FileName = "halflife.wad";
+    wad3.EmptyBytes = TByteBuilder().Str("WAD3").LE32(0).LE32(12).Text();
+    wad3.OneEntry = {"{Fence.mip", "abc"};
+    wad3.OneEntryBytes = [] {
+        TByteBuilder b;
+        b.Str("WAD3").LE32(1).LE32(15).Str("abc");
+        Wad2Record(b, 12, 3, QuakeLumpWad3Miptex, "{FENCE");
+        return b.Text();
+    }();
+    wad3.OneEntryListed = "{FENCE";
+    wad3.OneEntryLookup = "{fence";
+    wad3.IsReader = &IsA<TWAD2Directory>;
+    wad3.WrittenName = &MakeWAD3Name;
+    wad3.RenamedName = [](const std::string& name) { return UpperCaseAscii(name); };
+    wad3.DamageSample = [] { return WrittenBy(ckWAD3, DamageEntries()); };
+    wad3.Overrun = [] { return Wad2Overrun("WAD3", true); };
 
     return {
         {
@@ -404,6 +482,8 @@ std::vector<TFormatKind> MakeKinds()
             // The runs' names are longer than a lump name: WadTest keeps runs of its own.
             .Placed = nullptr,
         },
+        wad2,
+        wad3,
     };
 }
 
@@ -441,10 +521,9 @@ std::vector<TFormatKind> WritableKinds()
 
 std::string WrittenBy(ContainerKind kind, const std::vector<TNamedData>& entries)
 {
-    TTempDir dir;
-    std::string path = dir.File("written");
-    WriteEntries(*FindContainerKind(kind)->Creator(path), entries);
-    return ReadFile(path);
+    TMemoryFile output("written");
+    WriteEntries(*FindContainerKind(kind)->Creator(output), entries);
+    return output.Bytes();
 }
 
 }  // namespace quiver::test

@@ -85,7 +85,7 @@ void PrintTo(const TFormatKind& kind, std::ostream* out);
 // For INSTANTIATE_TEST_SUITE_P: the row's label as the test's name.
 std::string KindLabel(const ::testing::TestParamInfo<TFormatKind>& info);
 
-// GOB, GOB 2.0 in a ".gob" and in a ".goo", PAK, LAB, LFD and WAD.
+// GOB, GOB 2.0 in a ".gob" and in a ".goo", PAK, LAB, LFD, WAD, WAD2 and WAD3.
 const std::vector<TFormatKind>& FormatKinds();
 // The rows for which keep holds.
 std::vector<TFormatKind> FormatKinds(const std::function<bool(const TFormatKind&)>& keep);

@@ -76,19 +76,20 @@ TEST(Gob2Writer, ARebuildStoresEveryNameInLowerCase)
 
 TEST(Gob2Writer, ANewNameLeavesTheZeroByteOfIts128ByteField)
 {
-    TTempDir dir;
     std::string longest = "dir\\" + std::string(123, 'n');
-    TGOB2Creator creator(dir.File("full.gob"));
+    TMemoryFile output("full.gob");
+    TGOB2Creator creator(output);
     WriteEntries(creator, {{longest, "x"}});
-    std::string bytes = ReadFile(dir.File("full.gob"));
+    std::string bytes = output.Bytes();
     EXPECT_EQ(bytes.substr(24, 128), longest + std::string(1, '\0'));
     EXPECT_EQ(bytes.substr(152), "x");
-    auto gob = CreateContainer(dir.File("full.gob"));
+    auto gob = CreateContainer("full.gob", output.Bytes());
     EXPECT_EQ(EntryNames(*gob), Strings{longest});
 
     // The game's reader looks for the zero byte; others cut a full field to 127.
     for (const std::string& name : {longest + "n", longest + "nn"}) {
-        TGOB2Creator refused(dir.File("long.gob"));
+        TMemoryFile refusedOutput("long.gob");
+        TGOB2Creator refused(refusedOutput);
         try {
             refused.PrepareHeader({"a.txt", name});
             FAIL() << "a " << name.size() << "-character name was accepted";
@@ -96,7 +97,7 @@ TEST(Gob2Writer, ANewNameLeavesTheZeroByteOfIts128ByteField)
             EXPECT_EQ(error.what(),
                       "The name " + name + " is longer than the 127 characters a GOB 2.0 entry name can hold");
         }
-        EXPECT_EQ(ReadFile(dir.File("long.gob")), "");
+        EXPECT_EQ(refusedOutput.Bytes(), "");
     }
 }
 

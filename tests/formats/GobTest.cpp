@@ -21,7 +21,6 @@ using test::ReadEntry;
 using test::ReadFile;
 using test::TByteBuilder;
 using test::TNoticeRecorder;
-using test::TTempDir;
 using test::WriteEntries;
 using test::WriteFile;
 using Strings = std::vector<std::string>;
@@ -52,13 +51,13 @@ TEST(GobNames, MakeGOBNameCutsBaseToEightAndExtensionToFour)
 
 TEST(GobWriter, StoresFileNamePartsUnderTheNameRuleWithoutLookingForDuplicates)
 {
-    TTempDir dir;
-    TGOBCreator creator(dir.File("out.gob"));
+    TMemoryFile output("out.gob");
+    TGOBCreator creator(output);
     WriteEntries(creator, {{"C:\\in\\VeryLongName.HTML", "html"},
                            {"LongName1.txt", "one"},
                            {"LongName2.txt", "two"},
                            {std::string("in\\") + std::string(300, 'x') + ".dat", "x"}});
-    auto gob = CreateContainer(dir.File("out.gob"));
+    auto gob = CreateContainer("out.gob", output.Bytes());
     EXPECT_EQ(EntryNames(*gob), (Strings{"VeryLong.HTM", "LongName.txt", "LongName.txt", "xxxxxxxx.dat"}));
     EXPECT_EQ(ReadEntry(*gob, "verylong.htm"), "html");
     EXPECT_EQ(ReadEntry(*gob, "LongName.txt"), "one") << "a lookup finds the first of equal names";
@@ -68,16 +67,16 @@ TEST(GobWriter, StoresFileNamePartsUnderTheNameRuleWithoutLookingForDuplicates)
 
 TEST(GobWriter, WritesLargeEntriesBackToBackAndReadsThemBack)
 {
-    TTempDir dir;
     std::vector<test::TEntryData> entries = {
         {"BIG.DAT", test::Pattern(3 * 32768 + 5, 1)},
         {"EMPTY.TXT", ""},
         {"SMALL.BIN", test::Pattern(17, 2)},
     };
-    TGOBCreator creator(dir.File("data.gob"));
+    TMemoryFile output("data.gob");
+    TGOBCreator creator(output);
     WriteEntries(creator, entries);
-    EXPECT_EQ(ReadFile(dir.File("data.gob")), BuildGob(entries));
-    auto gob = CreateContainer(dir.File("data.gob"));
+    EXPECT_EQ(output.Bytes(), BuildGob(entries));
+    auto gob = CreateContainer("data.gob", output.Bytes());
     for (const auto& entry : entries)
         EXPECT_EQ(ReadEntry(*gob, entry.Name), entry.Data) << entry.Name;
 }

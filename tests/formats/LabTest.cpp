@@ -28,10 +28,10 @@ std::uint32_t TagOfEntry(const TContainerFile& lab, std::size_t i)
 
 TEST(LABCreator, AWrittenEntryReadsBackWithTheTagOfItsExtension)
 {
-    TTempDir dir;
-    TLABCreator creator(dir.File("one.lab"));
+    TMemoryFile output("one.lab");
+    TLABCreator creator(output);
     WriteEntries(creator, {{"a.pcx", "abc"}});
-    std::unique_ptr<TContainerFile> lab = CreateContainer("one.lab", ReadFile(dir.File("one.lab")));
+    std::unique_ptr<TContainerFile> lab = CreateContainer("one.lab", output.Bytes());
     ASSERT_EQ(lab->Files().Count(), 1u);
     EXPECT_EQ(TagOfEntry(*lab, 0), 0x5458544Du);
 }
@@ -60,11 +60,11 @@ TEST(LABCreator, TagsComeFromTheExtensionInAnyCase)
     std::vector<TNamedData> entries;
     for (const auto& c : cases)
         entries.push_back({c.first, ""});
-    TTempDir dir;
-    TLABCreator creator(dir.File("tags.lab"));
+    TMemoryFile output("tags.lab");
+    TLABCreator creator(output);
     WriteEntries(creator, entries);
 
-    std::string bytes = ReadFile(dir.File("tags.lab"));
+    std::string bytes = output.Bytes();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(bytes.substr(16 + 16 * i + 12, 4), cases[i].second) << cases[i].first;
         EXPECT_EQ(LABTypeOf(cases[i].first),
@@ -77,15 +77,15 @@ TEST(LABCreator, EntriesRoundTripWithLongNamesInTheirCaseAndOnlyTheFileNamePart)
 {
     std::string longName = "Very" + std::string(247, 'L') + ".Itm";
     ASSERT_EQ(longName.size(), 255u);
-    TTempDir dir;
-    TLABCreator creator(dir.File("many.lab"));
+    TMemoryFile output("many.lab");
+    TLABCreator creator(output);
     WriteEntries(creator, {{"Title.pcx", Pattern(1000)},
                            {"dir\\INTRO.LAF", Pattern(70000, 1)},
                            {"notes.txt", ""},
                            {longName, Pattern(10, 2)},
                            {"README", "x"}});
 
-    std::unique_ptr<TContainerFile> lab = CreateContainer(dir.File("many.lab"));
+    std::unique_ptr<TContainerFile> lab = CreateContainer("many.lab", output.Bytes());
     std::vector<TNamedData> expected = {{"Title.pcx", Pattern(1000)},
                                         {"INTRO.LAF", Pattern(70000, 1)},
                                         {"notes.txt", ""},
@@ -95,8 +95,7 @@ TEST(LABCreator, EntriesRoundTripWithLongNamesInTheirCaseAndOnlyTheFileNamePart)
     // The data follow the names table without gaps and end the file.
     std::int64_t namesSize = 10 + 10 + 10 + 256 + 7;
     EXPECT_EQ(lab->Files().Info(0)->Offset, 16 + 16 * 5 + namesSize);
-    EXPECT_EQ(static_cast<std::int64_t>(ReadFile(dir.File("many.lab")).size()),
-              16 + 16 * 5 + namesSize + 1000 + 70000 + 10 + 1);
+    EXPECT_EQ(static_cast<std::int64_t>(output.Bytes().size()), 16 + 16 * 5 + namesSize + 1000 + 70000 + 10 + 1);
 }
 
 TEST(LABDirectory, ListsStoredTagsAndFormatWordAsTheyAreAndARebuildRederivesTags)

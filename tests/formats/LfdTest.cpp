@@ -46,11 +46,12 @@ std::string BuildBlocks(const std::vector<TBlock>& blocks)
 
 TEST(LFDCreator, AnEmptyLFDIsKnownByItsFirstBlockWhateverItsExtension)
 {
-    TTempDir dir;
-    TLFDCreator creator(dir.File("level.dat"));
+    TMemoryFile output("level.dat");
+    TLFDCreator creator(output);
     WriteEntries(creator, {});
-    EXPECT_EQ(GetContainerType(dir.File("level.dat")), ckLFD);
-    EXPECT_TRUE(CreateContainer(dir.File("level.dat"))->Files().Empty());
+    TMemoryFile written("level.dat", output.Bytes());
+    EXPECT_EQ(GetContainerType("level.dat", written), ckLFD);
+    EXPECT_TRUE(CreateContainer("level.dat", output.Bytes())->Files().Empty());
 }
 
 TEST(ExtToType, MapsKnownExtensionsAndPadsOthers)
@@ -95,8 +96,8 @@ TEST(LFDCreator, NamesBecomeALowerCaseBaseOfEightAndAFourLetterType)
         {"MIXED.Dlt", "mixed.DELT"},
         {".gmd", ".GMID"},
     };
-    TTempDir dir;
-    TLFDCreator creator(dir.File("names.lfd"));
+    TMemoryFile output("names.lfd");
+    TLFDCreator creator(output);
     std::vector<TNamedData> entries;
     for (const auto& [name, stored] : cases) {
         EXPECT_EQ(creator.ValidateName(name), stored) << name;
@@ -104,7 +105,7 @@ TEST(LFDCreator, NamesBecomeALowerCaseBaseOfEightAndAFourLetterType)
     }
     WriteEntries(creator, entries);
 
-    std::unique_ptr<TContainerFile> lfd = CreateContainer(dir.File("names.lfd"));
+    std::unique_ptr<TContainerFile> lfd = CreateContainer("names.lfd", output.Bytes());
     std::vector<TNamedData> expected;
     for (const auto& [name, stored] : cases)
         expected.push_back({stored, name});
@@ -113,10 +114,10 @@ TEST(LFDCreator, NamesBecomeALowerCaseBaseOfEightAndAFourLetterType)
 
 TEST(LFDCreator, TheMapHoldsACopyOfEveryBlockHeaderWithItsSize)
 {
-    TTempDir dir;
-    TLFDCreator creator(dir.File("map.lfd"));
+    TMemoryFile output("map.lfd");
+    TLFDCreator creator(output);
     WriteEntries(creator, {{"big.voc", Pattern(70000)}, {"empty.txt", ""}, {"pal.plt", Pattern(768, 1)}});
-    std::string bytes = ReadFile(dir.File("map.lfd"));
+    std::string bytes = output.Bytes();
 
     ASSERT_EQ(bytes.substr(0, 16), TByteBuilder().Str("RMAPresource").LE32(48).Text());
     std::size_t block = 64;
@@ -127,7 +128,7 @@ TEST(LFDCreator, TheMapHoldsACopyOfEveryBlockHeaderWithItsSize)
     }
     EXPECT_EQ(block, bytes.size());
 
-    std::unique_ptr<TContainerFile> lfd = CreateContainer(dir.File("map.lfd"));
+    std::unique_ptr<TContainerFile> lfd = CreateContainer("map.lfd", output.Bytes());
     std::vector<TNamedData> expected = {
         {"big.VOIC", Pattern(70000)}, {"empty.TEXT", ""}, {"pal.PLTT", Pattern(768, 1)}};
     EXPECT_EQ(ListedEntries(*lfd), expected);
@@ -231,11 +232,11 @@ TEST(LFDDirectory, TheResourceMapAndTheBlocksAfterItMustAgree)
 // block boundary or a few bytes after one.
 TEST(LFDDirectory, EveryCutIsDamageAndTheBlocksBeforeItAreListed)
 {
-    TTempDir dir;
-    TLFDCreator creator(dir.File("four.lfd"));
+    TMemoryFile output("four.lfd");
+    TLFDCreator creator(output);
     WriteEntries(creator,
                  {{"logo.anm", Pattern(100)}, {"empty.txt", ""}, {"song.gmd", Pattern(200, 1)}, {"pal.plt", "pq"}});
-    const std::string whole = ReadFile(dir.File("four.lfd"));
+    const std::string whole = output.Bytes();
     const std::vector<TNamedData> all = ListedEntries(*CreateContainer("four.lfd", whole));
     ASSERT_EQ(all.size(), 4u);
     ASSERT_EQ(CreateContainer("four.lfd", whole)->Damage(), "");
@@ -287,20 +288,22 @@ TEST(LFDDirectory, TruncatedOrDamagedCopiesListOnlyBlocksInsideTheFile)
 
 TEST(LFDCreator, RefusesANameThatWouldBeStoredAsTheResourceMap)
 {
-    TTempDir dir;
     for (const char* name : {"resource.rmap", "C:\\in\\RESOURCE.RMAP", "Resources.rmapfile"}) {
-        TLFDCreator creator(dir.File("map.lfd"));
+        TMemoryFile output("map.lfd");
+        TLFDCreator creator(output);
         try {
             creator.PrepareHeader({"a.txt", name});
             ADD_FAILURE() << name;
         } catch (const EQuiverError& error) {
             EXPECT_NE(std::string(error.what()).find("resource.RMAP"), std::string::npos) << error.what();
         }
-        EXPECT_EQ(std::filesystem::file_size(dir.File("map.lfd")), 0u) << name;
+        EXPECT_EQ(output.Bytes(), "") << name;
     }
-    TLFDCreator creator(dir.File("ok.lfd"));
+    TMemoryFile output("ok.lfd");
+    TLFDCreator creator(output);
     WriteEntries(creator, {{"resource.rma", "r"}});
-    EXPECT_EQ(ListedEntries(*CreateContainer(dir.File("ok.lfd"))), (std::vector<TNamedData>{{"resource.RMAX", "r"}}));
+    EXPECT_EQ(ListedEntries(*CreateContainer("ok.lfd", output.Bytes())),
+              (std::vector<TNamedData>{{"resource.RMAX", "r"}}));
 }
 
 }  // namespace

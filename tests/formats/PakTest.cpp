@@ -27,31 +27,32 @@ using Strings = std::vector<std::string>;
 
 TEST(PakWriter, StoresLowerCaseNamesWithSlashesThroughout)
 {
-    TTempDir dir;
-    TPAKCreator creator(dir.File("out.pak"));
+    TMemoryFile output("out.pak");
+    TPAKCreator creator(output);
     EXPECT_EQ(creator.ValidateName("maps\\Level2.BSP"), "maps/level2.bsp");
     WriteEntries(creator, {{"maps\\Level2.BSP", "level"}, {"Sound\\Doors\\Open.WAV", "open"}, {"autoexec.cfg", "cfg"}});
-    std::string bytes = ReadFile(dir.File("out.pak"));
+    std::string bytes = output.Bytes();
     EXPECT_EQ(bytes,
               BuildPak({{"maps/level2.bsp", "level"}, {"sound/doors/open.wav", "open"}, {"autoexec.cfg", "cfg"}}));
     EXPECT_EQ(bytes.find('\\'), std::string::npos);
-    auto pak = CreateContainer(dir.File("out.pak"));
+    auto pak = CreateContainer("out.pak", output.Bytes());
     EXPECT_EQ(DirNames(*pak), (Strings{"maps", "sound", "sound\\doors"}));
     EXPECT_EQ(ReadEntry(*pak, "sound\\doors\\open.wav"), "open");
 }
 
 TEST(PakWriter, ANewNameLeavesTheZeroByteOfIts56ByteField)
 {
-    TTempDir dir;
     std::string longest = "maps/" + std::string(50, 'm');
-    TPAKCreator creator(dir.File("full.pak"));
+    TMemoryFile output("full.pak");
+    TPAKCreator creator(output);
     WriteEntries(creator, {{longest, "x"}});
-    EXPECT_EQ(ReadFile(dir.File("full.pak")), BuildPak({{longest, "x"}}));
-    EXPECT_EQ(EntryNames(*CreateContainer(dir.File("full.pak"))), Strings{"maps\\" + std::string(50, 'm')});
+    EXPECT_EQ(output.Bytes(), BuildPak({{longest, "x"}}));
+    EXPECT_EQ(EntryNames(*CreateContainer("full.pak", output.Bytes())), Strings{"maps\\" + std::string(50, 'm')});
 
     // Quake engines cut a name that fills the field to 55 characters.
     for (std::size_t length : {std::size_t{51}, std::size_t{52}}) {
-        TPAKCreator refused(dir.File("long.pak"));
+        TMemoryFile refusedOutput("long.pak");
+        TPAKCreator refused(refusedOutput);
         try {
             refused.PrepareHeader({"maps\\" + std::string(length, 'M')});
             FAIL() << "a " << 5 + length << "-character name was accepted";
@@ -59,7 +60,7 @@ TEST(PakWriter, ANewNameLeavesTheZeroByteOfIts56ByteField)
             EXPECT_EQ(error.what(), "The name maps/" + std::string(length, 'm') +
                                         " is longer than the 55 characters a PAK entry name can hold");
         }
-        EXPECT_EQ(ReadFile(dir.File("long.pak")), "");
+        EXPECT_EQ(refusedOutput.Bytes(), "");
     }
 }
 

@@ -70,10 +70,9 @@ TEST(WADDirectory, ReadsRecordsWhereverTheyPointWithFullAndZeroSizedNames)
 
 TEST(WADWriter, LaysOutHeaderDataAndDirectoryWithMarkersAtTheCurrentPosition)
 {
-    TTempDir dir;
-    const std::string path = dir.File("new.wad");
+    TMemoryFile output("new.wad");
     test::WriteEntries(
-        *CreateWAD(path),
+        *CreateWAD(output),
         {{"map01", ""}, {"things.lmp", "abcde"}, {"EIGHTCHR.raw", "xy"}, {"vile\\1.lmp", "z"}, {"f_end", ""}});
     // No padding: each lump's data follow the last; a zero-size lump takes the offset
     // where the next data would go; a name fills its field, or ends with zero bytes.
@@ -84,7 +83,7 @@ TEST(WADWriter, LaysOutHeaderDataAndDirectoryWithMarkersAtTheCurrentPosition)
     expected.LE32(17).LE32(2).Str("EIGHTCHR");
     expected.LE32(19).LE32(1).Fixed("VILE\\1", 8);
     expected.LE32(20).LE32(0).Fixed("F_END", 8);
-    EXPECT_EQ(ReadFile(path), expected.Text());
+    EXPECT_EQ(output.Bytes(), expected.Text());
 }
 
 TEST(WADWriter, NamesAreUpperCasedLosingTheExtensionAndRefusedWhenTheyCannotBeLumpNames)

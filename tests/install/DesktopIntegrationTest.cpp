@@ -37,6 +37,8 @@ const TExpectedType* ExpectedType(ContainerKind kind)
     static const TExpectedType jkGob{"application/x-jedi-knight-gob", "JK container"};
     static const TExpectedType doomWad{"application/x-doom-wad", "Doom container"};
     static const TExpectedType quakePak{"application/x-pak", "Quake container"};
+    static const TExpectedType quakeWad{"application/x-quake-wad", "Quake container"};
+    static const TExpectedType halfLifeWad{"application/x-half-life-wad", "Half-Life container"};
     switch (kind) {
     case ckGOB: return &dfGob;
     case ckLFD: return &dfLfd;
@@ -45,6 +47,8 @@ const TExpectedType* ExpectedType(ContainerKind kind)
     case ckGOO: return &jkGob;
     case ckWAD: return &doomWad;
     case ckPAK: return &quakePak;
+    case ckWAD2: return &quakeWad;
+    case ckWAD3: return &halfLifeWad;
     default: return nullptr;
     }
 }
@@ -95,8 +99,8 @@ void DesktopIntegrationTest::initTestCase()
     QVERIFY2(QFile::copy(QStringLiteral("/usr/share/mime/packages/freedesktop.org.xml"),
                          packages + QStringLiteral("/freedesktop.org.xml")),
              "shared-mime-info's database is missing");
-    QVERIFY(QFile::copy(QStringLiteral(QUIVER_SOURCE_DIR "/data/quiver-mime.xml"),
-                        packages + QStringLiteral("/quiver.xml")));
+    QVERIFY(
+        QFile::copy(QStringLiteral(QUIVER_GENERATED_DIR "/quiver-mime.xml"), packages + QStringLiteral("/quiver.xml")));
     qputenv("XDG_DATA_HOME", FRoot.filePath(QStringLiteral("home")).toLocal8Bit());
     qputenv("XDG_DATA_DIRS", share.toLocal8Bit());
 

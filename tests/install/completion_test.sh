@@ -56,7 +56,7 @@ for command in $commands; do
   } | sort -u)
   expect "options of $command" "$options" quiver-cli "$command" -
 done
-expect "kinds" "$("$cli" new --help | sed -n 's/^  \([a-z]\+\)  .*/\1/p')" quiver-cli new ""
+expect "kinds" "$("$cli" new --help | sed -n 's/^  \([a-z][a-z0-9]*\)  .*/\1/p')" quiver-cli new ""
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

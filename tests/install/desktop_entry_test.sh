@@ -2,9 +2,9 @@
 # The desktop entry passes desktop-file-validate and offers Quiver for exactly the
 # types that the MIME package defines.
 set -euo pipefail
-src=$1
-entry=$src/data/quiver.desktop
-package=$src/data/quiver-mime.xml
+generated=$1
+entry=$generated/quiver.desktop
+package=$generated/quiver-mime.xml
 failed=0
 fail() {
   echo "FAIL: $*"

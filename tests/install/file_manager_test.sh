@@ -3,7 +3,8 @@
 # each Exec line taken from its file, its field codes filled in, run on a container
 # beside a folder that already holds files of its entries' names.
 set -euo pipefail
-src=$1
+# The files as the build makes them from their templates and the table of kinds.
+generated=$1
 cli=$(realpath "$2")
 failed=0
 fail() {
@@ -53,24 +54,24 @@ run_exec() {
   (cd "$work" && eval "$line") || fail "$file [$group]: $line failed"
 }
 
-run_exec "$src/data/quiver.thumbnailer" "Thumbnailer Entry"
+run_exec "$generated/quiver.thumbnailer" "Thumbnailer Entry"
 [[ $(head -c 8 "$work/thumb.png" | od -An -c | tr -d ' ') == '211PNG\r\n032\n' ]] ||
   fail "the thumbnailer wrote no PNG"
 
-service=$src/data/file-manager/quiver-servicemenu.desktop
+service=$generated/file-manager/quiver-servicemenu.desktop
 run_exec "$service" "Desktop Action extractHere"
 [[ $(cat "$folder/pack/TITLEPIC") == "already here" ]] || fail "Extract Here wrote into an existing folder"
 [[ -f $folder/pack~1/TITLEPIC && -f $folder/pack~1/PLAYPAL ]] || fail "Extract Here made no pack~1"
-run_exec "$src/data/file-manager/quiver-extract-here.nemo_action" "Nemo Action"
+run_exec "$generated/file-manager/quiver-extract-here.nemo_action" "Nemo Action"
 [[ -f $folder/pack~2/TITLEPIC ]] || fail "Nemo's Extract Here made no pack~2"
 run_exec "$service" "Desktop Action exportHere"
 [[ -f $folder/pack~3/TITLEPIC.png ]] || fail "Export Pictures and Sounds Here made no pack~3/TITLEPIC.png"
-run_exec "$src/data/file-manager/quiver-export-here.nemo_action" "Nemo Action"
+run_exec "$generated/file-manager/quiver-export-here.nemo_action" "Nemo Action"
 [[ -f $folder/pack~4/TITLEPIC.png ]] || fail "Nemo's Export Here made no pack~4/TITLEPIC.png"
 
 # Every action file offers itself for exactly the types of the MIME package.
-package_types=$(grep -o '<mime-type type="[^"]*"' "$src/data/quiver-mime.xml" | sed 's/.*type="//; s/"$//' | sort)
-for file in "$src/data/quiver.thumbnailer" "$service" "$src"/data/file-manager/*.nemo_action; do
+package_types=$(grep -o '<mime-type type="[^"]*"' "$generated/quiver-mime.xml" | sed 's/.*type="//; s/"$//' | sort)
+for file in "$generated/quiver.thumbnailer" "$service" "$generated"/file-manager/*.nemo_action; do
   types=$(sed -n 's/^\(MimeType\|Mimetypes\)=//p' "$file" | tr ';' '\n' | sed '/^$/d' | sort)
   [[ $types == "$package_types" ]] || fail "$file does not offer itself for the MIME package's types"
 done

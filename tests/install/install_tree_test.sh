@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` puts exactly the programs, desktop files, manual pages, completion,
-# thumbnailer and file-manager actions in place, the data files unchanged from their sources.
+# thumbnailer and file-manager actions in place, the data files as the build made them from the table of kinds and
+# their sources.
 set -euo pipefail
 src=$1
 build=$2
@@ -43,11 +44,19 @@ fi
 same() {
   cmp -s "$src/$1" "$root/$2" || fail "$2 is not $1"
 }
-same data/quiver.desktop usr/share/applications/quiver.desktop
-same data/quiver-mime.xml usr/share/mime/packages/quiver.xml
-same data/completion/quiver-cli usr/share/bash-completion/completions/quiver-cli
-same data/quiver.thumbnailer usr/share/thumbnailers/quiver.thumbnailer
-same data/file-manager/quiver-servicemenu.desktop usr/share/kio/servicemenus/quiver.desktop
+generated() {
+  cmp -s "$build/data/generated/$1" "$root/$2" || fail "$2 is not the generated $1"
+}
+generated quiver.desktop usr/share/applications/quiver.desktop
+generated quiver-mime.xml usr/share/mime/packages/quiver.xml
+generated completion/quiver-cli usr/share/bash-completion/completions/quiver-cli
+generated quiver.thumbnailer usr/share/thumbnailers/quiver.thumbnailer
+generated file-manager/quiver-servicemenu.desktop usr/share/kio/servicemenus/quiver.desktop
+# The window embeds the copies in the source tree: they must say what the table says.
+for file in quiver.desktop quiver-mime.xml; do
+  cmp -s "$src/data/$file" "$build/data/generated/$file" ||
+    fail "data/$file differs from what the table of kinds makes; copy it from $build/data/generated"
+done
 same data/icons/quiver.svg usr/share/icons/hicolor/scalable/apps/quiver.svg
 same data/icons/quiver-48.png usr/share/icons/hicolor/48x48/apps/quiver.png
 

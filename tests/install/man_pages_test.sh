@@ -28,7 +28,7 @@ for command in $commands; do
     grep -qF -- "$option" <<<"$text" || fail "option $option of $command is not described"
   done
 done
-for kind in $("$cli" new --help | sed -n 's/^  \([a-z]\+\)  .*/\1/p'); do
+for kind in $("$cli" new --help | sed -n 's/^  \([a-z][a-z0-9]*\)  .*/\1/p'); do
   grep -qw -- "$kind" <<<"$text" || fail "kind $kind of new is not described"
 done
 

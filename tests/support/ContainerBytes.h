@@ -51,6 +51,33 @@ inline std::string BuildWad(const std::vector<TNamedData>& entries, const char* 
 }
 
 // "PACK", directory offset, directory length; data; 64-byte records (56-byte name, offset, size).
+// A lump of a WAD2 or WAD3 with the type its record stores.
+struct TTypedLump {
+    std::string Name;
+    std::string Data;
+    std::uint8_t Type;
+};
+
+// A WAD2 ("WAD2") or WAD3 ("WAD3") as the games' tools lay it out: the data back to back
+// from 12, then the directory of 32-byte records, names padded with zero bytes.
+inline std::string BuildWad2(const std::vector<TTypedLump>& lumps, const char* signature = "WAD2")
+{
+    TByteBuilder bytes;
+    std::size_t dataSize = 0;
+    for (const auto& lump : lumps)
+        dataSize += lump.Data.size();
+    bytes.Str(signature).LE32(static_cast<std::int32_t>(lumps.size())).LE32(static_cast<std::int32_t>(12 + dataSize));
+    for (const auto& lump : lumps)
+        bytes.Str(lump.Data);
+    std::int32_t offset = 12;
+    for (const auto& lump : lumps) {
+        const auto size = static_cast<std::int32_t>(lump.Data.size());
+        bytes.LE32(offset).LE32(size).LE32(size).Byte(lump.Type).Byte(0).Byte(0).Byte(0).Fixed(lump.Name, 16);
+        offset += size;
+    }
+    return bytes.Text();
+}
+
 inline std::string BuildPak(const std::vector<TNamedData>& entries)
 {
     TByteBuilder bytes;
