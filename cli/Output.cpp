@@ -3,6 +3,8 @@
 #include "containers/Errors.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -48,6 +50,37 @@ TOutput& TOutput::WriteThrough(std::string_view text)
     return *this;
 }
 
+namespace {
+
+// Whether any of the eight bytes of word is below 0x20 or is 0x7F: a listing asks once
+// per eight bytes of every name, and names almost never hold one.
+bool HasControlByte(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    std::uint64_t below = (word - ones * 0x20) & ~word & highs;
+    std::uint64_t del = word ^ (ones * 0x7F);
+    del = (del - ones) & ~del & highs;
+    return (below | del) != 0;
+}
+
+bool HasControlByte(std::string_view text)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (HasControlByte(word))
+            return true;
+    }
+    for (; i < text.size(); ++i)
+        if (IsControlByte(text[i]))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 TOutput& TOutput::PutPlainName(std::string_view name)
 {
     if (name.size() > BufferSize - FUsed) {
@@ -57,17 +90,11 @@ TOutput& TOutput::PutPlainName(std::string_view name)
     }
     char* plain = FBuffer.get() + FUsed;
     std::memcpy(plain, name.data(), name.size());
-    for (std::size_t i = 0; i < name.size(); ++i)
-        plain[i] = IsControlByte(plain[i]) ? '?' : plain[i];
+    if (HasControlByte(name))
+        for (std::size_t i = 0; i < name.size(); ++i)
+            plain[i] = IsControlByte(plain[i]) ? '?' : plain[i];
     FUsed += name.size();
     return *this;
-}
-
-TOutput& TOutput::operator<<(std::int64_t value)
-{
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void TOutput::Flush()

@@ -2,6 +2,7 @@
 
 #include "containers/Streams.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,8 +32,24 @@ public:
         }
         return WriteThrough(text);
     }
-    TOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
-    TOutput& operator<<(std::int64_t value);
+    TOutput& operator<<(char c)
+    {
+        if (FUsed == BufferSize)
+            WriteBuffer();
+        FBuffer[FUsed++] = c;
+        return *this;
+    }
+    // Inline, as a listing writes a number per line: the digits go straight into the
+    // buffer, at most 20 of them and a sign.
+    TOutput& operator<<(std::int64_t value)
+    {
+        constexpr std::size_t most = 21;
+        if (most > BufferSize - FUsed)
+            WriteBuffer();
+        char* at = FBuffer.get() + FUsed;
+        FUsed += static_cast<std::size_t>(std::to_chars(at, at + most, value).ptr - at);
+        return *this;
+    }
     // name as PlainName gives it, without a string of its own.
     TOutput& PutPlainName(std::string_view name);
     void Flush();
