@@ -181,10 +181,10 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
     };
     const Case cases[] = {
         {"0123456789abcdef\x7f", "0123456789abcdef?"},
-        {"01234567\x1f9abcdef", "01234567?9abcdef"},
+        {"01234567\x1f" "9abcdef", "01234567?9abcdef"},
         {"0123456\x01", "0123456?"},
-        {"\x7f1234567", "?1234567"},
-        {"01234567 9ab\x80\xff\x7e~", "01234567 9ab\x80\xff\x7e~"},
+        {"\x7f" "1234567", "?1234567"},
+        {"01234567 9ab\x80\xff~~", "01234567 9ab\x80\xff~~"},
         {"0123456789abcde\t", "0123456789abcde?"},
     };
     for (const Case& c : cases) {

@@ -455,7 +455,7 @@ TEST_F(Extraction, EachFileIsWrittenUnnamedAndLinkedOnceCompleteOrRenamedWhereTh
         {"no unnamed files, a file replaced", false, true, efOverwrite, 0, 1, all, "b"},
     };
     bool have = HaveUnnamedFiles(Out());
-    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"sub\B.TXT", "b"}}, true);
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"sub\\B.TXT", "b"}}, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
         if (c.Unnamed && !have)
@@ -479,7 +479,7 @@ TEST_F(Extraction, EachFileIsWrittenUnnamedAndLinkedOnceCompleteOrRenamedWhereTh
 
 TEST_F(Extraction, ADirectoryWithoutUnnamedFilesIsAskedForThemOnce)
 {
-    std::unique_ptr<TContainerFile> container = Open({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d\e", "4"}}, true);
+    std::unique_ptr<TContainerFile> container = Open({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d\\e", "4"}}, true);
     TRecordedExtraction handler(Out());
     TTargetFileSystem fileSystem;
     fileSystem.Unnamed = false;
