@@ -181,9 +181,13 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
     };
     const Case cases[] = {
         {"0123456789abcdef\x7f", "0123456789abcdef?"},
-        {"01234567\x1f" "9abcdef", "01234567?9abcdef"},
+        {"01234567\x1f"
+         "9abcdef",
+         "01234567?9abcdef"},
         {"0123456\x01", "0123456?"},
-        {"\x7f" "1234567", "?1234567"},
+        {"\x7f"
+         "1234567",
+         "?1234567"},
         {"01234567 9ab\x80\xff~~", "01234567 9ab\x80\xff~~"},
         {"0123456789abcde\t", "0123456789abcde?"},
     };
