@@ -175,19 +175,16 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
               "1\t" + many + "\n2\t" + std::string(70000, 'n') + "?.txt\n3\t" + many + "\n");
     // Names are looked through eight bytes at a time: a control byte in any place of a
     // word or of the rest is found, and the bytes next to the control range are kept.
+    // (Octal escapes: three digits at most, so a digit may follow.)
     struct Case {
         std::string Name;
         std::string Listed;
     };
     const Case cases[] = {
         {"0123456789abcdef\x7f", "0123456789abcdef?"},
-        {"01234567\x1f"
-         "9abcdef",
-         "01234567?9abcdef"},
+        {"01234567\0379abcdef", "01234567?9abcdef"},
         {"0123456\x01", "0123456?"},
-        {"\x7f"
-         "1234567",
-         "?1234567"},
+        {"\1771234567", "?1234567"},
         {"01234567 9ab\x80\xff~~", "01234567 9ab\x80\xff~~"},
         {"0123456789abcde\t", "0123456789abcde?"},
     };
