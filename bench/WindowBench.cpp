@@ -10,8 +10,8 @@
 // command (quiver-cli list of the same file), it runs in turn with the openings, its
 // output discarded, one untimed round of both first; the lines then give both openings'
 // and the reference's minimum, median and maximum, and the ratio of each round. Before
-// each timed run the container is read until fincore (util-linux) finds it all in the
-// page cache; the least share found is printed.
+// each timed run the container is read through where fincore (util-linux) finds it not
+// all in the page cache; the least share found after that is printed.
 
 #include "FindBar.h"
 #include "ListView.h"
@@ -82,11 +82,10 @@ double ResidentShare(const std::string& path)
     return fields == 2 && size > 0 ? static_cast<double>(resident) / static_cast<double>(size) : 1;
 }
 
-// Reads path through until it is all in the page cache; the share found before.
+// Reads path through where it is not all in the page cache; the share found then.
 double MakeResident(const std::string& path)
 {
-    double share = ResidentShare(path);
-    if (share < 1) {
+    if (ResidentShare(path) < 1) {
         if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
             std::vector<char> buffer(1 << 20);
             while (std::fread(buffer.data(), 1, buffer.size(), file) == buffer.size()) {
@@ -94,7 +93,7 @@ double MakeResident(const std::string& path)
             std::fclose(file);
         }
     }
-    return share;
+    return ResidentShare(path);
 }
 
 // Runs the command, its output discarded, and returns its wall milliseconds; -1 when it

@@ -50,51 +50,18 @@ TOutput& TOutput::WriteThrough(std::string_view text)
     return *this;
 }
 
-namespace {
-
-// Whether any of the eight bytes of word is below 0x20 or is 0x7F: a listing asks once
-// per eight bytes of every name, and names almost never hold one.
-bool HasControlByte(std::uint64_t word)
+TOutput& TOutput::PutLongPlainName(std::string_view name)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    std::uint64_t below = (word - ones * 0x20) & ~word & highs;
-    std::uint64_t del = word ^ (ones * 0x7F);
-    del = (del - ones) & ~del & highs;
-    return (below | del) != 0;
+    WriteBuffer();
+    if (name.size() >= BufferSize)
+        return *this << PlainName(name);
+    return PutPlainName(name);
 }
 
-bool HasControlByte(std::string_view text)
+void TOutput::ReplaceControlBytes(char* text, std::size_t length)
 {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (HasControlByte(word))
-            return true;
-    }
-    for (; i < text.size(); ++i)
-        if (IsControlByte(text[i]))
-            return true;
-    return false;
-}
-
-}  // namespace
-
-TOutput& TOutput::PutPlainName(std::string_view name)
-{
-    if (name.size() > BufferSize - FUsed) {
-        WriteBuffer();
-        if (name.size() >= BufferSize)
-            return *this << PlainName(name);
-    }
-    char* plain = FBuffer.get() + FUsed;
-    std::memcpy(plain, name.data(), name.size());
-    if (HasControlByte(name))
-        for (std::size_t i = 0; i < name.size(); ++i)
-            plain[i] = IsControlByte(plain[i]) ? '?' : plain[i];
-    FUsed += name.size();
-    return *this;
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = IsControlByte(text[i]) ? '?' : text[i];
 }
 
 void TOutput::Flush()
