@@ -86,7 +86,7 @@ fi
 measure() {
   local name=$1; shift
   echo "== $name"
-  python3 bench/alternate.py --export-json "$results/$name.json" "$@" | tee "$results/$name.txt"
+  python3 "$root/bench/alternate.py" --export-json "$results/$name.json" "$@" | tee "$results/$name.txt"
 }
 
 # The full names of a container's entries, one a line, as list --json gives them.
