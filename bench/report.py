@@ -234,10 +234,12 @@ def main():
     lines = []
     add = lines.append
     add("Measured on: %s; build type %s for every figure. Each figure was timed in turn with its reference "
-        "(bench/alternate.py: A B A B ..., 5 to 10 rounds after warm-up), the files they read checked with "
+        "(bench/alternate.py: A B A B ..., %s), the files they read checked with "
         "fincore before every timed run (least share found in the page cache: %.0f%%). Times are medians; "
         "a ratio is the median of the ratios of the rounds, with the least and the greatest in brackets. "
-        "Load before the run: %s." % (machine(), text_of(results, "build-type") or "-", 100 * least_resident(results),
+        "Load before the run: %s." % (machine(), text_of(results, "build-type") or "-",
+                                      "5 to 10 rounds after warm-up" if mode == "full" else "one round, a smoke run",
+                                      100 * least_resident(results),
                                       text_of(results, "load-before").split("load average:")[-1].strip() or "-"))
     add("")
     add("### 1. Open and list every entry (`quiver-cli list`, output discarded)")

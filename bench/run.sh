@@ -5,7 +5,7 @@
 # reference (bench/alternate.py: A B A B ..., the page cache checked with fincore before
 # each timed run), with GNU time and Google Benchmark, and writes a table and a plot.
 #
-#   bash bench/run.sh            the full suite (about 6 minutes on 2 cores)
+#   bash bench/run.sh            the full suite (several minutes on 2 cores, more under load)
 #   bash bench/run.sh --smoke    smallest sizes, one run each: checks that it all works
 #   bash bench/run.sh --publish  the full suite, then docs/BENCHMARKS.md and its plot updated
 # QUIVER_BENCH_BUILD names another build directory to measure instead of build-bench; it is
