@@ -17,12 +17,44 @@ FLOOR_ENTRIES = {"full": 1000000, "smoke": 1000}
 END = "<!-- results end -->"
 
 
+class Figure(float):
+    """A command's median seconds, knowing every run of it, so that a ratio to another
+    command of the same alternated measurement is taken round by round."""
+
+    def __new__(cls, result, measurement):
+        figure = super().__new__(cls, result["median"])
+        figure.times = result.get("times", [])
+        figure.measurement = measurement
+        return figure
+
+
 def load(results, name):
     path = os.path.join(results, name + ".json")
     if not os.path.exists(path):
         return None
     with open(path) as f:
-        return [r["median"] for r in json.load(f)["results"]]
+        return [Figure(r, name) for r in json.load(f)["results"]]
+
+
+def least_resident(results):
+    """The least share of the named files found in the page cache before a timed run."""
+    least = 1.0
+    for name in os.listdir(results):
+        if name.endswith(".json"):
+            with open(os.path.join(results, name)) as f:
+                try:
+                    least = min(least, json.load(f).get("least_resident", 1.0))
+                except (ValueError, AttributeError):
+                    pass
+    return least
+
+
+def text_of(results, name):
+    path = os.path.join(results, name)
+    if not os.path.exists(path):
+        return ""
+    with open(path) as f:
+        return f.read().strip()
 
 
 def seconds(value):
@@ -35,11 +67,24 @@ def seconds(value):
     return "%.2f s" % value
 
 
+def one_ratio(value):
+    # A peer slower by orders of magnitude still gets a figure rather than 0.00.
+    return "%.2f" % value if value >= 0.01 else "%.4f" % value
+
+
 def ratio(a, b):
+    """The median of the ratios of the rounds, with their least and greatest, for two
+    commands timed in turn; else the ratio of the two medians."""
     if a is None or b is None or b == 0:
         return "-"
-    # A peer slower by orders of magnitude still gets a figure rather than 0.00.
-    return "%.2f" % (a / b) if a / b >= 0.01 else "%.4f" % (a / b)
+    if getattr(a, "measurement", None) is not None and getattr(a, "measurement", None) == getattr(
+            b, "measurement", None) and len(a.times) == len(b.times) and a.times:
+        rounds = sorted(x / y for x, y in zip(a.times, b.times) if y > 0)
+        if rounds:
+            n = len(rounds)
+            median = rounds[n // 2] if n % 2 else (rounds[n // 2 - 1] + rounds[n // 2]) / 2
+            return "%s (%s-%s)" % (one_ratio(median), one_ratio(rounds[0]), one_ratio(rounds[-1]))
+    return one_ratio(a / b)
 
 
 def machine():
@@ -77,6 +122,18 @@ def window(results, name):
                 if len(parts) == 3:
                     figures[parts[0]] = (float(parts[1]) / 1000, int(parts[2]))
     return figures
+
+
+def window_ratio(results, name):
+    """The median, least and greatest ratio of the window's opening to its reference."""
+    path = os.path.join(results, name)
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 4 and parts[0] == "ratio_open_over_reference":
+                    return tuple(float(x) for x in parts[1:])
+    return None
 
 
 def named_figures(results, name):
@@ -176,8 +233,14 @@ def main():
     results, mode = sys.argv[1], sys.argv[2]
     lines = []
     add = lines.append
-    add("Measured on: %s. Medians of hyperfine runs (5 to 10 each, after warm-up, files in the page "
-        "cache); each figure was measured next to its reference in the same invocation." % machine())
+    add("Measured on: %s; build type %s for every figure. Each figure was timed in turn with its reference "
+        "(bench/alternate.py: A B A B ..., %s), the files they read checked with "
+        "fincore before every timed run (least share found in the page cache: %.0f%%). Times are medians; "
+        "a ratio is the median of the ratios of the rounds, with the least and the greatest in brackets. "
+        "Load before the run: %s." % (machine(), text_of(results, "build-type") or "-",
+                                      "5 to 10 rounds after warm-up" if mode == "full" else "one round, a smoke run",
+                                      100 * least_resident(results),
+                                      text_of(results, "load-before").split("load average:")[-1].strip() or "-"))
     add("")
     add("### 1. Open and list every entry (`quiver-cli list`, output discarded)")
     add("")
@@ -210,7 +273,7 @@ def main():
     if floors:
         add("")
         add("Against the floor, `quiver-bench-floor` (bench/Floor.cpp): the least program that prints the "
-            "same lines, reading the directory in 64 KB pieces and keeping nothing (target: at most 2).")
+            "same lines, reading the directory in 64 KB pieces and keeping nothing (target: at most 1.5).")
         add("")
         add("| kind | entries | `quiver-cli list` | floor | ratio |")
         add("|---|---:|---:|---:|---:|")
@@ -221,13 +284,14 @@ def main():
     add("")
     add("### 2. Extract everything into an empty directory")
     add("")
-    add("| container | `quiver-cli extract` | `tar -xf` | ratio |")
-    add("|---|---:|---:|---:|")
+    add("| container | `quiver-cli extract` | `tar -xf` | `cp -r` of the tree | ratio to `tar` | ratio to `cp -r` |")
+    add("|---|---:|---:|---:|---:|---:|")
     for name, label in (("extract-heavy", "data-heavy PAK"), ("extract-wad", "freedoom2.wad")):
         figures = load(results, name)
-        if figures:
-            add("| %s | %s | %s | %s |" % (label, seconds(figures[0]), seconds(figures[1]),
-                                           ratio(figures[0], figures[1])))
+        if figures and len(figures) == 3:
+            add("| %s | %s | %s | %s | %s | %s |" % (label, seconds(figures[0]), seconds(figures[1]),
+                                                     seconds(figures[2]), ratio(figures[0], figures[1]),
+                                                     ratio(figures[0], figures[2])))
     copies = [(label, load(results, name)) for name, label in
               (("extract-pak-100000", "PAK, 100,000 entries in 1,000 directories"),
                ("extract-gob-100000", "GOB, 100,000 entries in one directory"),
@@ -235,24 +299,34 @@ def main():
     copies = [(label, f) for label, f in copies if f]
     if copies:
         add("")
-        add("Against `cp -r` of the tree the same entries were extracted to (target: at most 0.6):")
+        add("Against `cp -r` of the tree the same entries were extracted to (target: at most 0.8). Each file "
+            "is written without a name and linked into place once complete, where the file system allows "
+            "(`quiver-cli extract`), or written under a temporary name and renamed into place, the way taken "
+            "elsewhere (`quiver-bench-extract named`):")
         add("")
-        add("| container | `quiver-cli extract` | `cp -r` | ratio |")
-        add("|---|---:|---:|---:|")
-        for label, (quiver, copy) in copies:
-            add("| %s | %s | %s | %s |" % (label, seconds(quiver), seconds(copy), ratio(quiver, copy)))
-
-    edit = load(results, "edit")
-    if edit:
-        add("")
-        add("### 3. Rebuilds of the %s-entry PAK, against `cp` of the container" %
-            ("100,000" if mode == "full" else "smallest"))
-        add("")
-        add("| operation | time | `cp` | ratio | `cp` + `sync` | ratio |")
+        add("| container | unnamed, linked | named, renamed | `cp -r` | linked / `cp -r` | renamed / `cp -r` |")
         add("|---|---:|---:|---:|---:|---:|")
-        for label, t in (("add files", edit[0]), ("delete one entry", edit[1])):
-            add("| %s | %s | %s | %s | %s | %s |" % (label, seconds(t), seconds(edit[2]), ratio(t, edit[2]),
-                                                     seconds(edit[3]), ratio(t, edit[3])))
+        for label, figures in copies:
+            if len(figures) == 3:
+                linked, renamed, copy = figures
+                add("| %s | %s | %s | %s | %s | %s |" % (label, seconds(linked), seconds(renamed), seconds(copy),
+                                                         ratio(linked, copy), ratio(renamed, copy)))
+
+    added_files, deleted = load(results, "add"), load(results, "delete")
+    if added_files or deleted:
+        add("")
+        add("### 3. Rebuilds of the %s-entry PAK" % ("100,000" if mode == "full" else "smallest"))
+        add("")
+        add("| operation | time | reference | its time | ratio |")
+        add("|---|---:|---|---:|---:|")
+        if added_files:
+            add("| add the new files | %s | `tar -rf` of the same files onto a tar of the same entries | %s | %s |" %
+                (seconds(added_files[0]), seconds(added_files[1]), ratio(added_files[0], added_files[1])))
+        if deleted:
+            add("| delete one entry | %s | `cp` of the container | %s | %s |" %
+                (seconds(deleted[0]), seconds(deleted[1]), ratio(deleted[0], deleted[1])))
+            add("| delete one entry | %s | `cp` of the container, then `sync` | %s | %s |" %
+                (seconds(deleted[0]), seconds(deleted[2]), ratio(deleted[0], deleted[2])))
 
     history = load(results, "history")
     if history:
@@ -295,23 +369,31 @@ def main():
             (seconds(compared[0]), seconds(compared[2]), seconds(compared[3]), ratio(compared[0], compared[2])))
         add("| equal | %s | | %s | |" % (seconds(compared[1]), seconds(compared[4])))
 
-    reference = load(results, "window-ref")
-    if reference:
+    if window(results, "window-flat.txt"):
         add("")
         add("### 5. The window (offscreen), list filled, against `quiver-cli list` of the same file")
         add("")
+        add("Each opening by a new window, alternated with the reference in one run of `quiver-bench-window`; "
+            "times are medians, with the least and the greatest in brackets.")
+        add("")
         add("| container | rows | window | `quiver-cli list` | ratio | one scroll step |")
         add("|---|---:|---:|---:|---:|---:|")
-        big_reference = load(results, "window-ref-big")
-        rows = [("window-flat.txt", "flat PAK", reference[0])]
-        if big_reference:
-            rows.append(("window-flat-big.txt", "flat PAK", big_reference[0]))
-        for name, label, ref in rows:
+        for name, label in (("window-flat.txt", "flat PAK"), ("window-flat-big.txt", "flat PAK")):
             w = window(results, name)
+            spreads = window_ratio(results, name)
             if "open_until_filled_ms" in w:
-                t, rows = w["open_until_filled_ms"]
-                add("| %s | %d | %s | %s | %s | %s |" % (label, rows, seconds(t), seconds(ref), ratio(t, ref),
-                                                         seconds(w.get("scroll_step_ms", (None,))[0])))
+                rows = w["open_until_filled_ms"][1]
+
+                def spread(key):
+                    if key + "_min_ms" not in w:
+                        return "-"
+                    return "%s (%s-%s)" % (seconds(w[key + "_ms"][0]), seconds(w[key + "_min_ms"][0]),
+                                           seconds(w[key + "_max_ms"][0]))
+
+                add("| %s | %d | %s | %s | %s | %s |" %
+                    (label, rows, spread("open_until_filled"), spread("reference"),
+                     "%s (%s-%s)" % tuple(one_ratio(x) for x in spreads) if spreads else "-",
+                     seconds(w.get("scroll_step_ms", (None,))[0])))
         find = window(results, "window-find.txt")
         if "all_directories_ms" in find and "filter_ms" in find:
             add("")
@@ -334,7 +416,7 @@ def main():
                 "%.0f MB through listing, filtering and sorting it as well; `quiver-cli add` of %s files to it: "
                 "%s MB (target: each at most 200 MB)." %
                 (big["peak_kb"][1], big["peak_open_kb"][0] * 1000 / 1024, big["peak_kb"][0] * 1000 / 1024,
-                 "20000" if mode == "full" else "100", "%.0f" % added if added else "-"))
+                 "10000" if mode == "full" else "100", "%.0f" % added if added else "-"))
 
         responsive = named_figures(results, "window-responsive.txt")
         if "longest_paint_gap_ms" in responsive:
@@ -359,6 +441,11 @@ def main():
     add("")
     add("`quiver-cli list`: %s MB; `quiver-cli info` (open only): %s MB (target: at most 200 MB)." %
         ("%.0f" % listed if listed else "-", "%.0f" % opened if opened else "-"))
+    added = max_rss(results, "memory-add.txt")
+    if added:
+        add("")
+        add("`quiver-cli add` of %s files to a flat PAK of %s entries: %.0f MB (target: at most 100 MB)." %
+            ("10,000" if mode == "full" else "100", "1,000,000" if mode == "full" else "1,000", added))
 
     decode = core(results, "decode.json")
     if decode:
@@ -386,9 +473,9 @@ def main():
         add("")
         add("### 8. Against the peers Debian provides")
         add("")
-        add("Each row measured in one hyperfine run: `quiver-cli`, then `quiver-bench-physfs` (a small reader "
+        add("Each row measured in one alternated run: `quiver-cli`, then `quiver-bench-physfs` (a small reader "
             "over PhysicsFS, bench/PhysfsPeer.cpp), then `deutex` for the WADs. PhysicsFS reads no GOB 2.0, "
-            "and its time grows with the square of a PAK's entries: it lists 100,000 in 3 runs, and no more. "
+            "and its time grows with the square of a PAK's entries: it lists 100,000 in 5 runs, and no more. "
             "deutex converts as it extracts (pictures to PNG, sounds to WAV, maps to WADs of their own); "
             "PhysicsFS keeps one entry per name (a WAD's maps repeat theirs) and leaves out names with a "
             "backslash, so it writes fewer files from a WAD than Quiver.")

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# The benchmark suite: builds a Release tree, generates the synthetic containers into a
-# temporary directory, measures every figure next to its reference with hyperfine, GNU
-# time and Google Benchmark, and writes a table and a plot.
+# The benchmark suite: builds the tree as the package ships it (RelWithDebInfo, -O2 -g;
+# every figure, smoke and full, comes from that one build type), generates the synthetic
+# containers into a temporary directory, measures every figure alternated with its
+# reference (bench/alternate.py: A B A B ..., the page cache checked with fincore before
+# each timed run), with GNU time and Google Benchmark, and writes a table and a plot.
 #
-#   bash bench/run.sh            the full suite (about 6 minutes on 2 cores)
+#   bash bench/run.sh            the full suite (several minutes on 2 cores, more under load)
 #   bash bench/run.sh --smoke    smallest sizes, one run each: checks that it all works
 #   bash bench/run.sh --publish  the full suite, then docs/BENCHMARKS.md and its plot updated
-# QUIVER_BENCH_BUILD names another Release build directory to measure instead of build-bench.
+# QUIVER_BENCH_BUILD names another build directory to measure instead of build-bench; it is
+# configured as RelWithDebInfo like the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -23,14 +26,16 @@ done
 
 bash scripts/install-deps.sh
 
+# One build type for every figure: the package's (scripts/package.sh), so what is measured
+# is what users run, and the smoke run measures the tree the tests built.
+build_type=RelWithDebInfo
 if [ "$mode" = smoke ]; then
-  # The tree scripts/test.sh builds, as it configures it: nothing to rebuild after the tests.
   build="$root/build"
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=$build_type >/dev/null
 else
   # Absolute: some measurements run from another directory.
   build=$(realpath -m "${QUIVER_BENCH_BUILD:-$root/build-bench}")
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIVER_BUILD_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=$build_type -DQUIVER_BUILD_TESTS=OFF >/dev/null
 fi
 cmake --build "$build"
 cli="$build/cli/quiver-cli"
@@ -40,6 +45,9 @@ floor="$build/bench/quiver-bench-floor"
 results="$build/bench-results"
 rm -rf "$results"
 mkdir -p "$results"
+echo "$build_type" >"$results/build-type"
+# How busy the machine was: figures taken under load are noisier, not comparable.
+uptime >"$results/load-before"
 work=$(mktemp -d "${TMPDIR:-/tmp}/quiver-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
@@ -74,12 +82,11 @@ else
   big_runs=(--warmup 1 --runs 5)
 fi
 
-# hyperfine, one JSON file per comparison; the reference command comes last.
+# One JSON file per comparison, the commands alternated; the reference command comes last.
 measure() {
   local name=$1; shift
   echo "== $name"
-  hyperfine -N --style basic --export-json "$results/$name.json" "$@" >"$results/$name.txt"
-  grep -E '^ *Time|^Benchmark' "$results/$name.txt" || true
+  python3 "$root/bench/alternate.py" --export-json "$results/$name.json" "$@" | tee "$results/$name.txt"
 }
 
 # The full names of a container's entries, one a line, as list --json gives them.
@@ -129,36 +136,45 @@ rm -f "$work"/floor.*
 # 2. Extract everything, against tar -xf of the same files into an empty directory.
 printf '%s\n' "rm -rf $work/out && mkdir $work/out" >"$work/fresh-out.sh"
 fresh=(--prepare "bash $work/fresh-out.sh")
+# The reference last: cp -r of the tree the entries were extracted to, the same files
+# written from files already apart; tar -xf of the same files as well.
+rm -rf "$work/tree" && mkdir "$work/tree"
+"$cli" extract "$work/heavy.pak" --directory "$work/tree" >/dev/null
 measure extract-heavy "${big_runs[@]}" "${fresh[@]}" \
-  "$cli extract $work/heavy.pak --directory $work/out" "tar -xf $work/heavy.tar -C $work/out"
+  "$cli extract $work/heavy.pak --directory $work/out" "tar -xf $work/heavy.tar -C $work/out" \
+  "cp -r $work/tree $work/out"
 wad=$(dpkg -L freedoom | grep '/freedoom2\.wad$' | head -n 1)
-rm -rf "$work/wad" && mkdir "$work/wad"
-"$cli" extract "$wad" --directory "$work/wad" >/dev/null
-tar -cf "$work/wad.tar" -C "$work/wad" .
+rm -rf "$work/tree" && mkdir "$work/tree"
+"$cli" extract "$wad" --directory "$work/tree" >/dev/null
+tar -cf "$work/wad.tar" -C "$work/tree" .
 measure extract-wad "${runs[@]}" "${fresh[@]}" \
-  "$cli extract $wad --directory $work/out" "tar -xf $work/wad.tar -C $work/out"
-# The same entries of the base size against cp -r of the tree they were extracted to.
+  "$cli extract $wad --directory $work/out" "tar -xf $work/wad.tar -C $work/out" "cp -r $work/tree $work/out"
+# The same entries of the base size against cp -r of the tree they were extracted to,
+# each file placed either way: written unnamed and linked into place (where the file
+# system allows, as here), or written under a temporary name and renamed.
 for kind in pak gob; do
   file="$work/tree$base.pak"
   [ "$kind" = gob ] && file="$work/flat$base.gob"
   rm -rf "$work/tree" && mkdir "$work/tree"
   "$cli" extract "$file" --directory "$work/tree" >/dev/null
   measure "extract-$kind-$base" "${big_runs[@]}" "${fresh[@]}" \
-    "$cli extract $file --directory $work/out" "cp -r $work/tree $work/out"
+    "$cli extract $file --directory $work/out" "$build/bench/quiver-bench-extract named $file $work/out" \
+    "cp -r $work/tree $work/out"
 done
 rm -rf "$work/out" "$work/tree"
 
-# 3. Add files to and delete one entry from the base PAK, against cp of the container.
+# 3. Add files to the base PAK, against tar -rf appending the same files to a tar of the
+# same entries; delete one entry, against cp of the container then sync.
 pak="$work/tree$base.pak"
-restore="cp $pak $work/edit.pak"
 entry_names "$pak" >"$work/names.txt"
 first=$(sed -n 1p "$work/names.txt")
+measure add "${runs[@]}" --prepare "cp $pak $work/edit.pak && cp $work/tree$base.tar $work/edit.tar" \
+  "$cli add $work/edit.pak $work/new" "tar -rf $work/edit.tar -C $work new"
 # A rebuild syncs its image before the exchange; cp then sync gives the same durability.
 printf '%s\n' "cp $pak $work/copy.pak && sync $work/copy.pak" >"$work/cp-sync.sh"
-measure edit "${runs[@]}" --prepare "$restore" \
-  "$cli add $work/edit.pak $work/new" "$cli delete $work/edit.pak '$first'" "cp $pak $work/copy.pak" \
-  "bash $work/cp-sync.sh"
-rm -f "$work/copy.pak" "$work/edit.pak" "$work/edit.~pa"
+measure delete "${runs[@]}" --prepare "cp $pak $work/edit.pak" \
+  "$cli delete $work/edit.pak '$first'" "cp $pak $work/copy.pak" "bash $work/cp-sync.sh"
+rm -f "$work/copy.pak" "$work/edit.pak" "$work/edit.~pa" "$work/edit.tar"
 
 # What keeping versions costs: one file added to the big PAK (the whole container
 # rewritten), its previous file taken into the history, against the same add keeping
@@ -214,13 +230,14 @@ if [ -x "$build/bench/quiver-bench-decode" ]; then
   grep -E '^(ClassifyWad|DecodeAllPictures|EncodeAllPictures)' "$results/decode.txt" || true
 fi
 
-# 5. The window: the list of the flat base PAK filled, against quiver-cli list of it. (A
-# PAK with directories shows only its tree at first, with an empty list at its root.)
+# 5. The window: the list of the flat base PAK filled, alternated with quiver-cli list of
+# it in the same run. (A PAK with directories shows only its tree at first, with an empty
+# list at its root.)
 if [ -x "$build/bench/quiver-bench-window" ]; then
   echo "== window"
   wruns=$([ "$mode" = smoke ] && echo 1 || echo 5)
-  "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" 2>/dev/null | tee "$results/window-flat.txt"
-  measure window-ref "${runs[@]}" "$cli list $work/flat$base.pak"
+  "$build/bench/quiver-bench-window" "$work/flat$base.pak" "$wruns" "$cli" list "$work/flat$base.pak" 2>/dev/null |
+    tee "$results/window-flat.txt"
   # Finding: every entry of the largest PAK in one list, then a filter typed over them,
   # and that list sorted.
   "$build/bench/quiver-bench-window" "$work/tree${tree_sizes[-1]}.pak" "$wruns" 2>/dev/null |
@@ -228,13 +245,17 @@ if [ -x "$build/bench/quiver-bench-window" ]; then
   # The largest flat PAK: the list shown, and the window's peak memory through it all.
   window_big=$([ "$mode" = smoke ] && echo 1000 || echo 1000000)
   "$gen" flatpak "$window_big" "$work/flatbig.pak"
-  "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" 2>/dev/null | tee "$results/window-flat-big.txt"
-  measure window-ref-big "${big_runs[@]}" "$cli list $work/flatbig.pak"
-  # quiver-cli adding 20,000 files to it, for its peak memory.
-  mkdir -p "$work/new20k"
-  "$gen" files "$([ "$mode" = smoke ] && echo 100 || echo 20000)" "$work/new20k"
-  /usr/bin/time -v -o "$results/memory-add.txt" "$cli" add "$work/flatbig.pak" "$work/new20k" >/dev/null
-  rm -rf "$work/flatbig.pak" "$work"/flatbig.* "$work/new20k"
+  "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" "$cli" list "$work/flatbig.pak" 2>/dev/null |
+    tee "$results/window-flat-big.txt"
+fi
+if [ -x "$build/bench/quiver-bench-window" ] || [ "$mode" = full ]; then
+  # quiver-cli adding the new files to the largest flat PAK, for its peak memory.
+  window_big=$([ "$mode" = smoke ] && echo 1000 || echo 1000000)
+  [ -f "$work/flatbig.pak" ] || "$gen" flatpak "$window_big" "$work/flatbig.pak"
+  /usr/bin/time -v -o "$results/memory-add.txt" "$cli" add "$work/flatbig.pak" "$work/new" >/dev/null
+  rm -rf "$work/flatbig.pak" "$work"/flatbig.*
+fi
+if [ -x "$build/bench/quiver-bench-window" ]; then
   # Extracting a PAK of 16 big entries through the window's menu: how long the window goes
   # without a paint, with a timer asking for one every 5 ms, and the extraction's time.
   "$gen" big "$big_mb" "$work/big.pak"
@@ -276,7 +297,7 @@ done
 # run on 100,000 entries takes seconds, on 1,000,000 it would take twenty minutes.
 peer_sizes=("${tree_sizes[@]:0:3}")
 for n in "${peer_sizes[@]}"; do
-  r=("${runs[@]}"); [ "$n" -ge 100000 ] && r=(--runs 3)
+  r=("${runs[@]}"); [ "$n" -ge 100000 ] && r=(--warmup 1 --runs 5)
   measure "peer-list-pak-$n" "${r[@]}" "$cli list $work/tree$n.pak" "$physfs list $work/tree$n.pak"
 done
 n=${peer_sizes[1]:-${peer_sizes[0]}}

@@ -11,10 +11,8 @@ TEntryFilter::TEntryFilter(const std::vector<std::string>& masks)
     }
 }
 
-bool TEntryFilter::Matches(std::string_view name)
+bool TEntryFilter::MatchesAny(std::string_view name)
 {
-    if (FMasks.empty())
-        return true;
     bool any = false;
     // Every mask is tried, so Unmatched knows which never applied.
     for (TMask& mask : FMasks)

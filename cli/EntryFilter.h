@@ -14,11 +14,13 @@ class TEntryFilter {
 public:
     explicit TEntryFilter(const std::vector<std::string>& masks);
 
-    bool Matches(std::string_view name);
+    bool Matches(std::string_view name) { return FMasks.empty() || MatchesAny(name); }
     // The masks that have matched no name so far.
     std::vector<std::string> Unmatched() const;
 
 private:
+    bool MatchesAny(std::string_view name);
+
     struct TMask {
         std::string Text;
         TWildCardMask Mask;

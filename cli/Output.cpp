@@ -3,6 +3,8 @@
 #include "containers/Errors.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -48,26 +50,18 @@ TOutput& TOutput::WriteThrough(std::string_view text)
     return *this;
 }
 
-TOutput& TOutput::PutPlainName(std::string_view name)
+TOutput& TOutput::PutLongPlainName(std::string_view name)
 {
-    if (name.size() > BufferSize - FUsed) {
-        WriteBuffer();
-        if (name.size() >= BufferSize)
-            return *this << PlainName(name);
-    }
-    char* plain = FBuffer.get() + FUsed;
-    std::memcpy(plain, name.data(), name.size());
-    for (std::size_t i = 0; i < name.size(); ++i)
-        plain[i] = IsControlByte(plain[i]) ? '?' : plain[i];
-    FUsed += name.size();
-    return *this;
+    WriteBuffer();
+    if (name.size() >= BufferSize)
+        return *this << PlainName(name);
+    return PutPlainName(name);
 }
 
-TOutput& TOutput::operator<<(std::int64_t value)
+void TOutput::ReplaceControlBytes(char* text, std::size_t length)
 {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    return *this << std::string_view(digits, static_cast<std::size_t>(result.ptr - digits));
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = IsControlByte(text[i]) ? '?' : text[i];
 }
 
 void TOutput::Flush()

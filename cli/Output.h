@@ -2,6 +2,7 @@
 
 #include "containers/Streams.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +32,37 @@ public:
         }
         return WriteThrough(text);
     }
-    TOutput& operator<<(char c) { return *this << std::string_view(&c, 1); }
-    TOutput& operator<<(std::int64_t value);
-    // name as PlainName gives it, without a string of its own.
-    TOutput& PutPlainName(std::string_view name);
+    TOutput& operator<<(char c)
+    {
+        if (FUsed == BufferSize)
+            WriteBuffer();
+        FBuffer[FUsed++] = c;
+        return *this;
+    }
+    // Inline, as a listing writes a number per line: the digits go straight into the
+    // buffer, at most 20 of them and a sign.
+    TOutput& operator<<(std::int64_t value)
+    {
+        constexpr std::size_t most = 21;
+        if (most > BufferSize - FUsed)
+            WriteBuffer();
+        char* at = FBuffer.get() + FUsed;
+        FUsed += static_cast<std::size_t>(std::to_chars(at, at + most, value).ptr - at);
+        return *this;
+    }
+    // name as PlainName gives it, without a string of its own. Inline, as a listing
+    // writes one per line, and names almost never hold a control byte.
+    TOutput& PutPlainName(std::string_view name)
+    {
+        if (name.size() > BufferSize - FUsed)
+            return PutLongPlainName(name);
+        char* plain = FBuffer.get() + FUsed;
+        std::memcpy(plain, name.data(), name.size());
+        if (HasControlByte(name))
+            ReplaceControlBytes(plain, name.size());
+        FUsed += name.size();
+        return *this;
+    }
     void Flush();
 
     std::FILE* File() const { return FFile; }
@@ -43,6 +71,39 @@ private:
     static constexpr std::size_t BufferSize = 64 * 1024;
 
     TOutput& WriteThrough(std::string_view text);
+    TOutput& PutLongPlainName(std::string_view name);
+    static void ReplaceControlBytes(char* text, std::size_t length);
+
+    // Whether any of the eight bytes of word is below 0x20 or is 0x7F.
+    static bool HasControlByte(std::uint64_t word)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = 0x8080808080808080;
+        std::uint64_t below = (word - ones * 0x20) & ~word & highs;
+        std::uint64_t del = word ^ (ones * 0x7F);
+        del = (del - ones) & ~del & highs;
+        return (below | del) != 0;
+    }
+    // Eight bytes at a time; the last eight once more for a length that is no multiple
+    // of eight, and a name shorter than eight padded with spaces.
+    static bool HasControlByte(std::string_view text)
+    {
+        std::uint64_t word = 0x2020202020202020;
+        if (text.size() < 8) {
+            if (!text.empty())
+                std::memcpy(&word, text.data(), text.size());
+            return HasControlByte(word);
+        }
+        for (std::size_t i = 0; i + 8 <= text.size(); i += 8) {
+            std::memcpy(&word, text.data() + i, 8);
+            if (HasControlByte(word))
+                return true;
+        }
+        if (text.size() % 8 == 0)
+            return false;
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        return HasControlByte(word);
+    }
     void WriteBuffer();
 
     std::FILE* FFile;

@@ -409,8 +409,11 @@ void TContainerFile::ClearLists()
 
 void TContainerFile::AddParentDirs(std::string_view name)
 {
+    // A visit keeps no directories: asked before anything else, as it is once per entry.
+    if (FVisitor != nullptr)
+        return;
     std::size_t last = name.rfind('\\');
-    if (last == std::string_view::npos || last == 0 || FVisitor != nullptr)
+    if (last == std::string_view::npos || last == 0)
         return;
     FListingIndexValid = false;
     std::string_view dir = name.substr(0, last);

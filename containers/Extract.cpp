@@ -116,8 +116,12 @@ public:
         FComponents.assign(components.begin(), components.begin() + parents);
         FDirectory = platform::OpenDirectoryBelow(FTarget, FComponents);
         FOpen = true;
+        UnnamedFiles = true;
         return FDirectory;
     }
+
+    // Whether files without a name may still be had in the open directory.
+    bool UnnamedFiles = true;
 
 private:
     void Close() noexcept
@@ -133,15 +137,26 @@ private:
     bool FOpen = false;
 };
 
-// An entry's file under a temporary name beside the name it is going to take. Unless it
-// gets that name it is removed again, through the directory that holds it, so a link
-// swapped in on the way meanwhile cannot turn the removal elsewhere.
+// An entry's file, without a name where the file system allows, else under a temporary
+// name beside the name it is going to take. An unnamed file vanishes with its handle
+// however the program ends; a named one is removed again unless it gets its name,
+// through the directory that holds it, so a link swapped in on the way meanwhile cannot
+// turn the removal elsewhere.
 class TPartialFile {
 public:
+    // unnamed asks for a file without a name first; it is cleared where the directory's
+    // file system has none, so later entries there go the named way at once.
     TPartialFile(const platform::TPlacementDirectory& directory, const std::string& shownPath,
-                 TExtractFileSystem& fileSystem)
+                 TExtractFileSystem& fileSystem, bool& unnamed)
         : FDirectory(directory), FFileSystem(fileSystem)
     {
+        if (unnamed) {
+            File = fileSystem.CreateUnnamed(directory, shownPath);
+            FUnnamed = File != nullptr;
+            unnamed = FUnnamed;
+            if (FUnnamed)
+                return;
+        }
         // Armed for removal as it is made, so a signal that ends the program leaves no
         // partial file among the user's.
         platform::TSignalHold hold;
@@ -158,14 +173,32 @@ public:
     TPartialFile(const TPartialFile&) = delete;
     TPartialFile& operator=(const TPartialFile&) = delete;
 
-    // Closes the file and renames it to name, over a file there with replace; false when
+    // Closes the file and gives it name, over a file there with replace; false when
     // name is taken and replace is not set.
     bool Place(const std::string& name, bool replace)
     {
-        if (File) {
+        if (File)
             File->Flush();
-            File.reset();
+        if (FUnnamed) {
+            // One link names the complete file, and only while the name is free.
+            if (!replace) {
+                switch (FFileSystem.LinkUnnamed(FDirectory, *File, name)) {
+                case platform::TExclusiveRename::Renamed:
+                    File.reset();
+                    FUnnamed = false;
+                    return true;
+                case platform::TExclusiveRename::NameTaken: return false;
+                case platform::TExclusiveRename::Unsupported: break;
+                }
+            }
+            // A file to replace is replaced in one rename, as below: the complete file
+            // takes a temporary name first.
+            platform::TSignalHold hold;
+            platform::LinkUnnamedTemporaryIn(FDirectory, File->Handle(), FName);
+            FSignalTicket = platform::RemoveOnSignal(JoinBelow(FDirectory.Path, {FName}));
+            FUnnamed = false;
         }
+        File.reset();
         if (replace) {
             FFileSystem.Rename(FDirectory, FName, name);
         } else {
@@ -198,6 +231,7 @@ private:
     const platform::TPlacementDirectory& FDirectory;
     TExtractFileSystem& FFileSystem;
     std::string FName;
+    bool FUnnamed = false;
     int FSignalTicket = -1;
 
 public:
@@ -242,7 +276,12 @@ TWriteResult WriteEntry(TContainerFile& container, TDiskFile* containerFile, TTa
     const TFileInfo* info = container.Files().Info(target.Position);
     std::unique_ptr<TFile> entry = containerFile ? container.OpenFilebyFIOn(info, *containerFile)
                                                  : container.OpenFilebyFI(info);
-    TPartialFile partial(directory, target.Path, fileSystem);
+    // A file to replace is replaced by a rename, which a file without a name cannot
+    // take part in without a name of its own first.
+    bool unnamed = directories.UnnamedFiles && !replace;
+    TPartialFile partial(directory, target.Path, fileSystem, unnamed);
+    if (!replace)
+        directories.UnnamedFiles = unnamed;
     handler.WriteData(*entry, *partial.File, target);
     // Something may have taken the name while the entry was written: it is asked about
     // as if it had been there.

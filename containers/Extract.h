@@ -138,13 +138,27 @@ public:
     {
         platform::RenameIn(directory, from, to);
     }
+    // A file without a name in the directory, which LinkUnnamed names once it is
+    // complete; null where the file system has no such files.
+    virtual std::unique_ptr<TDiskFile> CreateUnnamed(const platform::TPlacementDirectory& directory,
+                                                     const std::string& shownPath)
+    {
+        return TDiskFile::CreateUnnamedIn(directory, shownPath);
+    }
+    virtual platform::TExclusiveRename LinkUnnamed(const platform::TPlacementDirectory& directory, TDiskFile& file,
+                                                   const std::string& to)
+    {
+        return platform::LinkUnnamedIn(directory, file.Handle(), to);
+    }
 };
 
 // Writes the entries at positions of the container's Files, in that order, below
 // directory, which must exist. Paths come from layout; each file's directory is opened
 // by platform::OpenDirectoryBelow, so nothing is written outside directory or through a
-// link, and the file is written there under a temporary name and renamed over its own
-// name once complete, so a failure leaves what held the name untouched. A
+// link. The file is written there without a name and linked under its own name once
+// complete, where the file system allows; elsewhere, and where it replaces a file, it is
+// written under a temporary name and renamed over its own name once complete. Either
+// way a failure leaves what held the name untouched. A
 // container on disk is read through one buffered handle and checked for changes once
 // before ("File has be changed! reload.") and once after the entries are read. The
 // target's calls go through fileSystem where one is given.

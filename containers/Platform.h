@@ -239,6 +239,17 @@ enum class TExclusiveRename { Renamed, NameTaken, Unsupported };
 // offers no such step: neither an exclusive rename nor hard links (exFAT through FUSE).
 TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const std::string& from,
                                    const std::string& to);
+// Creates a file without a name in the directory, open for reading and writing (Linux's
+// O_TMPFILE): it vanishes with its handle, whatever ends the process, until
+// LinkUnnamedIn gives it a name. False, with nothing made, where the system or the
+// directory's file system has no such files, or no way to name one afterwards.
+bool CreateUnnamedIn(const TPlacementDirectory& directory, THandle& handle);
+// Gives the unnamed file of handle the name to in the directory only while to is free,
+// in one step: Renamed once it holds the name, NameTaken with nothing changed.
+TExclusiveRename LinkUnnamedIn(const TPlacementDirectory& directory, THandle handle, const std::string& to);
+// Gives the unnamed file of handle a temporary name in the directory that nobody held,
+// which name receives.
+void LinkUnnamedTemporaryIn(const TPlacementDirectory& directory, THandle handle, std::string& name);
 // Creates an empty file under name in the directory unless name is taken (false), and
 // never through a link.
 bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name);

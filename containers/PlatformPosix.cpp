@@ -743,6 +743,69 @@ TExclusiveRename RenameExclusiveIn(const TPlacementDirectory& directory, const s
     return TExclusiveRename::Unsupported;
 }
 
+namespace {
+
+// linkat through the handle's entry in /proc names an unnamed file without the
+// privilege that AT_EMPTY_PATH asks for; without /proc no unnamed file is made.
+bool HaveProcFds() noexcept
+{
+    static const bool have = ::access("/proc/self/fd", X_OK) == 0;
+    return have;
+}
+
+int LinkHandleAt(int handle, int dirFd, const std::string& to)
+{
+    char source[64];
+    std::snprintf(source, sizeof source, "/proc/self/fd/%d", handle);
+    return ::linkat(AT_FDCWD, source, dirFd, to.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+}  // namespace
+
+bool CreateUnnamedIn(const TPlacementDirectory& directory, THandle& handle)
+{
+#ifdef O_TMPFILE
+    if (!HaveProcFds())
+        return false;
+    int fd = OpenAt(directory.Handle, ".", O_RDWR | O_TMPFILE | O_CLOEXEC);
+    if (fd >= 0) {
+        handle = fd;
+        return true;
+    }
+    // Kernels and file systems without unnamed files answer these; any other error is
+    // one that creating a named file would meet as well.
+    if (errno == EOPNOTSUPP || errno == ENOTSUP || errno == EISDIR || errno == ENOENT || errno == EINVAL ||
+        errno == ENOSYS)
+        return false;
+    Fail(directory.Path);
+#else
+    (void)directory;
+    (void)handle;
+    return false;
+#endif
+}
+
+TExclusiveRename LinkUnnamedIn(const TPlacementDirectory& directory, THandle handle, const std::string& to)
+{
+    if (LinkHandleAt(handle, directory.Handle, to) == 0)
+        return TExclusiveRename::Renamed;
+    if (errno == EEXIST)
+        return TExclusiveRename::NameTaken;
+    Fail(JoinBelow(directory.Path, {to}));
+}
+
+void LinkUnnamedTemporaryIn(const TPlacementDirectory& directory, THandle handle, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = RandomName() + ".part";
+        if (LinkUnnamedIn(directory, handle, candidate) == TExclusiveRename::Renamed) {
+            name = std::move(candidate);
+            return;
+        }
+    }
+    throw EInOutError(CodeFromErrno(EEXIST), directory.Path);
+}
+
 bool CreateNewIn(const TPlacementDirectory& directory, const std::string& name)
 {
     int fd = OpenAt(directory.Handle, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);

@@ -593,6 +593,22 @@ THandle CreateTemporaryIn(const TPlacementDirectory& directory, std::string& nam
     throw EInOutError(ERROR_FILE_EXISTS, directory.Path);
 }
 
+bool CreateUnnamedIn(const TPlacementDirectory&, THandle&)
+{
+    // Windows has no file without a name: entries go through a temporary name instead.
+    return false;
+}
+
+TExclusiveRename LinkUnnamedIn(const TPlacementDirectory&, THandle, const std::string&)
+{
+    return TExclusiveRename::Unsupported;
+}
+
+void LinkUnnamedTemporaryIn(const TPlacementDirectory& directory, THandle, std::string&)
+{
+    throw EInOutError(ERROR_NOT_SUPPORTED, directory.Path);
+}
+
 void RenameIn(const TPlacementDirectory& directory, const std::string& from, const std::string& to)
 {
     std::string target = JoinBelow(directory.Path, {to});

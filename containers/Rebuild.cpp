@@ -101,7 +101,7 @@ constexpr std::int64_t MostRunBytes = 8 * 1024 * 1024;
 // at least one. Only an entry of this container, with an offset and size that are not
 // negative, joins a run; any other is left to be opened alone, which says what is wrong.
 // next is where the entry after the last one seen most likely stands in the container.
-std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildItem>& list, std::size_t first,
+std::size_t KeptRun(const TContainerFile& container, const std::vector<const TFileInfo*>& list, std::size_t first,
                     std::vector<TRunEntry>& entries, std::size_t& next)
 {
     entries.clear();
@@ -109,12 +109,12 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildI
     std::int64_t end = 0;
     std::int64_t bytes = 0;
     std::size_t i = first;
-    for (; i < list.size() && list[i].Info != nullptr; ++i) {
-        std::size_t index = files.IndexOfInfo(list[i].Info, next);
+    for (; i < list.size() && list[i] != nullptr; ++i) {
+        std::size_t index = files.IndexOfInfo(list[i], next);
         if (index == TFileList::npos)
             break;
         next = index + 1;
-        const TFileInfo& info = *list[i].Info;
+        const TFileInfo& info = *list[i];
         if (info.Offset < 0 || info.Size < 0)
             break;
         if (i > first && (info.Offset != end || info.Size > MostRunBytes - bytes))
@@ -126,65 +126,75 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<TRebuildI
     return std::max<std::size_t>(i - first, 1);
 }
 
-// Takes the names out of list. Without a container every entry is new.
+// Empties list. Without a container every entry is new.
 void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> creator, std::vector<TRebuildItem>& list,
                 const TRebuildProgress& progress)
 {
     for (const TRebuildItem& item : list)
         if (item.Info == nullptr && item.SourcePath.empty())
             throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
+    // What the copy needs of each entry: its record in the container, or for a new one
+    // (null) the file its data come from. The list itself is let go before the writer
+    // takes the names, so that a million entries are not held three times over.
+    const std::size_t total = list.size();
+    std::vector<const TFileInfo*> kept(total, nullptr);
+    std::vector<std::string> sources;
     {
         // An entry kept under its own name keeps its stored name byte for byte; new
         // entries and renamed ones go through the kind's name rule.
         std::vector<std::string> names;
         std::vector<TContainerCreator::TNewEntry> added;
-        names.reserve(list.size());
+        names.reserve(total);
         std::size_t guess = 0;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const TRebuildItem& item = list[i];
+        for (std::size_t i = 0; i < total; ++i) {
+            TRebuildItem& item = list[i];
             if (item.Info == nullptr || container == nullptr) {
                 added.push_back({i, item.SourcePath});
+                sources.push_back(std::move(item.SourcePath));
             } else {
+                kept[i] = item.Info;
                 const TFileList& files = container->Files();
                 std::size_t index = files.IndexOfInfo(item.Info, guess);
                 guess = index + 1;
                 if (index == TFileList::npos || files.Name(index) != item.Name)
                     added.push_back({i, container->Path() + ">" + item.Name});
             }
-            names.push_back(std::move(list[i].Name));
+            names.push_back(std::move(item.Name));
         }
+        std::vector<TRebuildItem>().swap(list);
         creator->MarkNewEntries(std::move(added));
         creator->PrepareHeader(names);
     }
     if (progress)
-        progress(0, list.size());
+        progress(0, total);
     // Kept entries stream through one buffered handle on the container, opened on the
     // first of them: a read serves many small ones, and runs are copied from it by the
     // kernel. Each new source is closed before the next is opened.
     std::unique_ptr<TDiskFile> containerFile;
     std::vector<TRunEntry> run;
     std::size_t next = 0;
-    for (std::size_t i = 0; i < list.size();) {
+    std::size_t nextSource = 0;
+    for (std::size_t i = 0; i < total;) {
         ThrowIfCancelled();
-        const TRebuildItem& item = list[i];
+        const TFileInfo* info = kept[i];
         std::size_t count = 1;
-        if (item.Info != nullptr && container != nullptr) {
+        if (info != nullptr) {
             if (!containerFile) {
                 containerFile = TDiskFile::Create(container->Path());
                 containerFile->SetBuffered();
             }
-            count = KeptRun(*container, list, i, run, next);
+            count = KeptRun(*container, kept, i, run, next);
             if (count > 1)
-                creator->AddRun(*containerFile, item.Info->Offset, run);
+                creator->AddRun(*containerFile, info->Offset, run);
             else
-                creator->AddFile(*container->OpenFilebyFIOn(item.Info, *containerFile));
+                creator->AddFile(*container->OpenFilebyFIOn(info, *containerFile));
         } else {
-            creator->AddFile(*OpenFileByPath(item.SourcePath));
+            creator->AddFile(*OpenFileByPath(sources[nextSource++]));
         }
         // Every entry of a run is told, as callers count the calls.
         if (progress)
             for (std::size_t done = i + 1; done <= i + count; ++done)
-                progress(done, list.size());
+                progress(done, total);
         i += count;
     }
     creator->Finish();

@@ -52,6 +52,15 @@ std::unique_ptr<TDiskFile> TDiskFile::CreateTemporaryIn(const platform::TPlaceme
     return std::unique_ptr<TDiskFile>(new TDiskFile(handle, shownPath));
 }
 
+std::unique_ptr<TDiskFile> TDiskFile::CreateUnnamedIn(const platform::TPlacementDirectory& directory,
+                                                      const std::string& shownPath)
+{
+    platform::THandle handle{};
+    if (!platform::CreateUnnamedIn(directory, handle))
+        return nullptr;
+    return std::unique_ptr<TDiskFile>(new TDiskFile(handle, shownPath));
+}
+
 TDiskFile::~TDiskFile()
 {
     // Whoever needs to know that the data arrived flushes or syncs first; a file dropped

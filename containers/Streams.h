@@ -49,6 +49,10 @@ public:
     // name receives; messages name it shownPath, the file it is going to become.
     static std::unique_ptr<TDiskFile> CreateTemporaryIn(const platform::TPlacementDirectory& directory,
                                                         std::string& name, const std::string& shownPath);
+    // Created without a name in directory (platform::CreateUnnamedIn); null where that
+    // cannot be done there.
+    static std::unique_ptr<TDiskFile> CreateUnnamedIn(const platform::TPlacementDirectory& directory,
+                                                      const std::string& shownPath);
 
     ~TDiskFile() override;
     TDiskFile(const TDiskFile&) = delete;
@@ -65,6 +69,8 @@ public:
 
     // Forces what was written onto the disk.
     void Sync();
+    // The system's handle, for calls on the file itself (naming an unnamed one).
+    platform::THandle Handle() const { return FHandle; }
 
     // From now on small reads and writes go through a buffer of BufferSize bytes, so a
     // stream of many small pieces (a container image written or read entry after entry)

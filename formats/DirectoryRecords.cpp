@@ -31,13 +31,6 @@ std::size_t RecordsPerChunk(std::size_t recordSize)
 
 }  // namespace
 
-std::string_view NameField(const unsigned char* field, std::size_t width)
-{
-    const void* zero = std::memchr(field, 0, width);
-    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - field) : width;
-    return {reinterpret_cast<const char*>(field), length};
-}
-
 std::string GetNameField(const unsigned char* field, std::size_t width)
 {
     return std::string(NameField(field, width));
@@ -102,22 +95,17 @@ TRecordReader::TRecordReader(TFile& file, std::int64_t count, std::int64_t recor
 {
 }
 
-const unsigned char* TRecordReader::Next()
+void TRecordReader::Refill()
 {
-    if (FNext == FEnd) {
-        if (FRemaining <= 0)
-            throw EQuiverError(FFile.GetFullName() + ": read past the last directory record");
-        auto records = static_cast<std::size_t>(
-            std::min<std::int64_t>(FRemaining, static_cast<std::int64_t>(RecordsPerChunk(FRecordSize))));
-        FBuffer.resize(records * FRecordSize);
-        ReadExact(FFile, FBuffer.data(), static_cast<std::int64_t>(FBuffer.size()), "the directory");
-        FRemaining -= static_cast<std::int64_t>(records);
-        FNext = 0;
-        FEnd = FBuffer.size();
-    }
-    const unsigned char* record = FBuffer.data() + FNext;
-    FNext += FRecordSize;
-    return record;
+    if (FRemaining <= 0)
+        throw EQuiverError(FFile.GetFullName() + ": read past the last directory record");
+    auto records = static_cast<std::size_t>(
+        std::min<std::int64_t>(FRemaining, static_cast<std::int64_t>(RecordsPerChunk(FRecordSize))));
+    FBuffer.resize(records * FRecordSize);
+    ReadExact(FFile, FBuffer.data(), static_cast<std::int64_t>(FBuffer.size()), "the directory");
+    FRemaining -= static_cast<std::int64_t>(records);
+    FNext = 0;
+    FEnd = FBuffer.size();
 }
 
 TForwardReader::TForwardReader(TFile& file, std::int64_t fileSize) : FFile(file), FFileSize(fileSize) {}

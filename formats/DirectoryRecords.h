@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -28,8 +29,13 @@ namespace quiver {
 
 // The name held in a field of width bytes: up to the first zero byte, or the whole field.
 std::string GetNameField(const unsigned char* field, std::size_t width);
-// The same, as a view of the field.
-std::string_view NameField(const unsigned char* field, std::size_t width);
+// The same, as a view of the field. Inline: a directory read asks once per entry.
+inline std::string_view NameField(const unsigned char* field, std::size_t width)
+{
+    const void* zero = std::memchr(field, 0, width);
+    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) - field) : width;
+    return {reinterpret_cast<const char*>(field), length};
+}
 // Writes name (at most width bytes) into the field, then a zero byte when there is room.
 // The bytes after that zero keep their values.
 void PutNameField(unsigned char* field, std::size_t width, std::string_view name);
@@ -59,10 +65,20 @@ void CheckDirectory(const std::string& path, std::int64_t count, std::int64_t of
 class TRecordReader {
 public:
     TRecordReader(TFile& file, std::int64_t count, std::int64_t recordSize);
-    // The next record; valid until the next call.
-    const unsigned char* Next();
+    // The next record; valid until the next call. Called once per entry of a directory:
+    // only a refill leaves the header.
+    const unsigned char* Next()
+    {
+        if (FNext == FEnd)
+            Refill();
+        const unsigned char* record = FBuffer.data() + FNext;
+        FNext += FRecordSize;
+        return record;
+    }
 
 private:
+    void Refill();
+
     TFile& FFile;
     std::int64_t FRemaining;
     std::size_t FRecordSize;

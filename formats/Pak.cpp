@@ -80,11 +80,12 @@ void TPAKDirectory::ReadDirectory(TFile& file)
     ReserveEntries(static_cast<std::size_t>(count));
 
     TRecordReader records(file, count, RecordSize);
-    std::string name;  // one buffer for every entry's listed name
+    char listed[NameLength];  // one buffer for every entry's listed name
     for (std::int32_t i = 0; i < count; ++i) {
         const unsigned char* record = records.Next();
-        name = NameField(record, NameLength);
-        std::replace(name.begin(), name.end(), '/', '\\');
+        std::string_view field = NameField(record, NameLength);
+        std::replace_copy(field.begin(), field.end(), listed, '/', '\\');
+        std::string_view name(listed, field.size());
         AddParentDirs(name);
         AddEntry(name, GetLE32(record + SizeAt), GetLE32(record + OffsetAt));
     }

@@ -180,6 +180,26 @@ TEST_F(CliTest, NamesWithControlOrHighBytesStayOnOneLine)
     Write("long.lab", BuildLab({{many, "1"}, {longName, "22"}, {many, "333"}}));
     EXPECT_EQ(Run({"list", "long.lab"}).Out,
               "1\t" + many + "\n2\t" + std::string(70000, 'n') + "?.txt\n3\t" + many + "\n");
+    // Names are looked through eight bytes at a time: a control byte in any place of a
+    // word or of the rest is found, and the bytes next to the control range are kept.
+    // (Octal escapes: three digits at most, so a digit may follow.)
+    struct Case {
+        std::string Name;
+        std::string Listed;
+    };
+    const Case cases[] = {
+        {"0123456789abcdef\x7f", "0123456789abcdef?"},
+        {"01234567\0379abcdef", "01234567?9abcdef"},
+        {"0123456\x01", "0123456?"},
+        {"\1771234567", "?1234567"},
+        {"01234567 9ab\x80\xff~~", "01234567 9ab\x80\xff~~"},
+        {"0123456789abcde\t", "0123456789abcde?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Listed);
+        Write("one.lab", BuildLab({{c.Name, "x"}}));
+        EXPECT_EQ(Run({"list", "one.lab"}).Out, "1\t" + c.Listed + "\n");
+    }
 }
 
 TEST_F(CliTest, MasksSelectByFullNameIgnoringCase)

@@ -132,7 +132,7 @@ TRunResult RunQuiverCliAs(unsigned user, unsigned group, const std::vector<unsig
 }
 
 TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, const std::string& workDir,
-                                        const std::function<bool()>& ready)
+                                        const std::function<bool(pid_t child)>& ready)
 {
     TInterruptedRun run;
     run.Result = RunChild(QUIVER_CLI_PATH, args, workDir, {}, [&](pid_t child) {
@@ -141,7 +141,7 @@ TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, co
             siginfo_t info{};
             if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
                 return;
-            if (ready()) {
+            if (ready(child)) {
                 run.Interrupted = kill(child, SIGINT) == 0;
                 return;
             }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace quiver::test {
 
 // Whether a command's output holds part.
@@ -32,14 +34,14 @@ TRunResult RunProgram(const std::string& program, const std::vector<std::string>
 TRunResult RunQuiverCliAs(unsigned user, unsigned group, const std::vector<unsigned>& groups,
                           const std::vector<std::string>& args, const std::string& workDir);
 
-// Runs quiver-cli and interrupts it as Ctrl-C does (SIGINT) once ready() holds, which is
-// asked every millisecond while it runs. Interrupted tells whether it still ran then.
+// Runs quiver-cli and interrupts it as Ctrl-C does (SIGINT) once ready(child) holds, which
+// is asked every millisecond while it runs. Interrupted tells whether it still ran then.
 struct TInterruptedRun {
     TRunResult Result;
     bool Interrupted = false;
 };
 TInterruptedRun RunQuiverCliInterrupted(const std::vector<std::string>& args, const std::string& workDir,
-                                        const std::function<bool()>& ready);
+                                        const std::function<bool(pid_t child)>& ready);
 
 // A program of Debian's games or on the search path, or "".
 std::string FindProgram(const std::string& name);

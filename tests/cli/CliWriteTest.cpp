@@ -42,6 +42,22 @@ bool HasTemporaryFile(const fs::path& dir)
     return false;
 }
 
+// Whether the child holds a file open in dir that has no name there yet: one written
+// without a name (Linux shows it as "dir/#inode (deleted)"), or under a temporary name.
+bool IsWritingInto(pid_t child, const fs::path& dir)
+{
+    std::error_code error;
+    const std::string prefix = fs::canonical(dir, error).string() + "/";
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(child) + "/fd", error)) {
+        std::error_code unreadable;
+        std::string target = fs::read_symlink(fd.path(), unreadable).string();
+        if (!unreadable && target.rfind(prefix, 0) == 0 &&
+            (target.find(" (deleted)") != std::string::npos || target.find(".quiver-") != std::string::npos))
+            return true;
+    }
+    return HasTemporaryFile(dir);
+}
+
 // A PAK of one entry of size bytes, written sparse so that a large one costs no disk.
 void WriteSparsePak(const std::string& path, const std::string& name, std::int64_t size)
 {
@@ -76,7 +92,7 @@ TEST_F(CliWriteTest, CtrlCStopsWithNothingHalfWritten)
     fs::create_directory(dir.Path() / "out");
 
     TInterruptedRun add = RunQuiverCliInterrupted({"add", "small.pak", "big.dat"}, dir.Path().string(),
-                                                  [&] { return HasTemporaryFile(dir.Path()); });
+                                                  [&](pid_t) { return HasTemporaryFile(dir.Path()); });
     if (!add.Interrupted)
         GTEST_SKIP() << "the add ended before it could be interrupted: " << add.Result.Err;
     EXPECT_EQ(add.Result.Status, 130) << add.Result.Err;
@@ -84,8 +100,9 @@ TEST_F(CliWriteTest, CtrlCStopsWithNothingHalfWritten)
     EXPECT_EQ(Read("small.pak"), small);
     EXPECT_FALSE(HasTemporaryFile(dir.Path()));
 
-    TInterruptedRun extract = RunQuiverCliInterrupted({"extract", "big.pak", "-C", "out"}, dir.Path().string(),
-                                                      [&] { return HasTemporaryFile(dir.Path() / "out"); });
+    TInterruptedRun extract =
+        RunQuiverCliInterrupted({"extract", "big.pak", "-C", "out"}, dir.Path().string(),
+                                [&](pid_t child) { return IsWritingInto(child, dir.Path() / "out"); });
     if (!extract.Interrupted)
         GTEST_SKIP() << "the extraction ended before it could be interrupted: " << extract.Result.Err;
     EXPECT_EQ(extract.Result.Status, 130) << extract.Result.Err;

@@ -387,16 +387,107 @@ public:
     }
     void Rename(const platform::TPlacementDirectory& directory, const std::string& from, const std::string& to) override
     {
+        ++Renames;
         if (BeforeRename)
             BeforeRename(JoinBelow(directory.Path, {to}));
         TExtractFileSystem::Rename(directory, from, to);
+    }
+    // A file system without an exclusive rename has no unnamed files either.
+    std::unique_ptr<TDiskFile> CreateUnnamed(const platform::TPlacementDirectory& directory,
+                                             const std::string& shownPath) override
+    {
+        ++UnnamedAsked;
+        if (!Unnamed || !Exclusive)
+            return nullptr;
+        return TExtractFileSystem::CreateUnnamed(directory, shownPath);
+    }
+    platform::TExclusiveRename LinkUnnamed(const platform::TPlacementDirectory& directory, TDiskFile& file,
+                                           const std::string& to) override
+    {
+        if (BeforeRename)
+            BeforeRename(JoinBelow(directory.Path, {to}));
+        platform::TExclusiveRename result = TExtractFileSystem::LinkUnnamed(directory, file, to);
+        if (result == platform::TExclusiveRename::Renamed)
+            ++UnnamedLinked;
+        return result;
     }
 
     platform::TNameCase Case = platform::TNameCase::Exact;
     Strings Probed;
     bool Exclusive = true;
+    bool Unnamed = true;
+    int UnnamedAsked = 0;
+    int UnnamedLinked = 0;
+    int Renames = 0;
     std::function<void(const std::string&)> BeforeRename;
 };
+
+// Whether this system makes files without a name in an ordinary directory.
+bool HaveUnnamedFiles(const std::string& directory)
+{
+    platform::TPlacementDirectory opened = platform::OpenDirectoryBelow(directory, {});
+    bool have = TDiskFile::CreateUnnamedIn(opened, directory) != nullptr;
+    platform::CloseDirectory(opened);
+    return have;
+}
+
+TEST_F(Extraction, EachFileIsWrittenUnnamedAndLinkedOnceCompleteOrRenamedWhereThatCannotBe)
+{
+    // Unnamed files where the file system has them and the name is free; a temporary
+    // name and a rename where it has none, and where a file is replaced. Either way the
+    // files hold their entries and nothing else is left.
+    struct Case {
+        const char* Label;
+        bool Unnamed;
+        bool FileInTheWay;
+        TExistingFileAnswer Answer;
+        int Linked;   // entries named by a link of an unnamed file
+        int Renamed;  // entries renamed over a file
+        Strings Paths;
+        const char* Content;  // of sub/B.TXT
+    };
+    const Strings all = {"A.TXT", "sub", "sub/B.TXT"};
+    const Case cases[] = {
+        {"unnamed files, free names", true, false, efOverwrite, 2, 0, all, "b"},
+        {"unnamed files, a file replaced", true, true, efOverwrite, 1, 1, all, "b"},
+        {"unnamed files, a file kept", true, true, efSkip, 1, 0, all, "theirs"},
+        {"no unnamed files, free names", false, false, efOverwrite, 0, 0, all, "b"},
+        {"no unnamed files, a file replaced", false, true, efOverwrite, 0, 1, all, "b"},
+    };
+    bool have = HaveUnnamedFiles(Out());
+    std::unique_ptr<TContainerFile> container = Open({{"A.TXT", "a"}, {"sub\\B.TXT", "b"}}, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        if (c.Unnamed && !have)
+            continue;
+        fs::remove_all(Out());
+        fs::create_directories(Out("sub"));
+        if (c.FileInTheWay)
+            WriteFile(Out("sub/B.TXT"), "theirs");
+        TRecordedExtraction handler(Out());
+        handler.Answers = {c.Answer};
+        TTargetFileSystem fileSystem;
+        fileSystem.Unnamed = c.Unnamed;
+        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
+        EXPECT_EQ(fileSystem.UnnamedLinked, c.Linked);
+        EXPECT_EQ(fileSystem.Renames, c.Renamed);
+        EXPECT_EQ(PathsBelow(Out()), c.Paths) << "no temporary file is left";
+        EXPECT_EQ(ReadFile(Out("A.TXT")), "a");
+        EXPECT_EQ(ReadFile(Out("sub/B.TXT")), c.Content);
+    }
+}
+
+TEST_F(Extraction, ADirectoryWithoutUnnamedFilesIsAskedForThemOnce)
+{
+    std::unique_ptr<TContainerFile> container = Open({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d\\e", "4"}}, true);
+    TRecordedExtraction handler(Out());
+    TTargetFileSystem fileSystem;
+    fileSystem.Unnamed = false;
+    ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
+    // Once in the target, once in the directory made below it.
+    EXPECT_EQ(fileSystem.UnnamedAsked, 2);
+    EXPECT_EQ(PathsBelow(Out()), (Strings{"a", "b", "c", "d", "d/e"}));
+}
 
 TEST_F(Extraction, NamesThatMeetOnATargetThatIgnoresTheirCaseAreNumberedApart)
 {
@@ -443,24 +534,48 @@ TEST_F(Extraction, NamesThatMeetOnATargetThatIgnoresTheirCaseAreNumberedApart)
 // A signal that ends the program while an entry is written takes its partial file along.
 TEST_F(Extraction, ASignalWhileAnEntryIsWrittenLeavesNoPartialFile)
 {
+    // An unnamed file, and a file under a temporary name where there are none; a file
+    // in the way takes the temporary name's way too, and keeps its bytes.
+    struct Case {
+        const char* Label;
+        bool Unnamed;
+        bool FileInTheWay;
+    };
+    const Case cases[] = {
+        {"unnamed", true, false},
+        {"named", false, false},
+        {"a file in the way", true, true},
+    };
     std::unique_ptr<TContainerFile> container = Open({{"a.txt", "a"}, {"b.txt", "b"}});
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        struct : TExtractHandler {
-            void WriteData(TFile& entry, TFile& file, const TExtractTarget& target) override
-            {
-                TExtractHandler::WriteData(entry, file, target);
-                raise(SIGTERM);
-            }
-        } handler;
-        ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler);
-        _exit(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove_all(Out());
+        fs::create_directory(Out());
+        if (c.FileInTheWay)
+            WriteFile(Out("a.txt"), "theirs");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct : TExtractHandler {
+                void WriteData(TFile& entry, TFile& file, const TExtractTarget& target) override
+                {
+                    TExtractHandler::WriteData(entry, file, target);
+                    raise(SIGTERM);
+                }
+            } handler;
+            TTargetFileSystem fileSystem;
+            fileSystem.Unnamed = c.Unnamed;
+            ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler,
+                           fileSystem);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        EXPECT_EQ(PathsBelow(Out()), c.FileInTheWay ? Strings{"a.txt"} : Strings{});
+        if (c.FileInTheWay)
+            EXPECT_EQ(ReadFile(Out("a.txt")), "theirs");
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(PathsBelow(Out()), Strings{});
 }
 #endif
 
@@ -596,7 +711,10 @@ TEST_F(Extraction, APartialFileIsRemovedFromTheDirectoryThatHoldsItNotByItsPath)
         fs::create_directory_symlink(dir.Path() / "outside", Out("sub"));
     };
     TRecordedExtraction handler(Out());
-    Extract(*container, All(*container), handler);
+    // A file under a temporary name: an unnamed one has nothing to remove.
+    TTargetFileSystem fileSystem;
+    fileSystem.Unnamed = false;
+    ExtractEntries(*container, All(*container), Out(), TExtractLayout(*container, epFullPath), handler, fileSystem);
     EXPECT_EQ(handler.Events, (Strings{"start 0", "failed sub/X.TXT", "done 0"}));
     EXPECT_EQ(ReadFile(dir.File("outside/X.TXT")), "keep");
     EXPECT_EQ(PathsBelow(Out()), (Strings{"moved", "sub"})) << "the partial file is gone from where it was made";
