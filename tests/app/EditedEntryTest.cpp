@@ -165,7 +165,7 @@ private slots:
         QTRY_COMPARE(Entries(first), (TEntries{{"A.TXT", "edited"}}));
         QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("A.TXT was changed. Put it back into first.gob?"));
         QCOMPARE(Entries(second), (TEntries{{"A.TXT", "second"}}));
-        QCOMPARE(form.Container->Path(), second);
+        QCOMPARE(form.OpenedContainer()->Path(), second);
     }
 
     void ClosingTheWindowAsksAboutACopySavedJustBefore()

@@ -494,7 +494,7 @@ private slots:
         Show(form);
         const std::string path = Disk(file.toStdString(), bytes.toStdString());
         form.OpenContainer(Q(path));
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(form.StatusPanel->text(), counts);
         QVERIFY(form.StatusPanel->isVisible());
         QVERIFY(form.StatusPanel->width() >= 150);
@@ -503,7 +503,7 @@ private slots:
         QVERIFY(dialogs.Messages.isEmpty());
 
         // Repaired and read again by F5: nothing more to say.
-        const ContainerKind kind = form.Container->Kind();
+        const ContainerKind kind = form.OpenedContainer()->Kind();
         WriteFile(path, ReadFile(Make(kind, "sound" + ExtensionOf(path), {{"A", "1"}})));
         QTest::keyClick(ShownView(form), Qt::Key_F5);
         QCOMPARE(form.LVDir->Count(), 1);
@@ -530,7 +530,7 @@ private slots:
         {
             TQuiverForm form(QStringList{QStringLiteral("jk.gob")});
             Show(form);
-            QTRY_VERIFY(form.Container);
+            QTRY_VERIFY(form.OpenedContainer());
             QCOMPARE(Settings.RecentList, QStringList{Q(path)});
         }
         QDir::setCurrent(started);
@@ -538,7 +538,7 @@ private slots:
         Show(form);
         QCOMPARE(form.ReopenContainer->actions().size(), 1);
         form.ReopenContainer->actions().first()->trigger();
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(Settings.RecentList, QStringList{Q(path)});
         QVERIFY(dialogs.Messages.isEmpty());
     }
@@ -560,7 +560,7 @@ private slots:
         QTRY_COMPARE(Names(path), (QStringList{"loose\\red.png", "newdir\\top.txt"}));
         QTRY_VERIFY(!form.TVDirs->findItems(QStringLiteral("newdir"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
         QVERIFY(Captions(*form.LVDir).isEmpty());
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
     }
 
     void EditsStayInTheDirectoryAndSelectWhatTheyBrought()
@@ -580,7 +580,7 @@ private slots:
         dialogs.FileAnswers.push_back({Q(Disk("in/e1m2.bsp", "2"))});
         ShownView(form)->setFocus();
         QTest::keyClick(ShownView(form), Qt::Key_Insert);
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "old.bsp", "e1m2.bsp"}));
         QCOMPARE(SelectedCaptions(form), QStringList{"e1m2.bsp"});
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
@@ -588,7 +588,7 @@ private slots:
         // Delete stays here too.
         Click(form, "old.bsp");
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "e1m2.bsp"}));
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s) in directory (3 in file)"));
 
@@ -599,7 +599,7 @@ private slots:
         QTRY_VERIFY(form.File1->isVisible());
         QTest::keyClick(form.File1, Qt::Key_M);
         QTRY_COMPARE(Captions(*form.LVDir), QStringList{"e1m1.bsp"});
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
         QCOMPARE(Names(path), (QStringList{"maps\\e1m1.bsp", "top.txt", "other\\e1m2.bsp"}));
         QVERIFY(dialogs.Boxes.empty());
@@ -623,12 +623,12 @@ private slots:
             ShownView(form)->setFocus();
         };
         into(QStringLiteral("deep"));
-        QCOMPARE(form.Container->CurDir(), std::string("maps\\deep"));
+        QCOMPARE(form.CurrentDir(), std::string("maps\\deep"));
         QTest::keyClick(ShownView(form), Qt::Key_Backspace);
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
         QTest::keyClick(ShownView(form), Qt::Key_Up, Qt::AltModifier);
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         QCOMPARE(Captions(*form.LVDir), (QStringList{"alpha.txt", "beta.txt", "bravo.txt"}));
 
         // Type-ahead: "b" finds beta, "br" typed on finds bravo.
@@ -702,7 +702,7 @@ private slots:
         TEntries three{{"maps\\a.bsp", "a"}, {"maps\\b.bsp", "b"}, {"maps\\c.bsp", "c"}, {"top.txt", "t"}};
         WriteFile(path, ReadFile(Make(ckPAK, "three.pak", three)));
         QTRY_COMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp"}));
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(SelectedCaptions(form), QStringList{"b.bsp"});
         QCOMPARE(form.statusBar()->currentMessage(),
                  QStringLiteral("w.pak was changed by another program and has been read again"));

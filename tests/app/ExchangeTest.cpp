@@ -468,7 +468,7 @@ private slots:
         form.Paste1->trigger();
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Question"));
-        QCOMPARE(form.Container->Path(), other);
+        QCOMPARE(form.OpenedContainer()->Path(), other);
     }
 
     void TheFileListBlockOfTwoNames()

@@ -3,6 +3,7 @@
 
 #include "AppFixture.h"
 #include "AppTestSupport.h"
+#include "Placement.h"
 #include "ProgressDialog.h"
 #include "Quiver.h"
 #include "Settings.h"
@@ -97,6 +98,7 @@ private slots:
         row("LFD1", "LF&D", "", true);
         row("PAK1", "&PAK", "", true);
         row("WAD1", "&WAD", "", true);
+        row("NewWindow1", "New W&indow", "Ctrl+Shift+N", true);
         row("Openanothercontainer1", "&Open container...", "Ctrl+O", true);
         row("ReopenContainer", "&Reopen Container", "", false);
         row("OpenFiles", "Open Files(s)", "", false);
@@ -122,6 +124,7 @@ private slots:
         row("ByName1", "By &Name", "", true);
         row("ByType1", "By &Type", "", true);
         row("BySize1", "By Si&ze", "", true);
+        row("DirectoryOrder1", "&Directory Order", "", true);
         row("Refresh1", "&Refresh", "F5", true);
         row("Help1", "&Help", "", true);
         row("AssociatecontainerswithQuiver1", "Associate containers with Quiver", "", true);
@@ -156,16 +159,16 @@ private slots:
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
         QCOMPARE(EntryNames(form.File1),
-                 (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-", "OpenFiles",
-                              "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1", "DeleteFiles",
-                              "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
+                 (QStringList{"NewContainer1", "NewWindow1", "Openanothercontainer1", "ReopenContainer", "-",
+                              "OpenFiles", "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1",
+                              "DeleteFiles", "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Undo1", "Redo1", "-", "Copy1", "Paste1", "SelectAll1",
                                                       "InvertSelection1", "-", "Filter1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
                                                    "OffsetColumn1", "-", "ArrageIcons1", "-", "Refresh1"}));
-        QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1"}));
+        QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1", "DirectoryOrder1"}));
         QCOMPARE(EntryNames(form.Help1),
                  (QStringList{"AssociatecontainerswithQuiver1", "HelpTopics1", "-", "AboutQuiver1"}));
         QCOMPARE(EntryNames(form.PopupMenu1),
@@ -199,8 +202,7 @@ private slots:
     {
         TQuiverForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
-        QVERIFY(!form.Container);
-        QVERIFY(form.DirControl);
+        QVERIFY(!form.OpenedContainer());
         QVERIFY(!form.TreeShown());
         QVERIFY(form.PNResizeTVDirs->isHidden());
         QCOMPARE(form.TreeWidth(), 105);
@@ -221,8 +223,9 @@ private slots:
         QTest::addColumn<bool>("editable");
         QTest::addColumn<QString>("kindText");
         QTest::newRow("GOB") << "dark.gob" << ckGOB << false << false << true << "GOB";
-        QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << false << "LFD";
-        QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << false << "LAB";
+        // Without a rename in place, a label edit renames through a rebuild.
+        QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << true << "LFD";
+        QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << true << "LAB";
         QTest::newRow("WAD") << "doom2.wad" << ckWAD << false << false << true << "WAD";
         QTest::newRow("JK GOB") << "res2.gob" << ckGOB2 << true << true << true << "GOB 2.0";
         QTest::newRow("GOO") << "jkmp.goo" << ckGOO << true << true << true << "GOB 2.0";
@@ -241,7 +244,7 @@ private slots:
         QVERIFY(form.EmptyHint->isVisibleTo(&form));
         QString path = Write(file.toStdString(), {{"a", "1"}}, kind);
         form.OpenContainer(path);
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QVERIFY(!form.EmptyHint->isVisibleTo(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
         QCOMPARE(form.TreeShown(), tree);
@@ -262,7 +265,7 @@ private slots:
         QCOMPARE(Settings.RecentList.value(0), path);
     }
 
-    void MoveFollowsEachOpenButTheOthersStayEnabled()
+    void MoveFollowsEachOpenAndAFailedOpenLeavesNothingToChange()
     {
         TQuiverForm form;
         form.OpenContainer(Write("b.pak", {{"d\\a", "1"}}, ckPAK));
@@ -271,10 +274,10 @@ private slots:
         QVERIFY(!form.MoveFiles->isEnabled());
         QVERIFY(!form.MoveFiles1->isEnabled());
         QVERIFY(form.AddFiles->isEnabled());
-        // Without a container Add and Delete are there, as after any open.
+        // A failed open leaves the window as a new one is: nothing to add to or delete from.
         form.OpenContainer(NotAContainer());
-        QVERIFY(form.AddFiles->isEnabled());
-        QVERIFY(form.DeleteFiles1->isEnabled());
+        for (QAction* action : {form.AddFiles, form.DeleteFiles1, form.Extractfiles, form.ExtractAll1, form.OpenFiles})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
 
     void FlatContainerCountsItsFiles()
@@ -311,14 +314,14 @@ private slots:
         QCOMPARE(misc->text(0), QStringLiteral("misc"));
         QVERIFY(root->isExpanded() && sound->isExpanded());
         QVERIFY(form.TVDirs->selectedItems().isEmpty());
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         QCOMPARE(form.LVDir->Count(), 0);
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("0 File(s) in directory (2 in file)"));
 
         QCOMPARE(form.NodePath(root), std::string());
         QCOMPARE(form.NodePath(misc), std::string("sound\\misc"));
         form.TVDirs->setCurrentItem(misc);
-        QCOMPARE(form.Container->CurDir(), std::string("sound\\misc"));
+        QCOMPARE(form.CurrentDir(), std::string("sound\\misc"));
         QCOMPARE(Captions(*form.LVDir), QStringList{"x.wav"});
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("1 File(s) in directory (2 in file)"));
         form.TVDirs->setCurrentItem(root);
@@ -358,14 +361,15 @@ private slots:
 
         for (const QString& bad : {NotAContainer(), missing}) {
             form.OpenContainer(bad);
-            QVERIFY(!form.Container);
+            QVERIFY(!form.OpenedContainer());
             QCOMPARE(form.LVDir->Count(), 0);
             QCOMPARE(form.TVDirs->topLevelItemCount(), 0);
             // The title names nothing that the window no longer shows.
             QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
             QCOMPARE(form.StatusPanel->text(), QString());
             QCOMPARE(Settings.RecentList, recent);
-            QVERIFY(form.OpenFiles->isEnabled());
+            // Nor does it offer commands on a container it no longer has.
+            QVERIFY(!form.OpenFiles->isEnabled());
         }
         QCOMPARE(dialogs.Messages.size(), 2);
         QVERIFY(dialogs.Messages[0].contains(QStringLiteral("is not a container")));
@@ -389,7 +393,7 @@ private slots:
         TQuiverForm broken(QStringList{NotAContainer()});
         broken.FormShow();
         QCOMPARE(dialogs.Messages.size(), 1);
-        QVERIFY(!broken.Container);
+        QVERIFY(!broken.OpenedContainer());
     }
 
     void OpenContainerOffersTheContainerFiltersAndOpensTheChoice()
@@ -407,12 +411,12 @@ private slots:
                                 "Quake containers (*.pak)|*.pak"));
         QCOMPARE(request.FilterIndex, 2);
         QCOMPARE(request.Mode, TFileDialogRequest::fmOpen);
-        QVERIFY(!form.Container);  // cancelled
+        QVERIFY(!form.OpenedContainer());  // cancelled
 
         QString path = Write("chosen.wad", {{"E1M1", ""}}, ckWAD);
         dialogs.FileAnswers.push_back({path});
         form.Openanothercontainer1->trigger();
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
     }
 
@@ -456,7 +460,7 @@ private slots:
         // "&" is shown as itself, not taken as a mnemonic.
         QCOMPARE(entry->text(), QString(path).replace(QStringLiteral("&"), QStringLiteral("&&")));
         entry->trigger();
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
         QCOMPARE(Settings.RecentList, (QStringList{path, QString(), QString(), QString()}));
         QCOMPARE(form.ReopenContainer->actions().size(), 1);
@@ -473,7 +477,7 @@ private slots:
         WriteFile(path.toStdString(), BuildKindContainer(ckPAK, {{"two", "22"}, {"three", "333"}}));
         form.Refresh1->trigger();
         QCOMPARE(Captions(*form.LVDir), (QStringList{"two", "three"}));
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         QCOMPARE(form.TVDirs->topLevelItem(0)->childCount(), 0);
         QCOMPARE(form.LVDir->ViewStyle(), TListView::vsIcon);
     }
