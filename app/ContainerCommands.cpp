@@ -17,12 +17,22 @@
 #include "containers/Errors.h"
 #include "containers/NameCompare.h"
 #include "containers/NewContainer.h"
+#include "containers/Opener.h"
+#include "containers/Paths.h"
+#include "containers/Platform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace quiver {
+
+void SayNoSelection()
+{
+    MsgBox(QStringLiteral("Select some files first"), QStringLiteral("No, no, no!"), mbOK);
+}
 
 void TContainerCommands::ExtractSelected(const QString& dir)
 {
@@ -77,6 +87,32 @@ void TContainerCommands::AddFiles(const QStringList& paths)
     // Walking the folders may take as long as the rebuild: both are the job's.
     RebuildAndReopen([&] { return MakeAddRebuildList(*container, ExpandAddList(diskPaths, container->Kind())); },
                      AddedWords);
+}
+
+void TContainerCommands::AddOrOpen(const QStringList& paths)
+{
+    if (paths.size() == 1) {
+        const std::string path = DiskPath(paths.first());
+        // A directory is never a container, whatever the opener makes of the path.
+        if (!DirectoryExists(path) && IsContainer(path)) {
+            if (FSite.ShownContainer() == nullptr) {
+                FSite.OpenContainer(paths.first());
+                return;
+            }
+            const int answer =
+                MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(paths.first()) +
+                           QStringLiteral(" is a container. Would you like to open it rather then add it?"),
+                       QStringLiteral("Question"), mbYesNo);
+            if (answer == idYes) {
+                FSite.OpenContainer(paths.first());
+                return;
+            }
+            // Only No adds: a question closed unanswered leaves everything as it was.
+            if (answer != idNo)
+                return;
+        }
+    }
+    AddFiles(paths);
 }
 
 void TContainerCommands::AddFilesInto(const QStringList& paths, const std::string& dir)
@@ -177,7 +213,7 @@ void TContainerCommands::MoveByOne(bool up)
         return;
     const std::vector<std::size_t> positions = SelectedPositions();
     if (positions.empty()) {
-        MsgBox(QStringLiteral("Select some files first"), QStringLiteral("No, no, no!"), mbOK);
+        SayNoSelection();
         return;
     }
     // The move is seen where it happens: in the container's own order.
@@ -217,6 +253,25 @@ void TContainerCommands::Rename(TFileInfo* info, const std::string& newName)
     ReopenAt(FileSystemName(path), FSite.ShownBrowser().CurDir(), {});
     SelectPosition(position);
     SayChange(path, before);
+}
+
+void TContainerCommands::LabelEdited(std::size_t row, const QString& text)
+{
+    TListView& list = FSite.ShownList();
+    if (FSite.ShownContainer() == nullptr || row >= list.Model()->Count())
+        return;
+    const TListItem& item = list.Model()->Item(row);
+    const std::string shown(item.ShownName());
+    const std::string name = EncodeName(text, shown);
+    // Closing the editor on an untouched label is no request to rename.
+    if (name == shown)
+        return;
+    TFileInfo* info = item.Info;
+    const TDirBrowser& browser = FSite.ShownBrowser();
+    const std::string newName =
+        PathJoin(browser.ListsAllDirectories() ? std::string(item.Directory()) : browser.CurDir(), name);
+    QTimer::singleShot(
+        0, &FRunner, [this, info, newName] { FRunner.RunWhenFree([this, info, newName] { Rename(info, newName); }); });
 }
 
 void TContainerCommands::RenameInPlace(TFileInfo* info, std::size_t position, const std::string& newName)

@@ -29,6 +29,9 @@ struct TChangeWords;
 struct TContainerKindInfo;
 struct TRebuildItem;
 
+// "Select some files first", for a command that needs a selection.
+void SayNoSelection();
+
 // What the commands need of the window.
 class TCommandSite {
 public:
@@ -58,6 +61,8 @@ public:
 
     // Add, delete, new container.
     void AddFiles(const QStringList& paths);
+    // Files dropped or pasted: one container is offered to be opened instead.
+    void AddOrOpen(const QStringList& paths);
     void AddFilesInto(const QStringList& paths, const std::string& dir);
     void DeleteSelected();
     void NewContainer(const TContainerKindInfo& kind, const QString& path);
@@ -68,6 +73,9 @@ public:
     void MoveByOne(bool up);
     // In place where the kind can, else through a rebuild.
     void Rename(TFileInfo* info, const std::string& newName);
+    // The end of a label edit on row of the list: the rename runs once the view has
+    // closed its editor, after the command that runs, if one does.
+    void LabelEdited(std::size_t row, const QString& text);
 
     // The history.
     void Restore(TRestoreRequest request, std::uint64_t number);

@@ -168,4 +168,28 @@ QString ChangeText(const std::string& path, std::uint64_t before)
     return text;
 }
 
+THistoryTargets ReadHistoryTargets(const std::string& path)
+{
+    THistoryTargets targets;
+    std::vector<THistoryEntry> entries;
+    try {
+        entries = THistory(path).Entries();
+    } catch (const std::exception&) {
+        // Nothing is offered from a history that cannot be read; History... says why.
+        return targets;
+    }
+    const THistoryEntry* undo = THistory::UndoTarget(entries);
+    const THistoryEntry* redo = THistory::RedoTarget(entries);
+    auto caption = [](const QString& command, const THistoryEntry* target) {
+        if (target == nullptr)
+            return command;
+        return command + QLatin1Char(' ') + DecodeName(target->Title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    targets.CanUndo = undo != nullptr;
+    targets.CanRedo = redo != nullptr;
+    targets.UndoCaption = caption(targets.UndoCaption, undo);
+    targets.RedoCaption = caption(targets.RedoCaption, redo);
+    return targets;
+}
+
 }  // namespace quiver

@@ -76,4 +76,14 @@ std::uint64_t NewestVersion(const std::string& path);
 // version before; "" when there is no such version.
 QString ChangeText(const std::string& path, std::uint64_t before);
 
+// Undo and Redo as the container's history offers them, captioned with the change each
+// would take back ("&Redo Delete of 3 entries"); nothing for an unreadable history.
+struct THistoryTargets {
+    bool CanUndo = false;
+    bool CanRedo = false;
+    QString UndoCaption = QStringLiteral("&Undo");
+    QString RedoCaption = QStringLiteral("&Redo");
+};
+THistoryTargets ReadHistoryTargets(const std::string& path);
+
 }  // namespace quiver

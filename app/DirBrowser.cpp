@@ -284,6 +284,17 @@ void TDirBrowser::SelectPositions(const std::vector<std::size_t>& positions, boo
     FList->Selection()->setCurrentIndex(FList->Model()->index(current, 0), QItemSelectionModel::NoUpdate);
 }
 
+QString TDirBrowser::SelectionText() const
+{
+    const std::vector<std::size_t> rows = FContainer ? FList->SelectedRows() : std::vector<std::size_t>();
+    if (rows.empty())
+        return {};
+    std::int64_t size = 0;
+    for (std::size_t row : rows)
+        size += FList->Model()->Item(row).Info->Size;
+    return QStringLiteral("%1 selected, %2").arg(rows.size()).arg(ReadableSize(size));
+}
+
 QString TDirBrowser::CountsText() const
 {
     const qint64 inFile = FContainer ? static_cast<qint64>(FContainer->Files().Count()) : 0;

@@ -67,6 +67,8 @@ public:
 
     // "3 File(s) in directory (12 in file)", or the filter's "1 of 3 shown".
     QString CountsText() const;
+    // "2 selected, 1.4 MB", or "" with nothing selected.
+    QString SelectionText() const;
 
 private:
     void BuildTree();

@@ -74,6 +74,14 @@ QString ChooseExtractDirectory(const std::string& dir)
     return First(RunFileDialogIn(request, Settings.ExtractFolder, true));
 }
 
+const TContainerKindInfo* NewContainerKind(const QString& actionName)
+{
+    for (const TContainerKindInfo& kind : ContainerKinds())
+        if (kind.NewAction != nullptr && actionName == QLatin1String(kind.NewAction))
+            return &kind;
+    return nullptr;
+}
+
 QString ChooseNewContainer(const TContainerKindInfo& kind)
 {
     TFileDialogRequest request;

@@ -24,6 +24,9 @@ QStringList ChooseFolderToAdd();
 QString ChooseExtractTarget(const QString& firstName);
 // Where a directory of the container ("" for all of it) goes with everything below.
 QString ChooseExtractDirectory(const std::string& dir);
+// The kind a New Container entry makes, by the entry's name; GO&O and &JK GOB write the
+// same format, only the dialog's defaults differ.
+const TContainerKindInfo* NewContainerKind(const QString& actionName);
 // The file of a new container of kind.
 QString ChooseNewContainer(const TContainerKindInfo& kind);
 

@@ -1,6 +1,7 @@
 #include "Handover.h"
 
 #include "CommandRunner.h"
+#include "ListView.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -34,13 +35,13 @@ THandover::~THandover()
         QFile::remove(copy);
 }
 
-void THandover::Give(TContainerFile& container, const std::vector<TGiveFiles::TGivenFile>& entries)
+void THandover::Give(TContainerFile& container, const TListView& list)
 {
     // The previous set removes its copies before the new one makes its own.
     FGiveFiles.reset();
     FGiveFiles = std::make_unique<TGiveFiles>(&container);
-    for (const TGiveFiles::TGivenFile& entry : entries)
-        FGiveFiles->AddFile(entry.Name, entry.Info);
+    for (std::size_t row : list.SelectedRows())
+        FGiveFiles->AddFile(std::string(list.Model()->Item(row).ShownName()), list.Model()->Item(row).Info);
     // Large copies are made as Extract makes its files, unless a job runs already: then
     // only a moment's work is started (the window waits with the rest).
     FGiveFiles->SetJobRunner([this](TJob& job, const std::function<void()>& work) {

@@ -22,6 +22,7 @@ namespace quiver {
 class TCommandRunner;
 class TContainerFile;
 class TFileInfo;
+class TListView;
 
 class THandover final : public QObject {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
 
     // A new set of the entries (the list's caption and record of each), replacing any
     // earlier one, whose copies go first.
-    void Give(TContainerFile& container, const std::vector<TGiveFiles::TGivenFile>& entries);
+    void Give(TContainerFile& container, const TListView& list);
     // Drags the set from source; window takes no drop meanwhile, its own above all.
     void Drag(QObject* source, QWidget* window);
     // Puts the set on the clipboard, with image as a picture when it is not null.

@@ -4,6 +4,7 @@
 #include "Association.h"
 #include "CommandStates.h"
 #include "ContainerEdits.h"
+#include "ContainerWatch.h"
 #include "Dialogs.h"
 #include "DirBrowser.h"
 #include "DiskNames.h"
@@ -12,97 +13,42 @@
 #include "FindBar.h"
 #include "Handover.h"
 #include "HelpForm.h"
-#include "HistoryForm.h"
 #include "NameCodec.h"
 #include "Placement.h"
 #include "PreviewPane.h"
 #include "PutBack.h"
+#include "RecentMenu.h"
 #include "Settings.h"
-#include "TempDir.h"
-#include "WindowExtraction.h"
 #include "containers/ContainerKinds.h"
-#include "containers/EditLists.h"
 #include "containers/Errors.h"
-#include "containers/NewContainer.h"
 #include "containers/Opener.h"
 #include "containers/Paths.h"
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QActionGroup>
-#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QMenuBar>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QShowEvent>
-#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace quiver {
 
-namespace {
-
-const char* const SelectFirstText = "Select some files first";
-const char* const SelectFirstCaption = "No, no, no!";
-
-void SayNoSelection()
-{
-    MsgBox(QString::fromLatin1(SelectFirstText), QString::fromLatin1(SelectFirstCaption), mbOK);
-}
-
-}  // namespace
-
 const std::string& TQuiverForm::CurrentDir() const
 {
     return FBrowser->CurDir();
-}
-
-void TQuiverForm::FormCreate()
-{
-    RestorePlacement(*this);
-    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40) {
-        SetTreeWidth(Settings.SizeBarPos);
-        FTreeWidthChosen = true;
-    }
-    if (Settings.PreviewWidth > 40 && Settings.PreviewWidth < width() - 40)
-        SetPreviewWidth(Settings.PreviewWidth);
-    PreviewPane1->setChecked(Settings.PreviewShown != 0);
-    Preview->setVisible(Settings.PreviewShown != 0);
-    PNResizePreview->setVisible(Settings.PreviewShown != 0);
-    // Every change the window makes keeps the version it replaced, so it can be undone.
-    ApplyHistorySettings();
-    TempFiles.clear();
-    // Files dropped from outside are added, after the drop has ended: the source waits
-    // for it. While a command runs a drop is refused where the user sees it, at the cursor.
-    new TDropTarget(
-        this, [this](QDropEvent* event) { return !InCommand() && !LocalPaths(event->mimeData()).isEmpty(); },
-        [this](QDropEvent* event) {
-            const QStringList paths = LocalPaths(event->mimeData());
-            QTimer::singleShot(0, this, [this, paths] { RunWhenFree([this, paths] { AddDroppedFiles(paths); }); });
-        });
-    for (QAbstractItemView* view :
-         {static_cast<QAbstractItemView*>(LVDir->ReportView()), static_cast<QAbstractItemView*>(LVDir->IconView())})
-        new TDragStartFilter(view, [this] { RunCommand([this] { LVDirMouseMove(); }); });
 }
 
 void TQuiverForm::FormHide()
@@ -112,17 +58,6 @@ void TQuiverForm::FormHide()
     Settings.SizeBarPos = TreeWidth();
     Settings.PreviewShown = PreviewPane1->isChecked() ? 1 : 0;
     Settings.PreviewWidth = PreviewWidth();
-}
-
-void TQuiverForm::FormDestroy()
-{
-    FHandover.reset();
-    // The list's items and the preview point into the container; they go first.
-    FBrowser->SetContainer(nullptr);
-    Preview->ContainerChanged();
-    FContainer.reset();
-    for (const QString& file : TempFiles)
-        QFile::remove(file);
 }
 
 void TQuiverForm::showEvent(QShowEvent* event)
@@ -196,48 +131,34 @@ void TQuiverForm::UpdateActions()
     facts.HasDirs = FContainer && FContainer->HasDirs();
     facts.CanRename = FContainer && FContainer->CanRename();
     facts.JobRunning = JobRunning();
-    facts.HasRecent = !ReopenContainer->actions().isEmpty();
-    std::vector<THistoryEntry> entries;
-    if (FContainer && HistorySettings().Enabled) {
-        try {
-            entries = THistory(FContainer->Path()).Entries();
-        } catch (const std::exception&) {
-            // Nothing is offered from a history that cannot be read; History... says why.
-        }
-    }
-    const THistoryEntry* undo = THistory::UndoTarget(entries);
-    const THistoryEntry* redo = THistory::RedoTarget(entries);
-    facts.CanUndo = undo != nullptr;
-    facts.CanRedo = redo != nullptr;
+    facts.HasRecent = !FRecent->Empty();
+    const THistoryTargets history = FContainer && HistorySettings().Enabled ? ReadHistoryTargets(FContainer->Path())
+                                                                            : THistoryTargets();
+    facts.CanUndo = history.CanUndo;
+    facts.CanRedo = history.CanRedo;
     const TCommandStates states = DecideCommandStates(facts);
 
-    for (QAction* action :
-         {NewContainer1->menuAction(), Openanothercontainer1, Close1, Paste1, Refresh1, AssociatecontainerswithQuiver1})
-        action->setEnabled(states.StartsWork);
-    ReopenContainer->menuAction()->setEnabled(states.Reopen);
-    for (QAction* action : {OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1, ExtractAll1, ExtractDir1})
-        action->setEnabled(states.Reads);
-    for (QAction* action :
-         {AddFiles, AddFiles1, AddFolder1, AddFolder2, DeleteFiles, DeleteFiles1, AddFilesHere1, AddFolderHere1})
-        action->setEnabled(states.Writes);
-    MoveFiles->setEnabled(states.Move);
-    MoveFiles1->setEnabled(states.Move);
-    MoveUp1->setEnabled(states.Reorder);
-    MoveDown1->setEnabled(states.Reorder);
-    History1->setEnabled(states.History);
-    Undo1->setEnabled(states.Undo);
-    Redo1->setEnabled(states.Redo);
+    const std::pair<std::vector<QAction*>, bool> groups[] = {
+        {{NewContainer1->menuAction(), Openanothercontainer1, Close1, Paste1, Refresh1, AssociatecontainerswithQuiver1},
+         states.StartsWork},
+        {{ReopenContainer->menuAction()}, states.Reopen},
+        {{OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1, ExtractAll1, ExtractDir1}, states.Reads},
+        {{AddFiles, AddFiles1, AddFolder1, AddFolder2, DeleteFiles, DeleteFiles1, AddFilesHere1, AddFolderHere1},
+         states.Writes},
+        {{MoveFiles, MoveFiles1}, states.Move},
+        {{MoveUp1, MoveDown1}, states.Reorder},
+        {{History1}, states.History},
+        {{Undo1}, states.Undo},
+        {{Redo1}, states.Redo},
+    };
+    for (const auto& [actions, enabled] : groups)
+        for (QAction* action : actions)
+            action->setEnabled(enabled);
     LVDir->SetReadOnly(!states.Rename);
     FindBar->AllDirectories->setEnabled(states.AllDirectories);
-    // The history titles an undo and a redo after the change they take back or give
-    // again: "Redo Delete of 3 entries".
-    auto caption = [](const QString& command, const THistoryEntry* target) {
-        if (target == nullptr)
-            return command;
-        return command + QLatin1Char(' ') + DecodeName(target->Title).replace(QLatin1Char('&'), QStringLiteral("&&"));
-    };
-    Undo1->setText(caption(QStringLiteral("&Undo"), undo));
-    Redo1->setText(caption(QStringLiteral("&Redo"), redo));
+    // Named after the change each takes back or gives again: "Redo Delete of 3 entries".
+    Undo1->setText(history.UndoCaption);
+    Redo1->setText(history.RedoCaption);
     EmptyHint->setVisible(!FContainer);
     KindPanel->clear();
     if (facts.Kind != nullptr)
@@ -322,24 +243,14 @@ void TQuiverForm::PutBack(const TEditedCopy& copy)
 
 void TQuiverForm::WatchContainer()
 {
-    const QStringList watched = FWatcher->files() + FWatcher->directories();
-    if (!watched.isEmpty())
-        FWatcher->removePaths(watched);
-    if (!FContainer)
-        return;
-    const QString file = FileSystemName(FContainer->GetFullName());
-    FWatcher->addPath(QFileInfo(file).absolutePath());
-    FWatcher->addPath(file);
+    FWatch->Watch(FContainer ? FileSystemName(FContainer->GetFullName()) : QString());
 }
 
 void TQuiverForm::ContainerChangedOnDisk()
 {
     if (!FContainer)
         return;
-    // A save that replaces the file leaves the watch on a file that is gone.
-    const QString file = FileSystemName(FContainer->GetFullName());
-    if (!FWatcher->files().contains(file) && QFileInfo::exists(file))
-        FWatcher->addPath(file);
+    FWatch->Renew();
     // This program's own edits read the file again themselves; so does a refresh.
     if (!FContainer->FileChanged())
         return;
@@ -376,40 +287,13 @@ void TQuiverForm::Openanothercontainer1Click()
 
 void TQuiverForm::AddToRecent(const QString& path)
 {
-    QStringList& recent = Settings.RecentList;
-    for (qsizetype i = 0; i < recent.size(); ++i)
-        if (recent[i].compare(path, Qt::CaseInsensitive) == 0) {
-            recent.removeAt(i);
-            break;
-        }
-    recent.prepend(path);
-    if (recent.size() > MaxRecent)
-        recent.removeAt(MaxRecent);
-    // Every window offers the same list.
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<TQuiverForm*>(widget); form != nullptr && form != this)
-            form->RebuildReopenMenu();
-    RebuildReopenMenu();
+    FRecent->Add(path);
 }
 
 void TQuiverForm::RebuildReopenMenu()
 {
-    // The entry that asked for a re-open may be the sender still on the stack, so old
-    // entries are deleted later, not now.
-    for (QAction* old : ReopenContainer->actions()) {
-        ReopenContainer->removeAction(old);
-        old->deleteLater();
-    }
-    for (const QString& path : Settings.RecentList) {
-        if (path.isEmpty())
-            continue;
-        // The path is the command's argument; in the caption "&" would be a mnemonic.
-        QAction* action = ReopenContainer->addAction(QString(path).replace(QLatin1Char('&'), QStringLiteral("&&")));
-        action->setData(path);
-        connect(action, &QAction::triggered, this,
-                [this, action] { RunCommand([this, action] { ReopencontainerClick(action); }); });
-    }
-    ReopenContainer->menuAction()->setEnabled(!ReopenContainer->actions().isEmpty() && !JobRunning());
+    FRecent->Rebuild();
+    ReopenContainer->menuAction()->setEnabled(!FRecent->Empty() && !JobRunning());
 }
 
 void TQuiverForm::ReopencontainerClick(QAction* sender)
@@ -456,27 +340,18 @@ void TQuiverForm::UpdateStatusBar()
 
 void TQuiverForm::UpdateSelectionStatus()
 {
-    const std::vector<std::size_t> rows = FContainer ? LVDir->SelectedRows() : std::vector<std::size_t>();
-    if (rows.empty()) {
-        SelectionPanel->clear();
-        return;
-    }
-    std::int64_t size = 0;
-    for (std::size_t row : rows)
-        size += LVDir->Model()->Item(row).Info->Size;
-    SelectionPanel->setText(QStringLiteral("%1 selected, %2").arg(rows.size()).arg(ReadableSize(size)));
+    SelectionPanel->setText(FBrowser->SelectionText());
 }
 
 void TQuiverForm::IconArrage(QAction* sender)
 {
-    if (sender == LargeIcons)
-        LVDir->SetViewStyle(TListView::vsIcon);
-    else if (sender == SmallIcons)
-        LVDir->SetViewStyle(TListView::vsSmallIcon);
-    else if (sender == List)
-        LVDir->SetViewStyle(TListView::vsList);
-    else
-        LVDir->SetViewStyle(TListView::vsReport);
+    const std::pair<QAction*, TListView::TViewStyle> styles[] = {
+        {LargeIcons, TListView::vsIcon}, {SmallIcons, TListView::vsSmallIcon}, {List, TListView::vsList}};
+    TListView::TViewStyle style = TListView::vsReport;
+    for (const auto& [action, shown] : styles)
+        if (sender == action)
+            style = shown;
+    LVDir->SetViewStyle(style);
     sender->setChecked(true);
 }
 
@@ -713,28 +588,7 @@ void TQuiverForm::AddFilesClick()
 
 void TQuiverForm::AddDroppedFiles(const QStringList& paths)
 {
-    if (paths.size() == 1) {
-        const std::string path = DiskPath(paths.first());
-        // A directory is never a container, whatever the opener makes of the path.
-        if (!DirectoryExists(path) && IsContainer(path)) {
-            if (!FContainer) {
-                OpenContainer(paths.first());
-                return;
-            }
-            const int answer =
-                MsgBox(QStringLiteral("The file ") + QDir::toNativeSeparators(paths.first()) +
-                           QStringLiteral(" is a container. Would you like to open it rather then add it?"),
-                       QStringLiteral("Question"), mbYesNo);
-            if (answer == idYes) {
-                OpenContainer(paths.first());
-                return;
-            }
-            // Only No adds: a question closed unanswered leaves everything as it was.
-            if (answer != idNo)
-                return;
-        }
-    }
-    AddFileList(paths);
+    FCommands->AddOrOpen(paths);
 }
 
 void TQuiverForm::AddFileList(const QStringList& paths)
@@ -753,11 +607,7 @@ void TQuiverForm::DeleteFilesClick()
 
 void TQuiverForm::NewContainerClick(QAction* sender)
 {
-    // GO&O and &JK GOB write the same format; only the dialog's defaults differ.
-    const TContainerKindInfo* kind = nullptr;
-    for (const TContainerKindInfo& candidate : ContainerKinds())
-        if (candidate.NewAction != nullptr && sender->objectName() == QLatin1String(candidate.NewAction))
-            kind = &candidate;
+    const TContainerKindInfo* kind = NewContainerKind(sender->objectName());
     if (kind == nullptr)
         return;
     const QString chosen = ChooseNewContainer(*kind);
@@ -802,18 +652,7 @@ void TQuiverForm::MoveSelected(const std::string& directory)
 
 bool TQuiverForm::LVDirEdited(std::size_t row, const QString& text)
 {
-    if (!FContainer || row >= LVDir->Model()->Count())
-        return false;
-    const TListItem& item = LVDir->Model()->Item(row);
-    const std::string shown(item.ShownName());
-    const std::string name = EncodeName(text, shown);
-    // Closing the editor on an untouched label is no request to rename.
-    if (name == shown)
-        return false;
-    TFileInfo* info = item.Info;
-    const std::string newName = PathJoin(ListsAllDirectories() ? std::string(item.Directory()) : CurrentDir(), name);
-    QTimer::singleShot(
-        0, this, [this, info, newName] { RunWhenFree([this, info, newName] { FCommands->Rename(info, newName); }); });
+    FCommands->LabelEdited(row, text);
     return false;
 }
 
@@ -887,7 +726,7 @@ void TQuiverForm::LVDirMouseMove()
 {
     if (!FContainer)
         return;
-    FHandover->Give(*FContainer, SelectedGiven());
+    FHandover->Give(*FContainer, *LVDir);
     FHandover->Drag(LVDir, this);
 }
 
@@ -895,7 +734,7 @@ void TQuiverForm::Copy1Click()
 {
     if (!FContainer)
         return;
-    FHandover->Give(*FContainer, SelectedGiven());
+    FHandover->Give(*FContainer, *LVDir);
     // One picture shown in the pane goes along as an image, as it appears there.
     QImage image;
     const std::vector<std::size_t> rows = LVDir->SelectedRows();
@@ -906,32 +745,16 @@ void TQuiverForm::Copy1Click()
     FHandover->Copy(image);
 }
 
-std::vector<TGiveFiles::TGivenFile> TQuiverForm::SelectedGiven() const
-{
-    std::vector<TGiveFiles::TGivenFile> given;
-    for (std::size_t row : LVDir->SelectedRows())
-        given.push_back({std::string(LVDir->Model()->Item(row).ShownName()), LVDir->Model()->Item(row).Info});
-    return given;
-}
-
 void TQuiverForm::Paste1Click()
 {
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    if (!HoldsFileList(clipboard))
-        return;
-    QStringList paths = FileListPaths(clipboard);
+    const QStringList paths = FileListPaths(QGuiApplication::clipboard()->mimeData());
     if (!paths.isEmpty())
         AddDroppedFiles(paths);
 }
 
 void TQuiverForm::AssociatecontainerswithQuiver1Click()
 {
-    try {
-        AssociateContainers(QCoreApplication::applicationFilePath());
-        ShowMessage(QStringLiteral("Quiver is now associated with .GOB, .GOO, .LAB, .LFD, .PAK and .WAD files"));
-    } catch (const std::exception& error) {
-        ShowMessage(DecodeName(DescribeError(error)));
-    }
+    AssociateContainersAndSay(QCoreApplication::applicationFilePath());
 }
 
 void TQuiverForm::HelpTopics1Click()

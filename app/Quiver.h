@@ -2,7 +2,6 @@
 
 #include "CommandRunner.h"
 #include "ContainerCommands.h"
-#include "GiveFiles.h"
 #include "ListView.h"
 #include "containers/Container.h"
 #include "containers/History.h"
@@ -19,7 +18,6 @@
 
 class QAction;
 class QActionGroup;
-class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QTreeWidget;
@@ -28,12 +26,14 @@ class QTimer;
 
 namespace quiver {
 
+class TContainerWatch;
 class TDirBrowser;
 class TEditedCopies;
 class TFindBar;
 class THandover;
 class TPreviewPane;
 class TPutBack;
+class TRecentMenu;
 struct TChangeWords;
 struct TEditedCopy;
 struct TRebuildItem;
@@ -296,8 +296,6 @@ private:
     void JobStarted(TCommandRunner::TJobAccess access);
     void JobEnded(TCommandRunner::TJobAccess access);
     std::int64_t SelectedBytes() const;
-    // The selected entries as the hand-over takes them.
-    std::vector<TGiveFiles::TGivenFile> SelectedGiven() const;
     // Watches the open container's file, and its folder, whose entry a replacing save
     // swaps; nothing when no container is open.
     void WatchContainer();
@@ -312,9 +310,8 @@ private:
     std::optional<TContainerFile::TRefreshHold> FJobHold;
     QStringList FArguments;
     QTimer* FPreviewTimer = nullptr;
-    QFileSystemWatcher* FWatcher = nullptr;
-    // Lets a writer finish before the file is read again.
-    QTimer* FReloadTimer = nullptr;
+    TContainerWatch* FWatch = nullptr;
+    TRecentMenu* FRecent = nullptr;
     std::string FTreeMenuDir;
     // A width of the tree stored or dragged; until then it fits the names.
     bool FTreeWidthChosen = false;

@@ -5,6 +5,7 @@
 
 #include "CommandRunner.h"
 #include "ContainerCommands.h"
+#include "ContainerWatch.h"
 #include "DirBrowser.h"
 #include "EditedCopies.h"
 #include "FindBar.h"
@@ -13,13 +14,17 @@
 #include "Placement.h"
 #include "PreviewPane.h"
 #include "PutBack.h"
+#include "RecentMenu.h"
+#include "Settings.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
-#include <QFileSystemWatcher>
+#include <QDropEvent>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -232,13 +237,8 @@ void TQuiverForm::CreateComponents()
     connect(EditedCopies, &TEditedCopies::Saved, this,
             [this](const TEditedCopy& copy) { RunWhenFree([this, copy] { PutBack(copy); }); });
     FPutBack = std::make_unique<TPutBack>(*FRunner, *EditedCopies);
-    FWatcher = new QFileSystemWatcher(this);
-    FReloadTimer = new QTimer(this);
-    FReloadTimer->setSingleShot(true);
-    FReloadTimer->setInterval(500);
-    connect(FWatcher, &QFileSystemWatcher::fileChanged, FReloadTimer, qOverload<>(&QTimer::start));
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FReloadTimer, qOverload<>(&QTimer::start));
-    connect(FReloadTimer, &QTimer::timeout, this, &TQuiverForm::ContainerChangedOnDisk);
+    FWatch = new TContainerWatch(this);
+    connect(FWatch, &TContainerWatch::Changed, this, &TQuiverForm::ContainerChangedOnDisk);
     // Arrow keys held down move the selection faster than entries need be read.
     FPreviewTimer = new QTimer(this);
     FPreviewTimer->setSingleShot(true);
@@ -362,6 +362,8 @@ void TQuiverForm::CreateMenus()
                         [this, handler] { RunBrowse([this, handler] { (this->*handler)(); }); });
         }
     }
+    FRecent = new TRecentMenu(
+        ReopenContainer, [this](QAction* action) { RunCommand([this, action] { ReopencontainerClick(action); }); });
     ConnectOwnEntries();
     CreateTreeCommands();
 }
@@ -424,6 +426,45 @@ void TQuiverForm::CreateTreeCommands()
     new TDropTarget(
         TVDirs->viewport(), [this](QDropEvent* event) { return TreeDropAccepted(event); },
         [this](QDropEvent* event) { TreeDrop(event); });
+}
+
+void TQuiverForm::FormCreate()
+{
+    RestorePlacement(*this);
+    if (Settings.SizeBarPos >= 0 && Settings.SizeBarPos < width() - 40) {
+        SetTreeWidth(Settings.SizeBarPos);
+        FTreeWidthChosen = true;
+    }
+    if (Settings.PreviewWidth > 40 && Settings.PreviewWidth < width() - 40)
+        SetPreviewWidth(Settings.PreviewWidth);
+    PreviewPane1->setChecked(Settings.PreviewShown != 0);
+    Preview->setVisible(Settings.PreviewShown != 0);
+    PNResizePreview->setVisible(Settings.PreviewShown != 0);
+    // Every change the window makes keeps the version it replaced, so it can be undone.
+    ApplyHistorySettings();
+    TempFiles.clear();
+    // Files dropped from outside are added, after the drop has ended: the source waits
+    // for it. While a command runs a drop is refused where the user sees it, at the cursor.
+    new TDropTarget(
+        this, [this](QDropEvent* event) { return !InCommand() && !LocalPaths(event->mimeData()).isEmpty(); },
+        [this](QDropEvent* event) {
+            const QStringList paths = LocalPaths(event->mimeData());
+            QTimer::singleShot(0, this, [this, paths] { RunWhenFree([this, paths] { AddDroppedFiles(paths); }); });
+        });
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(LVDir->ReportView()), static_cast<QAbstractItemView*>(LVDir->IconView())})
+        new TDragStartFilter(view, [this] { RunCommand([this] { LVDirMouseMove(); }); });
+}
+
+void TQuiverForm::FormDestroy()
+{
+    FHandover.reset();
+    // The list's items and the preview point into the container; they go first.
+    FBrowser->SetContainer(nullptr);
+    Preview->ContainerChanged();
+    FContainer.reset();
+    for (const QString& file : TempFiles)
+        QFile::remove(file);
 }
 
 }  // namespace quiver
