@@ -45,6 +45,7 @@ using namespace quiver;
 using namespace quiver::test;
 
 Q_DECLARE_METATYPE(quiver::TListView::TViewStyle)
+Q_DECLARE_METATYPE(quiver::ContainerKind)
 
 namespace {
 
@@ -293,6 +294,57 @@ private slots:
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QCOMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
         QGuiApplication::clipboard()->clear();
+    }
+
+    // Kinds with no rename in place take F2 all the same: the name is written through a
+    // rebuild, the entry keeps its place and stays selected, and a name taken is refused.
+    void F2RenamesKindsWithoutRenameInPlaceThroughARebuild_data()
+    {
+        QTest::addColumn<ContainerKind>("kind");
+        QTest::addColumn<QString>("file");
+        // The ending as the kind stores it: an LFD's type is four letters.
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("LAB") << ckLAB << "o.lab"
+                             << ".txt";
+        QTest::newRow("LFD") << ckLFD << "e.lfd"
+                             << ".TEXT";
+    }
+
+    void F2RenamesKindsWithoutRenameInPlaceThroughARebuild()
+    {
+        QFETCH(ContainerKind, kind);
+        QFETCH(QString, file);
+        QFETCH(QString, ending);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        auto name = [&](const char* stem) { return QString::fromLatin1(stem) + ending; };
+        const std::string path =
+            Make(kind, file.toStdString(),
+                 {{name("a").toStdString(), "a"}, {name("b").toStdString(), "b"}, {name("c").toStdString(), "c"}});
+        form.OpenContainer(Q(path));
+        auto rename = [&](const QString& from, const QString& to) {
+            Click(form, from);
+            QTest::keyClick(ShownView(form), Qt::Key_F2);
+            QTRY_VERIFY(Editing(form));
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            editor->selectAll();
+            QTest::keyClicks(editor, to);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!form.InCommand());
+        };
+        rename(name("b"), name("new"));
+        QTRY_COMPARE(Names(path), (QStringList{name("a"), name("new"), name("c")}));
+        QCOMPARE(ListedEntries(*CreateContainer(path)), (TEntries{{name("a").toStdString(), "a"},
+                                                                  {name("new").toStdString(), "b"},
+                                                                  {name("c").toStdString(), "c"}}));
+        QCOMPARE(SelectedCaptions(form), QStringList{name("new")});
+        QVERIFY(dialogs.Boxes.empty() && dialogs.Messages.isEmpty());
+
+        PastDoubleClick();
+        rename(name("a"), name("c"));
+        QTRY_COMPARE(dialogs.Boxes.size() + static_cast<std::size_t>(dialogs.Messages.size()), std::size_t(1));
+        QCOMPARE(Names(path), (QStringList{name("a"), name("new"), name("c")}));
     }
 
     void ALabelEditEndedByACommandsDialogStillRenames()

@@ -12,10 +12,12 @@
 #include "support/TestSupport.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
@@ -34,6 +36,16 @@ QStringList EntryNames(const QMenu* menu)
     for (const QAction* action : menu->actions())
         names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     return names;
+}
+
+// The program's windows other than form.
+QList<TQuiverForm*> OtherForms(const TQuiverForm* form)
+{
+    QList<TQuiverForm*> forms;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<TQuiverForm*>(widget); other != nullptr && other != form)
+            forms << other;
+    return forms;
 }
 
 QStringList ReopenPaths(const TQuiverForm& form)
@@ -582,6 +594,87 @@ private slots:
             QCOMPARE(form.pos().x(), fitted.x());
             QCOMPARE(form.pos().y(), fitted.y());
         }
+    }
+
+    // The frame is fitted, not only the window's own area: a title bar of 30 pixels and
+    // borders of 4 stay on the screen with the status bar.
+    void PlacementKeepsTheFrameOnScreen_data()
+    {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("inside") << QRect(100, 100, 300, 200) << QRect(100, 100, 300, 200);
+        QTest::newRow("below the bottom edge") << QRect(100, 500, 300, 200) << QRect(100, 396, 300, 200);
+        QTest::newRow("title bar above the top") << QRect(100, 10, 300, 200) << QRect(100, 30, 300, 200);
+        QTest::newRow("past the right edge") << QRect(600, 100, 300, 200) << QRect(496, 100, 300, 200);
+        QTest::newRow("taller than the screen") << QRect(0, 0, 300, 900) << QRect(4, 30, 300, 566);
+    }
+
+    void PlacementKeepsTheFrameOnScreen()
+    {
+        QFETCH(QRect, client);
+        QFETCH(QRect, fitted);
+        const QRect available(0, 0, 800, 600);
+        const QMargins frame(4, 30, 4, 4);
+        QCOMPARE(FitFrameInto(client, frame, available), fitted);
+        QVERIFY(available.contains(FitFrameInto(client, frame, available) + frame));
+    }
+
+    // Un-maximising gives back the size the window had: that is what is kept, with the
+    // maximised state beside it.
+    void AMaximisedWindowKeepsItsNormalPlacement()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Settings.WinPosX = available.left() + 30;
+        Settings.WinPosY = available.top() + 40;
+        Settings.WinPosW = 500;
+        Settings.WinPosH = 300;
+        {
+            TQuiverForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.size(), QSize(500, 300));
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            QTRY_VERIFY(form.width() > 500);
+            form.close();
+        }
+        QCOMPARE(Settings.WinPosMaxed, 1);
+        QCOMPARE(Settings.WinPosW, 500);
+        QCOMPARE(Settings.WinPosH, 300);
+        QCOMPARE(Settings.WinPosX, available.left() + 30);
+        QCOMPARE(Settings.WinPosY, available.top() + 40);
+    }
+
+    // File > New Window: another window with a container of its own; the recent list is
+    // one for both.
+    void NewWindowOpensAnotherContainerBesideTheFirst()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        const QString first = Write("first.gob", {{"a", "1"}}, ckGOB);
+        const QString second = Write("second.pak", {{"d\\b", "2"}}, ckPAK);
+        form.OpenContainer(first);
+        const QList<TQuiverForm*> before = OtherForms(&form);
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QList<TQuiverForm*> opened = OtherForms(&form);
+        for (TQuiverForm* old : before)
+            opened.removeAll(old);
+        QCOMPARE(opened.size(), 1);
+        QPointer<TQuiverForm> other = opened.first();
+        QTRY_VERIFY(other->isVisible());
+        QVERIFY(!other->OpenedContainer());
+        QCOMPARE(other->windowTitle(), QStringLiteral("Quiver"));
+
+        other->OpenContainer(second);
+        QCOMPARE(other->OpenedContainer()->Path(), second.toStdString());
+        QCOMPARE(form.OpenedContainer()->Path(), first.toStdString());
+        QCOMPARE(form.LVDir->Count(), 1);
+        QCOMPARE(ReopenPaths(form), (QStringList{second, first}));
+        QCOMPARE(ReopenPaths(*other), (QStringList{second, first}));
+        other->close();
+        QTRY_VERIFY(other.isNull());
+        QVERIFY(form.isVisible());
     }
 
     void TreeWidthChecks_data()
