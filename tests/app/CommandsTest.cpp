@@ -51,15 +51,6 @@ QStringList Captions(const TQuiverForm& form)
     return captions;
 }
 
-void Select(TQuiverForm& form, const QStringList& captions)
-{
-    TDirListModel* model = form.LVDir->Model();
-    for (int row = 0; row < form.LVDir->Count(); ++row)
-        if (captions.contains(model->index(row, 0).data().toString()))
-            form.LVDir->Selection()->select(model->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 std::vector<std::string> Names(const std::string& path)
 {
     return EntryNames(*CreateContainer(path));
@@ -68,12 +59,6 @@ std::vector<std::string> Names(const std::string& path)
 TEntries Entries(const std::string& path)
 {
     return ListedEntries(*CreateContainer(path));
-}
-
-QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text)
-{
-    QList<QTreeWidgetItem*> found = form.TVDirs->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 class TRecordedNotices final : public TNoticeSink {
@@ -89,30 +74,10 @@ private:
 
 }  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
-    std::string Disk(const std::string& name, const std::string& bytes)
-    {
-        std::string path = Path(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
-
     // A WAD of one lump; no writer exists for the kind.
     std::string MakeWAD(const std::string& name)
     {

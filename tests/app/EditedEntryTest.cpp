@@ -36,12 +36,10 @@ TEntries Entries(const std::string& path)
 
 }  // namespace
 
-class EditedEntryTest : public QObject {
+class EditedEntryTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
     std::string Make(const std::string& name, const TEntries& entries)
     {
         std::string path = FDir->File(name);

@@ -51,22 +51,6 @@ namespace {
 
 using TEntries = std::vector<TNamedData>;
 
-QStringList Names(const std::string& path)
-{
-    QStringList names;
-    for (const std::string& name : EntryNames(*CreateContainer(path)))
-        names << Q(name);
-    return names;
-}
-
-// The view the list shows in its present style.
-QAbstractItemView* ShownView(const TQuiverForm& form)
-{
-    if (form.LVDir->ViewStyle() == TListView::vsReport)
-        return form.LVDir->ReportView();
-    return form.LVDir->IconView();
-}
-
 QPoint RowPoint(const TQuiverForm& form, const QString& caption)
 {
     QAbstractItemView* view = ShownView(form);
@@ -79,53 +63,13 @@ void Click(const TQuiverForm& form, const QString& caption, Qt::KeyboardModifier
     QTest::mouseClick(ShownView(form)->viewport(), Qt::LeftButton, modifiers, RowPoint(form, caption));
 }
 
-QStringList SelectedCaptions(const TQuiverForm& form)
-{
-    QStringList captions;
-    for (std::size_t row : form.LVDir->SelectedRows())
-        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
-    return captions;
-}
-
-bool Editing(const TQuiverForm& form)
-{
-    QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(focus) != nullptr && ShownView(form)->isAncestorOf(focus);
-}
-
 }  // namespace
 
-class EverydayUseTest : public QObject {
+class EverydayUseTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
-    std::string Disk(const std::string& name, const std::string& bytes)
-    {
-        std::string path = Path(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
-
-    static void Show(TQuiverForm& form)
-    {
-        form.resize(700, 450);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-    }
+    static void Show(TQuiverForm& form) { ShowForm(form); }
 
     static void SetStyle(TQuiverForm& form, TListView::TViewStyle style)
     {
@@ -176,7 +120,7 @@ private slots:
         PastDoubleClick();
         QVERIFY(!Editing(form));
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
-        QCOMPARE(Names(path), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"a.txt", "b.txt"}));
 
         // A slow second click on the one selected entry edits its label.
         Click(form, "b.txt");
@@ -262,7 +206,7 @@ private slots:
         QVERIFY(!entered);
         QVERIFY(!dropped);
         QTest::qWait(50);
-        QCOMPARE(Names(path), QStringList{"keep.txt"});
+        QCOMPARE(ContainerNames(path), QStringList{"keep.txt"});
 
         // Once the command is over the same drop is taken.
         dialogs.WhileShown = nullptr;
@@ -272,7 +216,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&form, &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_COMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"keep.txt", "new.txt"}));
     }
 
     void APasteWhileACommandRunsIsDoneAfterIt()
@@ -288,11 +232,11 @@ private slots:
         dialogs.WhileShown = [&] {
             QTest::keyClick(ShownView(form), Qt::Key_V, Qt::ControlModifier);
             QCoreApplication::processEvents();
-            QCOMPARE(Names(path), QStringList{"keep.txt"});
+            QCOMPARE(ContainerNames(path), QStringList{"keep.txt"});
         };
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
-        QCOMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"keep.txt", "new.txt"}));
         QGuiApplication::clipboard()->clear();
     }
 
@@ -334,7 +278,7 @@ private slots:
             QTRY_VERIFY(!form.InCommand());
         };
         rename(name("b"), name("new"));
-        QTRY_COMPARE(Names(path), (QStringList{name("a"), name("new"), name("c")}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{name("a"), name("new"), name("c")}));
         QCOMPARE(ListedEntries(*CreateContainer(path)), (TEntries{{name("a").toStdString(), "a"},
                                                                   {name("new").toStdString(), "b"},
                                                                   {name("c").toStdString(), "c"}}));
@@ -344,7 +288,7 @@ private slots:
         PastDoubleClick();
         rename(name("a"), name("c"));
         QTRY_COMPARE(dialogs.Boxes.size() + static_cast<std::size_t>(dialogs.Messages.size()), std::size_t(1));
-        QCOMPARE(Names(path), (QStringList{name("a"), name("new"), name("c")}));
+        QCOMPARE(ContainerNames(path), (QStringList{name("a"), name("new"), name("c")}));
     }
 
     void ALabelEditEndedByACommandsDialogStillRenames()
@@ -368,7 +312,7 @@ private slots:
         };
         QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
-        QTRY_COMPARE(Names(path), (QStringList{"new.txt", "other.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"new.txt", "other.txt"}));
         QVERIFY(dialogs.Messages.isEmpty());
     }
 
@@ -440,7 +384,7 @@ private slots:
         QApplication::sendEvent(&form, &drop);
         QTRY_COMPARE(dialogs.Boxes.size(), std::size_t(1));
         QTest::qWait(50);
-        QCOMPARE(Names(path), QStringList{"keep.txt"});
+        QCOMPARE(ContainerNames(path), QStringList{"keep.txt"});
         QCOMPARE(form.windowTitle(), "Quiver - " + Q(path));
     }
 
@@ -463,7 +407,7 @@ private slots:
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("RED.png"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(Names(path), (QStringList{"loose\\RED.png", "top.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"loose\\RED.png", "top.txt"}));
         QTRY_COMPARE(Captions(*form.LVDir), QStringList{"RED.png"});
         QVERIFY(dialogs.Boxes.empty());
     }
@@ -609,7 +553,7 @@ private slots:
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("newdir\\top.txt"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(Names(path), (QStringList{"loose\\red.png", "newdir\\top.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"loose\\red.png", "newdir\\top.txt"}));
         QTRY_VERIFY(!form.TVDirs->findItems(QStringLiteral("newdir"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
         QVERIFY(Captions(*form.LVDir).isEmpty());
         QCOMPARE(form.CurrentDir(), std::string());
@@ -653,7 +597,7 @@ private slots:
         QTRY_COMPARE(Captions(*form.LVDir), QStringList{"e1m1.bsp"});
         QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
-        QCOMPARE(Names(path), (QStringList{"maps\\e1m1.bsp", "top.txt", "other\\e1m2.bsp"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"maps\\e1m1.bsp", "top.txt", "other\\e1m2.bsp"}));
         QVERIFY(dialogs.Boxes.empty());
     }
 

@@ -59,11 +59,10 @@ enum TCancelBy { cbButton, cbEscape, cbClosingTheWindow };
 
 }  // namespace
 
-class JobsTest : public QObject {
+class JobsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
     std::int64_t FNow = 0;
 
     std::string Make(const std::string& name, const TEntries& entries)

@@ -27,15 +27,6 @@ namespace {
 
 using TEntries = std::vector<TNamedData>;
 
-QStringList Column(const TQuiverForm& form, TListField field, int role = Qt::DisplayRole)
-{
-    QStringList texts;
-    const int column = form.LVDir->Model()->ColumnOf(field);
-    for (int row = 0; row < form.LVDir->Count(); ++row)
-        texts << form.LVDir->Model()->index(row, column).data(role).toString();
-    return texts;
-}
-
 // A PWAD of the lumps, each holding its own name.
 std::string BuildWad(const QStringList& lumps)
 {
@@ -67,29 +58,11 @@ void ClickHeader(TQuiverForm& form, TListField field)
 
 }  // namespace
 
-class ListColumnsTest : public QObject {
+class ListColumnsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
-    static void Show(TQuiverForm& form)
-    {
-        form.resize(900, 500);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-    }
+    static void Show(TQuiverForm& form) { ShowForm(form, QSize(900, 500)); }
 
 private slots:
     void init()
