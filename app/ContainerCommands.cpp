@@ -29,6 +29,19 @@
 
 namespace quiver {
 
+namespace {
+
+std::vector<std::string> DiskPaths(const QStringList& paths)
+{
+    std::vector<std::string> diskPaths;
+    diskPaths.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        diskPaths.push_back(DiskPath(path));
+    return diskPaths;
+}
+
+}  // namespace
+
 void SayNoSelection()
 {
     MsgBox(QStringLiteral("Select some files first"), QStringLiteral("No, no, no!"), mbOK);
@@ -80,10 +93,7 @@ void TContainerCommands::AddFiles(const QStringList& paths)
     TContainerFile* container = FSite.ShownContainer();
     if (container == nullptr)
         return;
-    std::vector<std::string> diskPaths;
-    diskPaths.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths)
-        diskPaths.push_back(DiskPath(path));
+    const std::vector<std::string> diskPaths = DiskPaths(paths);
     // Walking the folders may take as long as the rebuild: both are the job's.
     RebuildAndReopen([&] { return MakeAddRebuildList(*container, ExpandAddList(diskPaths, container->Kind())); },
                      AddedWords);
@@ -120,10 +130,7 @@ void TContainerCommands::AddFilesInto(const QStringList& paths, const std::strin
     TContainerFile* container = FSite.ShownContainer();
     if (container == nullptr)
         return;
-    std::vector<std::string> diskPaths;
-    diskPaths.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths)
-        diskPaths.push_back(DiskPath(path));
+    const std::vector<std::string> diskPaths = DiskPaths(paths);
     RebuildAndReopen([&] { return MakeAddRebuildList(*container, ExpandAddListInto(diskPaths, dir)); }, AddedWords);
 }
 
