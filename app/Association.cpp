@@ -1,5 +1,7 @@
 #include "Association.h"
 
+#include "Dialogs.h"
+#include "NameCodec.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
 
@@ -151,6 +153,16 @@ void AssociateContainers(const QString& program)
     Run(QStringLiteral("update-desktop-database"), {applications}, true);
     Run(QStringLiteral("xdg-mime"), QStringList{QStringLiteral("default"), QStringLiteral("quiver.desktop")} + types);
 #endif
+}
+
+void AssociateContainersAndSay(const QString& program)
+{
+    try {
+        AssociateContainers(program);
+        ShowMessage(QStringLiteral("Quiver is now associated with .GOB, .GOO, .LAB, .LFD, .PAK and .WAD files"));
+    } catch (const std::exception& error) {
+        ShowMessage(DecodeName(DescribeError(error)));
+    }
 }
 
 }  // namespace quiver

@@ -10,6 +10,8 @@ namespace quiver {
 // data and configuration directories (on Windows, HKEY_CURRENT_USER\Software\Classes)
 // and may be run any number of times. A failure raises an error that says what failed.
 void AssociateContainers(const QString& program);
+// The same from the Help menu: the outcome, or what went wrong, in a message.
+void AssociateContainersAndSay(const QString& program);
 
 // The Exec value of a desktop entry that starts program with one file: the path
 // quoted and escaped as desktop entries require, then %f.

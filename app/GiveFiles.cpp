@@ -1,6 +1,7 @@
 #include "GiveFiles.h"
 
 #include "DiskNames.h"
+#include "Job.h"
 #include "TempDir.h"
 #include "containers/Container.h"
 #include "containers/Errors.h"
@@ -214,11 +215,26 @@ namespace {
 // The copies are made all or nothing: every problem ends the extraction.
 class TCopiesMade final : public TExtractHandler {
 public:
-    explicit TCopiesMade(QStringList& copies) : FCopies(copies) {}
+    TCopiesMade(QStringList& copies, const TContainerFile& container, TJob* job)
+        : FCopies(copies), FContainer(container), FJob(job)
+    {
+    }
+    void EntryStarting(std::size_t position) override
+    {
+        if (FJob != nullptr)
+            FJob->SetCurrent(FContainer.Files().Name(position));
+    }
+    void EntryDone(std::size_t) override
+    {
+        if (FJob != nullptr)
+            ++FJob->EntriesDone;
+    }
     void Written(const TExtractTarget& target) override { FCopies << FileSystemName(target.Path); }
 
 private:
     QStringList& FCopies;
+    const TContainerFile& FContainer;
+    TJob* FJob;
 };
 
 }  // namespace
@@ -240,14 +256,36 @@ void TGiveFiles::ExtractFiles()
         if (!positions.empty()) {
             // Inside the program's own temporary directory, which nobody else can write.
             QDir().mkpath(Directory());
-            TCopiesMade copies(FCopies);
-            ExtractEntries(*FContainer, positions, DiskPath(Directory()), Layout(), copies);
+            const std::int64_t bytes = Bytes();
+            if (FJobRunner && bytes > JobBytes) {
+                TJob job(QStringLiteral("Copying files..."));
+                job.EntriesTotal = static_cast<std::int64_t>(positions.size());
+                job.BytesTotal = bytes;
+                // Laid out before the job, so its thread only reads the layout.
+                const TExtractLayout& layout = Layout();
+                FJobRunner(job, [&] {
+                    TCopiesMade copies(FCopies, *FContainer, &job);
+                    ExtractEntries(*FContainer, positions, DiskPath(Directory()), layout, copies);
+                });
+            } else {
+                TCopiesMade copies(FCopies, *FContainer, nullptr);
+                ExtractEntries(*FContainer, positions, DiskPath(Directory()), Layout(), copies);
+            }
         }
     } catch (...) {
         DeleteCopies();
         throw;
     }
     FExtracted = true;
+}
+
+std::int64_t TGiveFiles::Bytes() const
+{
+    std::int64_t bytes = 0;
+    for (const TGivenFile& file : FFiles)
+        if (FContainer != nullptr && FContainer->Files().IndexOfInfo(file.Info) != TFileList::npos)
+            bytes += file.Info->Size;
+    return bytes;
 }
 
 void TGiveFiles::DeleteCopies()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ class QObject;
 namespace quiver {
 
 class TContainerFile;
+class TJob;
 class TExtractLayout;
 class TFileInfo;
 
@@ -71,6 +73,12 @@ std::string BuildDropFiles(const std::string& tempDir, const std::vector<std::st
 // The file set of one drag or one copy.
 class TGiveFiles {
 public:
+    // Copies of more bytes than this are made as a job the user can follow and cancel;
+    // fewer are a moment's work.
+    static constexpr std::int64_t JobBytes = 8 * 1024 * 1024;
+    // Runs the making of the copies as a job, as an extraction runs.
+    using TJobRunner = std::function<void(TJob& job, const std::function<void()>& work)>;
+
     explicit TGiveFiles(TContainerFile* container);
     ~TGiveFiles();
     TGiveFiles(const TGiveFiles&) = delete;
@@ -82,6 +90,10 @@ public:
     };
 
     void AddFile(const std::string& name, TFileInfo* info);
+    // Without a runner every copy is made at once, however large.
+    void SetJobRunner(TJobRunner runner) { FJobRunner = std::move(runner); }
+    // The bytes of the entries still in the container.
+    std::int64_t Bytes() const;
     const std::vector<TGivenFile>& Files() const { return FFiles; }
 
     // Copies every entry into the set's directory, once. A failure removes what this
@@ -123,6 +135,7 @@ private:
     bool FExtracted = false;
     QStringList FCopies;
     QPointer<TMyDataObject> FDataObject;
+    TJobRunner FJobRunner;
 };
 
 }  // namespace quiver

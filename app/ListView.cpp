@@ -115,6 +115,7 @@ QVariant TDirListModel::data(const QModelIndex& index, int role) const
         case lfType: return QString::fromStdString(EntryTypeText(item.Name, item.Type));
         case lfOffset: return QString::number(item.Info->Offset);
         case lfDirectory: return DecodeName(item.Directory());
+        case lfOrder: return QString::number(item.Position + 1);
         default: return QString();
         }
     case Qt::DecorationRole:
@@ -133,7 +134,7 @@ QVariant TDirListModel::data(const QModelIndex& index, int role) const
             return QStringLiteral("0x") + QString::number(item.Info->Offset, 16).toUpper();
         return {};
     case Qt::TextAlignmentRole:
-        if (field == lfSize || field == lfOffset)
+        if (field == lfSize || field == lfOffset || field == lfOrder)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     default: return {};
@@ -197,9 +198,10 @@ void TDirListModel::BeginFill(std::size_t expected)
     FPending.reserve(expected);
 }
 
-void TDirListModel::Append(std::string name, TFileInfo* info, std::size_t nameStart, TEntryType type)
+void TDirListModel::Append(std::string name, TFileInfo* info, std::size_t nameStart, TEntryType type,
+                           std::size_t position)
 {
-    FPending.push_back({std::move(name), info, nameStart, type});
+    FPending.push_back({std::move(name), info, nameStart, type, position});
 }
 
 void TDirListModel::EndFill()
@@ -646,6 +648,10 @@ void TListView::Sort(TSortKey key, bool descending)
         FModel->Reorder(OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Directory(); }), descending));
         field = lfDirectory;
         break;
+    case skOrder:
+        FModel->Reorder(OrderByKeys(KeysOf(model, [](const TListItem& item) { return item.Position; }), descending));
+        field = lfOrder;
+        break;
     }
     QHeaderView* header = FReport->header();
     const int column = FModel->ColumnOf(field);
@@ -664,6 +670,7 @@ TSortKey TListView::SortKeyOfColumn(int column) const
     case lfType: return skType;
     case lfOffset: return skOffset;
     case lfDirectory: return skDirectory;
+    case lfOrder: return skOrder;
     default: return skNone;
     }
 }

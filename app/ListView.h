@@ -36,6 +36,8 @@ struct TListItem {
     // entries of every directory and Name is the full name.
     std::size_t NameStart = 0;
     TEntryType Type = etUnknown;
+    // The entry's place in the container's directory, counted from 0.
+    std::size_t Position = 0;
 
     std::string_view ShownName() const { return std::string_view(Name).substr(NameStart); }
     std::string_view Directory() const
@@ -45,11 +47,12 @@ struct TListItem {
 };
 
 // What a column of the list shows of each item.
-enum TListField { lfNone, lfName, lfSize, lfType, lfOffset, lfDirectory };
+// lfOrder is the "#" column: the entry's place in the container, counted from 1.
+enum TListField { lfNone, lfName, lfSize, lfType, lfOffset, lfDirectory, lfOrder };
 
 // The orders of the list. skExtension is Arrange Icons > By Type; skType orders by
-// what the Type column says.
-enum TSortKey { skNone, skName, skSize, skExtension, skType, skOffset, skDirectory };
+// what the Type column says; skOrder is the container's own order (Directory order).
+enum TSortKey { skNone, skName, skSize, skExtension, skType, skOffset, skDirectory, skOrder };
 
 struct TListColumn {
     QString Caption;
@@ -100,7 +103,8 @@ public:
     // Items are gathered aside and published at once by EndFill, so the views never
     // see a half-filled list.
     void BeginFill(std::size_t expected);
-    void Append(std::string name, TFileInfo* info, std::size_t nameStart = 0, TEntryType type = etUnknown);
+    void Append(std::string name, TFileInfo* info, std::size_t nameStart = 0, TEntryType type = etUnknown,
+                std::size_t position = 0);
     void EndFill();
 
     // Puts all items in the given order (a permutation of 0..AllCount()-1), keeping

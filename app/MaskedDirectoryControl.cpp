@@ -28,9 +28,12 @@ void TMaskedDirectoryControl::SetDir(TContainerFile* container)
     columns.push_back({QStringLiteral("Offset"), 10 * fontSize, lfOffset});
     // Shown only while the list holds every directory.
     columns.push_back({QStringLiteral("Directory"), 16 * fontSize, lfDirectory});
+    // The place in the container, for kinds whose order is meaning.
+    columns.push_back({QStringLiteral("#"), 6 * fontSize, lfOrder});
     LVDir->SetColumns(std::move(columns));
     LVDir->SetFieldShown(lfOffset, false);
     LVDir->SetFieldShown(lfDirectory, false);
+    LVDir->SetFieldShown(lfOrder, false);
     Reclassify();
 }
 
@@ -44,13 +47,16 @@ TEntryType TMaskedDirectoryControl::TypeAt(std::size_t position) const
     return position < FTypes.size() ? FTypes[position] : etUnknown;
 }
 
-void TMaskedDirectoryControl::SetMask(const std::string& text)
+void TMaskedDirectoryControl::SetMask(const std::string& text, const std::string& dir)
 {
     if (Dir == nullptr)
         return;
     ClearView();
     TWildCardMask mask;
     mask.SetMasks(text);
+    // The window keeps the directory it shows; the container lists whichever it is given.
+    if (!Dir->ChDir(dir))
+        Dir->ChDir(std::string());
     const std::vector<TListedFile>& entries = Dir->ListFiles();
 
     // Ends the fill and the progress run also when an error leaves the loop.
@@ -69,7 +75,7 @@ void TMaskedDirectoryControl::SetMask(const std::string& text)
         Progress->Begin(static_cast<std::int32_t>(entries.size()));
     for (const TListedFile& entry : entries) {
         if (mask.Matches(entry.Name))
-            AddEntry(entry.Name, entry.Info, 0, TypeAt(Dir->Files().IndexOfInfo(entry.Info)));
+            AddEntry(entry.Name, entry.Info, Dir->Files().IndexOfInfo(entry.Info));
         if (Progress)
             Progress->Advance();
     }
@@ -88,7 +94,7 @@ void TMaskedDirectoryControl::ListAll()
         if (Dir->HasDirs())
             if (const std::size_t last = name.rfind('\\'); last != std::string_view::npos)
                 nameStart = last + 1;
-        AddEntry(std::string(name), files.Info(i), nameStart, TypeAt(i));
+        AddEntry(std::string(name), files.Info(i), i, nameStart);
     }
     EndFill();
 }
@@ -108,9 +114,9 @@ void TMaskedDirectoryControl::BeginFill(std::size_t expected)
     LVDir->Model()->BeginFill(expected);
 }
 
-void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info, std::size_t nameStart, TEntryType type)
+void TMaskedDirectoryControl::AddEntry(std::string name, TFileInfo* info, std::size_t position, std::size_t nameStart)
 {
-    LVDir->Model()->Append(std::move(name), info, nameStart, type);
+    LVDir->Model()->Append(std::move(name), info, nameStart, TypeAt(position), position);
 }
 
 void TMaskedDirectoryControl::EndFill()

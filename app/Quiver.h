@@ -1,22 +1,23 @@
 #pragma once
 
+#include "CommandRunner.h"
+#include "ContainerCommands.h"
 #include "ListView.h"
-#include "MaskedDirectoryControl.h"
+#include "containers/Container.h"
 #include "containers/History.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QAction;
 class QActionGroup;
-class QFileSystemWatcher;
 class QLabel;
 class QMenu;
 class QTreeWidget;
@@ -25,35 +26,17 @@ class QTimer;
 
 namespace quiver {
 
-class TContainerFile;
-class TFileInfo;
-class TFindBar;
-class TJob;
-class TGiveFiles;
+class TContainerWatch;
+class TDirBrowser;
 class TEditedCopies;
+class TFindBar;
+class THandover;
 class TPreviewPane;
+class TPutBack;
+class TRecentMenu;
+struct TChangeWords;
 struct TEditedCopy;
 struct TRebuildItem;
-struct TRenameItem;
-
-// What a change the window makes is called in the container's history: the words of a
-// TChangeNote, gathered on the window's thread for the job's thread to name it by.
-struct TChangeWords {
-    TChangeWords(TChange change, std::size_t count = 0, std::string name = {}, std::string to = {})
-        : Change(change), Count(count), Name(std::move(name)), To(std::move(to))
-    {
-    }
-
-    TChange Change;
-    std::size_t Count;
-    std::string Name;
-    std::string To;
-};
-// An add's words: the files of a rebuild list that go in, the one by its name.
-TChangeWords AddedWords(const std::vector<TRebuildItem>& list);
-
-// The text for a shell-execute result code of 32 or less; "" for 0.
-QString ShellErrorText(unsigned int code);
 
 // PNResizeTVDirs: the 4-pixel bar between the tree and the list that resizes the tree.
 class TSizeBar final : public QWidget {
@@ -69,23 +52,24 @@ protected:
 };
 
 // The main window: one container at a time, its directory tree, the list of the
-// current directory and the status bar.
-class TQuiverForm final : public QMainWindow {
+// directory shown and the status bar. The form builds the widgets and routes what the
+// user does to the units that do it: the command runner (what runs now, jobs), the
+// browser (what is shown), the edits, extractions, put-back and hand-over.
+class TQuiverForm final : public QMainWindow, private TCommandSite {
     Q_OBJECT
 public:
     // arguments: the command line without the program; the first names a container.
     explicit TQuiverForm(QStringList arguments = {}, QWidget* parent = nullptr);
     ~TQuiverForm() override;
 
-    std::unique_ptr<TContainerFile> Container;
-    std::unique_ptr<TMaskedDirectoryControl> DirControl;
+    // The container shown, if any.
+    const TContainerFile* OpenedContainer() const { return FContainer.get(); }
+    // The directory the list shows ("" is the root).
+    const std::string& CurrentDir() const;
+
     QStringList TempFiles;
     // The opened copies, watched for saves that could go back into their container.
     TEditedCopies* EditedCopies = nullptr;
-    // The entries of the last drag or copy, until the next one or the next opening.
-    std::unique_ptr<TGiveFiles> GiveFiles;
-    // Copies from a container opened before, kept while the clipboard offers them.
-    QStringList ClipboardCopies;
 
     QMenu* PopupMenu1;
     QLabel* StatusPanel;
@@ -107,6 +91,8 @@ public:
     QMenu* File1;
     QMenu* NewContainer1;
     QAction *LAB1, *GOB1, *GOO1, *JKGOB1, *LFD1, *PAK1, *WAD1;
+    // Another window with a container of its own.
+    QAction* NewWindow1;
     QAction* Openanothercontainer1;
     QMenu* ReopenContainer;
     QAction *OpenFiles, *MoveFiles, *AddFiles, *Extractfiles, *ExtractAll1, *DeleteFiles;
@@ -125,6 +111,8 @@ public:
     QActionGroup* ViewStyles;
     QMenu* ArrageIcons1;
     QAction *ByName1, *ByType1, *BySize1;
+    // The container's own order, with each entry's place in the "#" column.
+    QAction* DirectoryOrder1;
     QAction* Refresh1;
     QMenu* Help1;
     QAction *AssociatecontainerswithQuiver1, *HelpTopics1, *AboutQuiver1;
@@ -139,19 +127,19 @@ public:
 
     // The one way to open or re-open a container into the window. A failure is shown
     // and leaves the window without a container.
-    void OpenContainer(const QString& path);
+    void OpenContainer(const QString& path) override;
 
     void FormShow();
+    // Puts path first in the recent list every window shares.
     void AddToRecent(const QString& path);
     void RebuildReopenMenu();
-    void BuildDirTree();
-    void AddDirNodes(QTreeWidgetItem* node, const std::string& path);
     std::string NodePath(const QTreeWidgetItem* node) const;
     void TVDirsChange(QTreeWidgetItem* node);
     void UpdateStatusBar();
     void ShowDamage();
     void UpdateSelectionStatus();
 
+    void NewWindow1Click();
     void Openanothercontainer1Click();
     void ReopencontainerClick(QAction* sender);
     void Close1Click();
@@ -159,8 +147,9 @@ public:
     void ByName1Click();
     void ByType1Click();
     void BySize1Click();
+    void DirectoryOrder1Click();
     void LVDirColumnClick(int column);
-    // Sorts the list and keeps the order for every directory and the next run.
+    // Sorts the list; an order of names, sizes or types is kept for the next container.
     void SortList(TSortKey key, bool descending);
     void Refresh1Click();
     void SelectAll1Click();
@@ -207,8 +196,9 @@ public:
     void TreeDrop(QDropEvent* event);
     // Whether the container's kind can be written.
     bool Writable() const;
-    // Enables the commands that depend on the container and its kind.
-    void UpdateCommandStates();
+    // Enables every command from the container and its kind's row, the selection and
+    // the job that runs; called wherever one of them changes.
+    void UpdateActions();
 
     // Move and rename.
     void MoveFilesClick();
@@ -226,38 +216,19 @@ public:
     void LVDirMouseMove();
     void Copy1Click();
     void Paste1Click();
-    // The selected entries, in a new hand-over that replaces any earlier one.
-    void GiveSelectedFiles();
 
     // Shell integration and help.
     void AssociatecontainerswithQuiver1Click();
     void HelpTopics1Click();
     void AboutQuiver1Click();
 
-    // Runs a command handler: one at a time, and an error that leaves it is shown in a
-    // message box, after which the program goes on. A command asked for while another
-    // runs is not started.
-    void RunCommand(const std::function<void()>& handler);
-    // Work the user has already done (a paste, an edited label): run now, or after the
-    // command that runs, never dropped.
-    void RunWhenFree(std::function<void()> handler);
-    bool InCommand() const { return FInCommand; }
-
-    // How much of the window a job leaves to the user while it runs: browsing and the
-    // preview while entries are read; browsing while a new image is written; nothing
-    // that reads the container while it is changed in place.
-    enum TJobAccess { jaReads, jaRebuilds, jaInPlace };
-    // Runs the long part of a command as a job on a worker thread (Job.h): the window
-    // repaints and takes input meanwhile, the progress dialog follows the job and offers
-    // Cancel, and the commands that would start other work are disabled until it ends.
-    void RunJob(TJob& job, TJobAccess access, const std::function<void()>& work);
-    bool JobRunning() const { return FJob != nullptr; }
-    // A command that only looks (browsing, sorting, the filter, the view): as a command
-    // when none runs, and also while a job that allows it runs; else not started.
-    void RunBrowse(const std::function<void()>& handler);
-    // The same for work the user has already done (a typed filter): run now when it may,
-    // else after the command that runs.
-    void BrowseWhenFree(std::function<void()> handler);
+    // What runs now: see TCommandRunner.
+    void RunCommand(const std::function<void()>& handler) { FRunner->RunCommand(handler); }
+    void RunWhenFree(std::function<void()> handler) { FRunner->RunWhenFree(std::move(handler)); }
+    void RunBrowse(const std::function<void()>& handler) { FRunner->RunBrowse(handler); }
+    void BrowseWhenFree(std::function<void()> handler) { FRunner->BrowseWhenFree(std::move(handler)); }
+    bool InCommand() const { return FRunner->InCommand(); }
+    bool JobRunning() const { return FRunner->JobRunning(); }
 
     int TreeWidth() const;
     void SetTreeWidth(int width);
@@ -293,95 +264,58 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
-    // The selected entries by their position in the container's list, in list order.
-    std::vector<std::size_t> SelectedPositions() const;
-    void RenameEntry(TFileInfo* info, const std::string& newName);
-    // Selects the row of the entry at position of the container's list, if listed.
-    void SelectPosition(std::size_t position);
-    // Renames (and moves) entries in place, as a job that cannot be cancelled.
-    void RenameInJob(const std::vector<TRenameItem>& renames, const TChangeWords& words);
-    // Lists the current directory afresh from the container.
+    // What the container commands see of the window.
+    TContainerFile* ShownContainer() override { return FContainer.get(); }
+    TListView& ShownList() override { return *LVDir; }
+    TDirBrowser& ShownBrowser() override { return *FBrowser; }
+    QStatusBar* StatusLine() override { return statusBar(); }
+    void ListRefilled() override { UpdateStatusBar(); }
+    void ContainerReread() override { RebuildList(); }
+    // Lists the directory shown afresh from the container.
     void RebuildList();
-    // Names a rebuild's change once its list is made.
-    using TRebuildWords = std::function<TChangeWords(const std::vector<TRebuildItem>&)>;
-    // Rebuilds the container from list and shows it again in the same directory, with the
-    // entries that came from disk selected.
-    void RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words);
-    // The same for a list that takes long to make (files found on disk): made in the job.
-    void RebuildAndReopen(const std::function<std::vector<TRebuildItem>()>& makeList, const TRebuildWords& words);
-    // Rebuilds container from the list makeList gives, as a job that Cancel abandons.
-    void RebuildInJob(TContainerFile& container, const std::function<std::vector<TRebuildItem>()>& makeList,
-                      const TRebuildWords& words);
-    // Puts a version of the open container back (Undo, Redo, Restore) as a job, asking
-    // first when another program changed the container since its last change.
-    void RestoreAndReopen(TRestoreRequest request, std::uint64_t number);
-    // The newest version path's history holds, 0 for none or an unreadable history.
-    static std::uint64_t NewestVersion(const std::string& path);
-    // After a change: what it did, and how to take it back, once the history has it
-    // past the version before.
-    void SayChange(const std::string& path, std::uint64_t before);
-    // Moves the selected entries one place in directory order; they stay selected.
-    void MoveByOne(bool up);
-    // Re-opens the container after an edit: in directory dir when it is still there,
-    // else at the root, with the entries of the full names selected selected.
-    void ReopenAt(const QString& path, const std::string& dir, const std::vector<std::string>& selected);
     // Lists dir, marking its node in the tree without running the tree's command.
     void ShowDir(const std::string& dir);
-    // The tree built again from the container, the list staying in its directory.
-    void RebuildTree();
-    // Fills the list from the container: its current directory, or every directory.
-    void ListEntries();
+    // The tree shown for a container with directories, as wide as its names until the
+    // user sets a width.
+    void ShowTree();
+    // The full names of the selected entries.
+    std::vector<std::string> SelectedNames() const;
     void CreateComponents();
+    void CreateListView(QWidget* parent);
+    void CreateStatusBar();
     void CreateMenus();
+    // The entries whose handlers take an argument or run in their own way.
+    void ConnectOwnEntries();
     void CreateTreeCommands();
     void FormCreate();
     void FormHide();
     void FormDestroy();
-    // Hands the copies the clipboard offers from GiveFiles to ClipboardCopies.
-    void KeepClipboardCopies();
-    // Deletes the kept copies the clipboard no longer offers.
-    void DropStaleClipboardCopies();
-    QAction* Command(QAction* action, void (TQuiverForm::*handler)());
-    QAction* Browse(QAction* action, void (TQuiverForm::*handler)());
-    // Whether a job runs that leaves the container to the window for what least allows.
-    bool MayBrowse(TJobAccess least = jaRebuilds) const;
+    // A job starts or ends: the container is held for it, the preview pauses.
+    void JobStarted(TCommandRunner::TJobAccess access);
+    void JobEnded(TCommandRunner::TJobAccess access);
     std::int64_t SelectedBytes() const;
-    std::vector<QAction*> JobBlockedActions() const;
     // Watches the open container's file, and its folder, whose entry a replacing save
     // swaps; nothing when no container is open.
     void WatchContainer();
 
+    std::unique_ptr<TContainerFile> FContainer;
+    TCommandRunner* FRunner = nullptr;
+    std::unique_ptr<TContainerCommands> FCommands;
+    std::unique_ptr<TDirBrowser> FBrowser;
+    std::unique_ptr<THandover> FHandover;
+    std::unique_ptr<TPutBack> FPutBack;
+    // While a job reads the container, the window's listings do not re-read it.
+    std::optional<TContainerFile::TRefreshHold> FJobHold;
     QStringList FArguments;
     QTimer* FPreviewTimer = nullptr;
-    QFileSystemWatcher* FWatcher = nullptr;
-    // Lets a writer finish before the file is read again.
-    QTimer* FReloadTimer = nullptr;
+    TContainerWatch* FWatch = nullptr;
+    TRecentMenu* FRecent = nullptr;
     std::string FTreeMenuDir;
-    TSortKey FSortKey = skNone;
     // A width of the tree stored or dragged; until then it fits the names.
     bool FTreeWidthChosen = false;
-    bool FSortDescending = false;
     bool FShownOnce = false;
-    bool FInCommand = false;
-    // The job that runs, if any, and what it leaves to the user.
-    TJob* FJob = nullptr;
-    TJobAccess FJobAccess = jaReads;
-    bool FInBrowse = false;
-    // Closing was asked for while a job ran.
-    bool FCloseWhenFree = false;
-    // "Always for this session" was the answer to putting a copy back.
-    bool FAlwaysPutBack = false;
-    std::deque<std::function<void()>> FWaitingWork;
 };
-
-// Where the window sits when no stored placement applies.
-QRect DefaultWindowPlacement();
-// wanted moved and shrunk as little as it takes to lie within available.
-QRect FitInto(QRect wanted, const QRect& available);
 
 }  // namespace quiver

@@ -137,14 +137,14 @@ int main(int argc, char* argv[])
     Settle();
     form.OpenContainer(path);
     Settle();
-    if (!form.Container || form.Container->Files().Empty()) {
+    if (!form.OpenedContainer() || form.OpenedContainer()->Files().Empty()) {
         std::fprintf(stderr, "quiver-bench-responsive: %s did not open, or holds nothing\n", argv[1]);
         return 1;
     }
     // Each entry lands by its file name in the output directory.
     std::vector<std::pair<QString, std::int64_t>> expected;
     std::int64_t bytes = 0;
-    for (const quiver::TFileEntry& entry : form.Container->Files()) {
+    for (const quiver::TFileEntry& entry : form.OpenedContainer()->Files()) {
         std::string name(entry.Name.substr(entry.Name.find_last_of("\\/") + 1));
         expected.emplace_back(outDir + QLatin1Char('/') + QString::fromStdString(name), entry.Info->Size);
         bytes += entry.Info->Size;

@@ -9,12 +9,16 @@
 #include "formats/FormatTestSupport.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace quiver::test {
 
@@ -118,14 +122,67 @@ void ClickRow(const TQuiverForm& form, const QString& caption, Qt::KeyboardModif
                       view->visualRect(form.LVDir->Model()->index(row, 0)).center());
 }
 
-void ShowForm(TQuiverForm& form)
+void ShowForm(TQuiverForm& form, QSize size)
 {
-    form.resize(700, 450);
+    form.resize(size);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.Details->trigger();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+QAbstractItemView* ShownView(const TQuiverForm& form)
+{
+    if (form.LVDir->ViewStyle() == TListView::vsReport)
+        return form.LVDir->ReportView();
+    return form.LVDir->IconView();
+}
+
+QStringList SelectedCaptions(const TQuiverForm& form)
+{
+    QStringList captions;
+    for (std::size_t row : form.LVDir->SelectedRows())
+        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
+    return captions;
+}
+
+void Select(TQuiverForm& form, const QStringList& captions)
+{
+    TDirListModel* model = form.LVDir->Model();
+    for (int row = 0; row < form.LVDir->Count(); ++row)
+        if (captions.contains(model->index(row, 0).data().toString()))
+            form.LVDir->Selection()->select(model->index(row, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = form.TVDirs->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QStringList Column(const TQuiverForm& form, TListField field, int role)
+{
+    QStringList texts;
+    const int column = form.LVDir->Model()->ColumnOf(field);
+    for (int row = 0; row < form.LVDir->Count(); ++row)
+        texts << form.LVDir->Model()->index(row, column).data(role).toString();
+    return texts;
+}
+
+bool Editing(const TQuiverForm& form)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(focus) != nullptr && ShownView(form)->isAncestorOf(focus);
+}
+
+std::string TWindowTestFiles::Disk(const std::string& name, const std::string& bytes) const
+{
+    const std::string path = Path(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFile(path, bytes);
+    return path;
 }
 
 std::string BuildKindContainer(ContainerKind kind, const std::vector<TTestEntry>& entries)

@@ -22,6 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "ListView.h"
+
+#include <QSize>
+
+class QAbstractItemView;
+class QTreeWidgetItem;
+
 namespace quiver {
 class TQuiverForm;
 }
@@ -56,7 +63,34 @@ std::string MakeContainer(const TTempDir& dir, const std::string& name, Containe
 QStringList ContainerNames(const std::string& path);
 
 // The window on screen at a usable size, in the details view, active so keys reach it.
-void ShowForm(TQuiverForm& form);
+void ShowForm(TQuiverForm& form, QSize size = QSize(700, 450));
+// The view the list shows in its present style.
+QAbstractItemView* ShownView(const TQuiverForm& form);
+// The names of the selected rows, top to bottom.
+QStringList SelectedCaptions(const TQuiverForm& form);
+// Adds the rows of the captions to the selection.
+void Select(TQuiverForm& form, const QStringList& captions);
+// The tree's node of the directory named text, or nullptr.
+QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text);
+// What the column of field says in each row.
+QStringList Column(const TQuiverForm& form, TListField field, int role = Qt::DisplayRole);
+// Whether a label of the list is being edited.
+bool Editing(const TQuiverForm& form);
+
+// The files of one window test: a private directory, made afresh in each test's init.
+class TWindowTestFiles {
+protected:
+    std::string Path(const std::string& name) const { return FDir->File(name); }
+    // A container of kind written by the kind's own writer; its path.
+    std::string Make(ContainerKind kind, const std::string& name, const std::vector<TNamedData>& entries) const
+    {
+        return MakeContainer(*FDir, name, kind, entries);
+    }
+    // A disk file, its directories made; its path.
+    std::string Disk(const std::string& name, const std::string& bytes) const;
+
+    std::unique_ptr<TTempDir> FDir;
+};
 // A click on the list's row of caption, in the view the list shows.
 void ClickRow(const TQuiverForm& form, const QString& caption, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -7,6 +7,7 @@
 #include "Quiver.h"
 #include "Settings.h"
 #include "TempDir.h"
+#include "WindowExtraction.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Notices.h"
 #include "containers/Opener.h"
@@ -50,15 +51,6 @@ QStringList Captions(const TQuiverForm& form)
     return captions;
 }
 
-void Select(TQuiverForm& form, const QStringList& captions)
-{
-    TDirListModel* model = form.LVDir->Model();
-    for (int row = 0; row < form.LVDir->Count(); ++row)
-        if (captions.contains(model->index(row, 0).data().toString()))
-            form.LVDir->Selection()->select(model->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 std::vector<std::string> Names(const std::string& path)
 {
     return EntryNames(*CreateContainer(path));
@@ -67,12 +59,6 @@ std::vector<std::string> Names(const std::string& path)
 TEntries Entries(const std::string& path)
 {
     return ListedEntries(*CreateContainer(path));
-}
-
-QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text)
-{
-    QList<QTreeWidgetItem*> found = form.TVDirs->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 class TRecordedNotices final : public TNoticeSink {
@@ -88,30 +74,10 @@ private:
 
 }  // namespace
 
-class CommandsTest : public QObject {
+class CommandsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
-    std::string Disk(const std::string& name, const std::string& bytes)
-    {
-        std::string path = Path(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
-
     // A WAD of one lump; no writer exists for the kind.
     std::string MakeWAD(const std::string& name)
     {
@@ -451,24 +417,27 @@ private slots:
                 QCOMPARE(entry.Data, std::string("new"));
         QCOMPARE(ReadFile(BackupName(path)), before);
         // Reopened: the view shows the new listing from the root.
-        QVERIFY(form.Container);
-        QCOMPARE(form.Container->Files().Count(), std::size_t(3));
+        QVERIFY(form.OpenedContainer());
+        QCOMPARE(form.OpenedContainer()->Files().Count(), std::size_t(3));
         QCOMPARE(form.windowTitle(), "Quiver - " + Q(path));
     }
 
-    void AddAfterAFailedOpenIgnoresTheFiles()
+    void AddAfterAFailedOpenIsNotOffered()
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
+        ShowForm(form);
         form.OpenContainer(Q(Make(ckGOB, "good.gob", {})));
         form.OpenContainer(Q(Disk("not-a-container.txt", "text")));
         QCOMPARE(dialogs.Messages.size(), 1);
-        QVERIFY(form.AddFiles->isEnabled());
+        QVERIFY(!form.AddFiles->isEnabled());
+        // Neither the key nor the pop-up's entry asks for files to add to nothing.
         dialogs.FileAnswers.push_back({Q(Disk("in/a.txt", "a"))});
-        form.AddFiles->trigger();
-        QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_Insert);
+        form.AddFiles1->trigger();
+        QCOMPARE(dialogs.FileDialogs.size(), std::size_t(0));
         QCOMPARE(dialogs.Boxes.size(), std::size_t(0));
-        QVERIFY(!form.Container);
+        QVERIFY(!form.OpenedContainer());
     }
 
     void DroppedFilesFollowTheContainerRule_data()
@@ -531,9 +500,9 @@ private slots:
         }
         QVERIFY(dialogs.Messages.isEmpty());
         if (shown.isEmpty()) {
-            QVERIFY(!form.Container);
+            QVERIFY(!form.OpenedContainer());
         } else {
-            QVERIFY(form.Container);
+            QVERIFY(form.OpenedContainer());
             QCOMPARE(form.windowTitle(), "Quiver - " + Q(Path(shown.toStdString())));
         }
         QStringList names;
@@ -595,7 +564,7 @@ private slots:
         form.TVDirs->setCurrentItem(Node(form, QStringLiteral("maps")));
         form.SelectAll1Click();
         form.DeleteFiles1->trigger();
-        QCOMPARE(form.Container->Files().Count(), std::size_t(0));
+        QCOMPARE(form.OpenedContainer()->Files().Count(), std::size_t(0));
         QCOMPARE(Names(path), std::vector<std::string>{});
     }
 
@@ -641,7 +610,7 @@ private slots:
         QCOMPARE(ReadFile(path), before);
         QVERIFY(!std::filesystem::exists(BackupName(path)));
         QCOMPARE(std::distance(std::filesystem::directory_iterator(FDir->Path()), {}), 1);
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(Captions(form), (QStringList{"A.TXT", "B.TXT"}));
         QVERIFY(form.LVDir->IsSelected(1));
 
@@ -694,7 +663,7 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         form.findChild<QAction*>(action)->trigger();  // cancelled
-        QVERIFY(!form.Container);
+        QVERIFY(!form.OpenedContainer());
         QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
         const TFileDialogRequest& request = dialogs.FileDialogs[0];
         QCOMPARE(request.Mode, TFileDialogRequest::fmSave);
@@ -709,8 +678,8 @@ private slots:
         dialogs.FileAnswers.push_back({Q(path)});
         form.findChild<QAction*>(action)->trigger();
         QCOMPARE(GetContainerType(path), kind);
-        QVERIFY(form.Container);
-        QCOMPARE(form.Container->Files().Count(), std::size_t(0));
+        QVERIFY(form.OpenedContainer());
+        QCOMPARE(form.OpenedContainer()->Files().Count(), std::size_t(0));
         QCOMPARE(form.windowTitle(), "Quiver - " + Q(path));
         QVERIFY(dialogs.Boxes.empty() && dialogs.Messages.isEmpty());
     }
@@ -756,7 +725,7 @@ private slots:
         QCOMPARE(int(recorded.Texts.size()), notices);
         QVERIFY(dialogs.Boxes.empty());
         // Reopened: the tree shows what the move made, the list the root.
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         if (answer.startsWith(QStringLiteral("docs")))
             QVERIFY(Node(form, QStringLiteral("old")));
     }
@@ -853,7 +822,7 @@ private slots:
         QTRY_COMPARE(int(recorded.Texts.size()), notices);
         QTRY_COMPARE(Captions(form), list);
         QVERIFY(dialogs.Boxes.empty());
-        QCOMPARE(QString::fromStdString(form.Container->CurDir()), dir);
+        QCOMPARE(QString::fromStdString(form.CurrentDir()), dir);
     }
 
     void TheMoveDialogScalesItsLayoutAndReturnsOnlyAConfirmedDirectory()

@@ -36,12 +36,10 @@ TEntries Entries(const std::string& path)
 
 }  // namespace
 
-class EditedEntryTest : public QObject {
+class EditedEntryTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
     std::string Make(const std::string& name, const TEntries& entries)
     {
         std::string path = FDir->File(name);
@@ -165,7 +163,7 @@ private slots:
         QTRY_COMPARE(Entries(first), (TEntries{{"A.TXT", "edited"}}));
         QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("A.TXT was changed. Put it back into first.gob?"));
         QCOMPARE(Entries(second), (TEntries{{"A.TXT", "second"}}));
-        QCOMPARE(form.Container->Path(), second);
+        QCOMPARE(form.OpenedContainer()->Path(), second);
     }
 
     void ClosingTheWindowAsksAboutACopySavedJustBefore()

@@ -45,26 +45,11 @@ using namespace quiver;
 using namespace quiver::test;
 
 Q_DECLARE_METATYPE(quiver::TListView::TViewStyle)
+Q_DECLARE_METATYPE(quiver::ContainerKind)
 
 namespace {
 
 using TEntries = std::vector<TNamedData>;
-
-QStringList Names(const std::string& path)
-{
-    QStringList names;
-    for (const std::string& name : EntryNames(*CreateContainer(path)))
-        names << Q(name);
-    return names;
-}
-
-// The view the list shows in its present style.
-QAbstractItemView* ShownView(const TQuiverForm& form)
-{
-    if (form.LVDir->ViewStyle() == TListView::vsReport)
-        return form.LVDir->ReportView();
-    return form.LVDir->IconView();
-}
 
 QPoint RowPoint(const TQuiverForm& form, const QString& caption)
 {
@@ -78,53 +63,13 @@ void Click(const TQuiverForm& form, const QString& caption, Qt::KeyboardModifier
     QTest::mouseClick(ShownView(form)->viewport(), Qt::LeftButton, modifiers, RowPoint(form, caption));
 }
 
-QStringList SelectedCaptions(const TQuiverForm& form)
-{
-    QStringList captions;
-    for (std::size_t row : form.LVDir->SelectedRows())
-        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
-    return captions;
-}
-
-bool Editing(const TQuiverForm& form)
-{
-    QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(focus) != nullptr && ShownView(form)->isAncestorOf(focus);
-}
-
 }  // namespace
 
-class EverydayUseTest : public QObject {
+class EverydayUseTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
-    std::string Disk(const std::string& name, const std::string& bytes)
-    {
-        std::string path = Path(name);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
-
-    static void Show(TQuiverForm& form)
-    {
-        form.resize(700, 450);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-    }
+    static void Show(TQuiverForm& form) { ShowForm(form); }
 
     static void SetStyle(TQuiverForm& form, TListView::TViewStyle style)
     {
@@ -175,7 +120,7 @@ private slots:
         PastDoubleClick();
         QVERIFY(!Editing(form));
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
-        QCOMPARE(Names(path), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"a.txt", "b.txt"}));
 
         // A slow second click on the one selected entry edits its label.
         Click(form, "b.txt");
@@ -261,7 +206,7 @@ private slots:
         QVERIFY(!entered);
         QVERIFY(!dropped);
         QTest::qWait(50);
-        QCOMPARE(Names(path), QStringList{"keep.txt"});
+        QCOMPARE(ContainerNames(path), QStringList{"keep.txt"});
 
         // Once the command is over the same drop is taken.
         dialogs.WhileShown = nullptr;
@@ -271,7 +216,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&form, &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_COMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"keep.txt", "new.txt"}));
     }
 
     void APasteWhileACommandRunsIsDoneAfterIt()
@@ -287,12 +232,63 @@ private slots:
         dialogs.WhileShown = [&] {
             QTest::keyClick(ShownView(form), Qt::Key_V, Qt::ControlModifier);
             QCoreApplication::processEvents();
-            QCOMPARE(Names(path), QStringList{"keep.txt"});
+            QCOMPARE(ContainerNames(path), QStringList{"keep.txt"});
         };
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
-        QCOMPARE(Names(path), (QStringList{"keep.txt", "new.txt"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"keep.txt", "new.txt"}));
         QGuiApplication::clipboard()->clear();
+    }
+
+    // Kinds with no rename in place take F2 all the same: the name is written through a
+    // rebuild, the entry keeps its place and stays selected, and a name taken is refused.
+    void F2RenamesKindsWithoutRenameInPlaceThroughARebuild_data()
+    {
+        QTest::addColumn<ContainerKind>("kind");
+        QTest::addColumn<QString>("file");
+        // The ending as the kind stores it: an LFD's type is four letters.
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("LAB") << ckLAB << "o.lab"
+                             << ".txt";
+        QTest::newRow("LFD") << ckLFD << "e.lfd"
+                             << ".TEXT";
+    }
+
+    void F2RenamesKindsWithoutRenameInPlaceThroughARebuild()
+    {
+        QFETCH(ContainerKind, kind);
+        QFETCH(QString, file);
+        QFETCH(QString, ending);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        Show(form);
+        auto name = [&](const char* stem) { return QString::fromLatin1(stem) + ending; };
+        const std::string path =
+            Make(kind, file.toStdString(),
+                 {{name("a").toStdString(), "a"}, {name("b").toStdString(), "b"}, {name("c").toStdString(), "c"}});
+        form.OpenContainer(Q(path));
+        auto rename = [&](const QString& from, const QString& to) {
+            Click(form, from);
+            QTest::keyClick(ShownView(form), Qt::Key_F2);
+            QTRY_VERIFY(Editing(form));
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            editor->selectAll();
+            QTest::keyClicks(editor, to);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(!form.InCommand());
+        };
+        rename(name("b"), name("new"));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{name("a"), name("new"), name("c")}));
+        QCOMPARE(ListedEntries(*CreateContainer(path)), (TEntries{{name("a").toStdString(), "a"},
+                                                                  {name("new").toStdString(), "b"},
+                                                                  {name("c").toStdString(), "c"}}));
+        QCOMPARE(SelectedCaptions(form), QStringList{name("new")});
+        QVERIFY(dialogs.Boxes.empty() && dialogs.Messages.isEmpty());
+
+        PastDoubleClick();
+        rename(name("a"), name("c"));
+        QTRY_COMPARE(dialogs.Boxes.size() + static_cast<std::size_t>(dialogs.Messages.size()), std::size_t(1));
+        QCOMPARE(ContainerNames(path), (QStringList{name("a"), name("new"), name("c")}));
     }
 
     void ALabelEditEndedByACommandsDialogStillRenames()
@@ -316,7 +312,7 @@ private slots:
         };
         QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
-        QTRY_COMPARE(Names(path), (QStringList{"new.txt", "other.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"new.txt", "other.txt"}));
         QVERIFY(dialogs.Messages.isEmpty());
     }
 
@@ -388,7 +384,7 @@ private slots:
         QApplication::sendEvent(&form, &drop);
         QTRY_COMPARE(dialogs.Boxes.size(), std::size_t(1));
         QTest::qWait(50);
-        QCOMPARE(Names(path), QStringList{"keep.txt"});
+        QCOMPARE(ContainerNames(path), QStringList{"keep.txt"});
         QCOMPARE(form.windowTitle(), "Quiver - " + Q(path));
     }
 
@@ -411,7 +407,7 @@ private slots:
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("RED.png"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(Names(path), (QStringList{"loose\\RED.png", "top.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"loose\\RED.png", "top.txt"}));
         QTRY_COMPARE(Captions(*form.LVDir), QStringList{"RED.png"});
         QVERIFY(dialogs.Boxes.empty());
     }
@@ -494,7 +490,7 @@ private slots:
         Show(form);
         const std::string path = Disk(file.toStdString(), bytes.toStdString());
         form.OpenContainer(Q(path));
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(form.StatusPanel->text(), counts);
         QVERIFY(form.StatusPanel->isVisible());
         QVERIFY(form.StatusPanel->width() >= 150);
@@ -503,7 +499,7 @@ private slots:
         QVERIFY(dialogs.Messages.isEmpty());
 
         // Repaired and read again by F5: nothing more to say.
-        const ContainerKind kind = form.Container->Kind();
+        const ContainerKind kind = form.OpenedContainer()->Kind();
         WriteFile(path, ReadFile(Make(kind, "sound" + ExtensionOf(path), {{"A", "1"}})));
         QTest::keyClick(ShownView(form), Qt::Key_F5);
         QCOMPARE(form.LVDir->Count(), 1);
@@ -530,7 +526,7 @@ private slots:
         {
             TQuiverForm form(QStringList{QStringLiteral("jk.gob")});
             Show(form);
-            QTRY_VERIFY(form.Container);
+            QTRY_VERIFY(form.OpenedContainer());
             QCOMPARE(Settings.RecentList, QStringList{Q(path)});
         }
         QDir::setCurrent(started);
@@ -538,7 +534,7 @@ private slots:
         Show(form);
         QCOMPARE(form.ReopenContainer->actions().size(), 1);
         form.ReopenContainer->actions().first()->trigger();
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(Settings.RecentList, QStringList{Q(path)});
         QVERIFY(dialogs.Messages.isEmpty());
     }
@@ -557,10 +553,10 @@ private slots:
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("newdir\\top.txt"));
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(Names(path), (QStringList{"loose\\red.png", "newdir\\top.txt"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"loose\\red.png", "newdir\\top.txt"}));
         QTRY_VERIFY(!form.TVDirs->findItems(QStringLiteral("newdir"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
         QVERIFY(Captions(*form.LVDir).isEmpty());
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
     }
 
     void EditsStayInTheDirectoryAndSelectWhatTheyBrought()
@@ -580,7 +576,7 @@ private slots:
         dialogs.FileAnswers.push_back({Q(Disk("in/e1m2.bsp", "2"))});
         ShownView(form)->setFocus();
         QTest::keyClick(ShownView(form), Qt::Key_Insert);
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "old.bsp", "e1m2.bsp"}));
         QCOMPARE(SelectedCaptions(form), QStringList{"e1m2.bsp"});
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
@@ -588,7 +584,7 @@ private slots:
         // Delete stays here too.
         Click(form, "old.bsp");
         QTest::keyClick(ShownView(form), Qt::Key_Delete);
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"e1m1.bsp", "e1m2.bsp"}));
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s) in directory (3 in file)"));
 
@@ -599,9 +595,9 @@ private slots:
         QTRY_VERIFY(form.File1->isVisible());
         QTest::keyClick(form.File1, Qt::Key_M);
         QTRY_COMPARE(Captions(*form.LVDir), QStringList{"e1m1.bsp"});
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
-        QCOMPARE(Names(path), (QStringList{"maps\\e1m1.bsp", "top.txt", "other\\e1m2.bsp"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"maps\\e1m1.bsp", "top.txt", "other\\e1m2.bsp"}));
         QVERIFY(dialogs.Boxes.empty());
     }
 
@@ -623,12 +619,12 @@ private slots:
             ShownView(form)->setFocus();
         };
         into(QStringLiteral("deep"));
-        QCOMPARE(form.Container->CurDir(), std::string("maps\\deep"));
+        QCOMPARE(form.CurrentDir(), std::string("maps\\deep"));
         QTest::keyClick(ShownView(form), Qt::Key_Backspace);
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(form.TVDirs->currentItem()->text(0), QStringLiteral("maps"));
         QTest::keyClick(ShownView(form), Qt::Key_Up, Qt::AltModifier);
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         QCOMPARE(Captions(*form.LVDir), (QStringList{"alpha.txt", "beta.txt", "bravo.txt"}));
 
         // Type-ahead: "b" finds beta, "br" typed on finds bravo.
@@ -702,7 +698,7 @@ private slots:
         TEntries three{{"maps\\a.bsp", "a"}, {"maps\\b.bsp", "b"}, {"maps\\c.bsp", "c"}, {"top.txt", "t"}};
         WriteFile(path, ReadFile(Make(ckPAK, "three.pak", three)));
         QTRY_COMPARE(Captions(*form.LVDir), (QStringList{"a.bsp", "b.bsp", "c.bsp"}));
-        QCOMPARE(form.Container->CurDir(), std::string("maps"));
+        QCOMPARE(form.CurrentDir(), std::string("maps"));
         QCOMPARE(SelectedCaptions(form), QStringList{"b.bsp"});
         QCOMPARE(form.statusBar()->currentMessage(),
                  QStringLiteral("w.pak was changed by another program and has been read again"));

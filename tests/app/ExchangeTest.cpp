@@ -40,15 +40,6 @@ using namespace quiver::test;
 
 namespace {
 
-void Select(TQuiverForm& form, const QStringList& captions)
-{
-    TDirListModel* model = form.LVDir->Model();
-    for (int row = 0; row < form.LVDir->Count(); ++row)
-        if (captions.contains(model->index(row, 0).data().toString()))
-            form.LVDir->Selection()->select(model->index(row, 0),
-                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 QString Given(const QString& name)
 {
     return TGiveFiles::Directory() + QLatin1Char('/') + name;
@@ -112,22 +103,10 @@ QString Run(const QString& program, const QStringList& arguments)
 
 }  // namespace
 
-class ExchangeTest : public QObject {
+class ExchangeTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const std::vector<TNamedData>& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
     // A window with a GOB of A.TXT and B.TXT open, both selected.
     void OpenTwo(TQuiverForm& form)
     {
@@ -468,7 +447,7 @@ private slots:
         form.Paste1->trigger();
         QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
         QCOMPARE(dialogs.Boxes[0].Caption, QStringLiteral("Question"));
-        QCOMPARE(form.Container->Path(), other);
+        QCOMPARE(form.OpenedContainer()->Path(), other);
     }
 
     void TheFileListBlockOfTwoNames()

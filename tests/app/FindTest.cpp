@@ -29,42 +29,11 @@ namespace {
 
 using TEntries = std::vector<TNamedData>;
 
-QStringList Column(const TQuiverForm& form, TListField field)
-{
-    QStringList texts;
-    const int column = form.LVDir->Model()->ColumnOf(field);
-    for (int row = 0; row < form.LVDir->Count(); ++row)
-        texts << form.LVDir->Model()->index(row, column).data().toString();
-    return texts;
-}
-
-QStringList SelectedCaptions(const TQuiverForm& form)
-{
-    QStringList captions;
-    for (std::size_t row : form.LVDir->SelectedRows())
-        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
-    return captions;
-}
-
-QStringList Names(const std::string& path)
-{
-    QStringList names;
-    for (const std::string& name : EntryNames(*CreateContainer(path)))
-        names << Q(name);
-    return names;
-}
-
 void Type(TQuiverForm& form, const QString& text)
 {
     QTest::keyClick(form.LVDir->ReportView(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(QApplication::focusWidget(), form.FindBar->Filter);
     QTest::keyClicks(form.FindBar->Filter, text);
-}
-
-QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text)
-{
-    QList<QTreeWidgetItem*> found = form.TVDirs->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
 }
 
 void ClickNode(TQuiverForm& form, const QString& text)
@@ -87,28 +56,13 @@ const TEntries Sounds = {
 
 }  // namespace
 
-class FindTest : public QObject {
+class FindTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
     static void Show(TQuiverForm& form)
     {
-        form.resize(800, 500);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
+        ShowForm(form, QSize(800, 500));
         form.LVDir->ReportView()->setFocus();
     }
 
@@ -186,7 +140,7 @@ private slots:
         form.LVDir->ReportView()->setFocus();
         QTest::keyClick(form.LVDir->ReportView(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(form.LVDir->ReportView(), Qt::Key_Delete);
-        QCOMPARE(Names(path), (QStringList{"secbase.pal", "readme.txt", "walk.voc"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"secbase.pal", "readme.txt", "walk.voc"}));
         // The filter stays after the container is read again.
         QCOMPARE(form.FindBar->Filter->text(), QStringLiteral("*.bm"));
         QCOMPARE(form.LVDir->Count(), 0);
@@ -264,7 +218,7 @@ private slots:
         // Move: into the one directory, and the moved entries stay selected.
         dialogs.MoveAnswers.push_back(QStringLiteral("snd"));
         form.MoveFiles->trigger();
-        QCOMPARE(Names(path),
+        QCOMPARE(ContainerNames(path),
                  (QStringList{"snd\\door.wav", "snd\\wind.wav", "maps\\e1m1.bsp", "snd\\intro.wav", "readme.txt"}));
         QVERIFY(form.FindBar->AllDirectories->isChecked());
         QCOMPARE(SelectedCaptions(form), (QStringList{"door.wav", "wind.wav", "intro.wav"}));
@@ -273,14 +227,15 @@ private slots:
         form.LVDir->Selection()->clear();
         const QModelIndex wind = form.LVDir->Model()->index(1, 0);
         QVERIFY(form.LVDir->Model()->setData(wind, QStringLiteral("gust.wav"), Qt::EditRole) == false);
-        QTRY_VERIFY(Names(path).contains(QStringLiteral("snd\\gust.wav")));
+        QTRY_VERIFY(ContainerNames(path).contains(QStringLiteral("snd\\gust.wav")));
 
         // Delete.
         Type(form, "door");
         form.LVDir->ReportView()->setFocus();
         QTest::keyClick(form.LVDir->ReportView(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(form.LVDir->ReportView(), Qt::Key_Delete);
-        QCOMPARE(Names(path), (QStringList{"snd\\gust.wav", "maps\\e1m1.bsp", "snd\\intro.wav", "readme.txt"}));
+        QCOMPARE(ContainerNames(path),
+                 (QStringList{"snd\\gust.wav", "maps\\e1m1.bsp", "snd\\intro.wav", "readme.txt"}));
         QVERIFY(dialogs.Boxes.empty());
     }
 };

@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 #include "AppTestSupport.h"
+#include "CommandRunner.h"
 #include "Job.h"
 #include "ProgressDialog.h"
 #include "Quiver.h"
@@ -59,11 +60,10 @@ enum TCancelBy { cbButton, cbEscape, cbClosingTheWindow };
 
 }  // namespace
 
-class JobsTest : public QObject {
+class JobsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
     std::int64_t FNow = 0;
 
     std::string Make(const std::string& name, const TEntries& entries)
@@ -97,6 +97,49 @@ private slots:
         FDir = std::make_unique<TTempDir>();
     }
     void cleanup() { FDir.reset(); }
+
+    // Copying a large selection out takes as long as extracting it: it runs as a job,
+    // with the progress dialog and Cancel; a few small entries are copied at once.
+    void ALargeCopyRunsAsAJob_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("a moment's work") << 4096 << 0;
+        QTest::newRow("more than a few megabytes") << 5 * 1024 * 1024 << 1;
+    }
+
+    void ALargeCopyRunsAsAJob()
+    {
+        QFETCH(int, size);
+        QFETCH(int, jobs);
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        const TEntries entries{{"A.DAT", Pattern(static_cast<std::size_t>(size), 1)},
+                               {"B.DAT", Pattern(static_cast<std::size_t>(size), 2)}};
+        form.OpenContainer(Q(Make("big.gob", entries)));
+        int started = 0;
+        QVector<TCommandRunner::TJobAccess> accesses;
+        auto* runner = form.findChild<TCommandRunner*>();
+        QVERIFY(runner != nullptr);
+        connect(runner, &TCommandRunner::JobStarted, this, [&](TCommandRunner::TJobAccess access) {
+            ++started;
+            accesses << access;
+        });
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_C, Qt::ControlModifier);
+        QTRY_VERIFY(!form.InCommand());
+        QCOMPARE(started, jobs);
+        for (TCommandRunner::TJobAccess access : accesses)
+            QCOMPARE(access, TCommandRunner::jaReads);
+        const QStringList copies = ClipboardFiles();
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(ReadFile(copies[0].toStdString()), entries[0].Data);
+        QCOMPARE(ReadFile(copies[1].toStdString()), entries[1].Data);
+        QVERIFY(dialogs.Boxes.empty() && dialogs.Messages.isEmpty());
+        QGuiApplication::clipboard()->clear();
+    }
 
     void AnExtractionLetsTheWindowGoOnAndCancelKeepsWhatWasWritten_data()
     {

@@ -27,15 +27,6 @@ namespace {
 
 using TEntries = std::vector<TNamedData>;
 
-QStringList Column(const TQuiverForm& form, TListField field, int role = Qt::DisplayRole)
-{
-    QStringList texts;
-    const int column = form.LVDir->Model()->ColumnOf(field);
-    for (int row = 0; row < form.LVDir->Count(); ++row)
-        texts << form.LVDir->Model()->index(row, column).data(role).toString();
-    return texts;
-}
-
 // A PWAD of the lumps, each holding its own name.
 std::string BuildWad(const QStringList& lumps)
 {
@@ -67,29 +58,11 @@ void ClickHeader(TQuiverForm& form, TListField field)
 
 }  // namespace
 
-class ListColumnsTest : public QObject {
+class ListColumnsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
-    static void Show(TQuiverForm& form)
-    {
-        form.resize(900, 500);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
-    }
+    static void Show(TQuiverForm& form) { ShowForm(form, QSize(900, 500)); }
 
 private slots:
     void init()
@@ -186,6 +159,52 @@ private slots:
         next.OpenContainer(Q(path));
         QCOMPARE(Captions(*next.LVDir), (QStringList{"c.txt", "b.txt", "a.txt"}));
         QCOMPARE(next.LVDir->ReportView()->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    // Where order is meaning (WAD, LFD) the list shows it at first, with each entry's
+    // place; a sort chosen there lasts for that container only, and Move Up brings the
+    // order back so the move is seen where it happens.
+    void KindsWhoseOrderIsMeaningShowItAndComeBackToIt()
+    {
+        TScriptedDialogs dialogs;
+        const QStringList lumps{"THINGS", "E1M1", "PLAYPAL", "LINEDEFS"};
+        WriteFile(Path("d.wad"), BuildWad(lumps));
+        const std::string pak = Make(ckPAK, "p.pak", {{"b.txt", "b"}, {"a.txt", "a"}});
+        TQuiverForm form;
+        Show(form);
+        form.OpenContainer(Q(Path("d.wad")));
+        QCOMPARE(Captions(*form.LVDir), lumps);
+        QVERIFY(!form.LVDir->ReportView()->isColumnHidden(form.LVDir->Model()->ColumnOf(lfOrder)));
+        QCOMPARE(Column(form, lfOrder), (QStringList{"1", "2", "3", "4"}));
+
+        ClickHeader(form, lfName);
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"E1M1", "LINEDEFS", "PLAYPAL", "THINGS"}));
+        // The name order goes on where order is no meaning, without the place column...
+        form.OpenContainer(Q(pak));
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"a.txt", "b.txt"}));
+        QVERIFY(form.LVDir->ReportView()->isColumnHidden(form.LVDir->Model()->ColumnOf(lfOrder)));
+        // ... but not in the WAD opened again.
+        form.OpenContainer(Q(Path("d.wad")));
+        QCOMPARE(Captions(*form.LVDir), lumps);
+
+        // Arrange Icons brings it back after another sort; the place column sorts both ways.
+        ClickHeader(form, lfSize);
+        QVERIFY(Captions(*form.LVDir) != lumps);
+        form.DirectoryOrder1->trigger();
+        QCOMPARE(Captions(*form.LVDir), lumps);
+        ClickHeader(form, lfOrder);
+        QCOMPARE(Captions(*form.LVDir), (QStringList{"LINEDEFS", "PLAYPAL", "E1M1", "THINGS"}));
+
+        // Move Up from a name sort: the list turns to directory order, the lump one place up.
+        ClickHeader(form, lfName);
+        ClickRow(form, QStringLiteral("PLAYPAL"));
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_Up, Qt::ControlModifier);
+        QTRY_VERIFY(!form.InCommand());
+        const QStringList moved{"THINGS", "PLAYPAL", "E1M1", "LINEDEFS"};
+        QCOMPARE(ContainerNames(Path("d.wad")), moved);
+        QCOMPARE(Captions(*form.LVDir), moved);
+        QCOMPARE(form.LVDir->SelectedRows(), std::vector<std::size_t>{1});
+        QVERIFY(dialogs.Boxes.empty());
     }
 
     void TheTypeColumnSortsByWhatItSays()

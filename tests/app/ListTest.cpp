@@ -98,25 +98,23 @@ private slots:
         QVERIFY(QtNameFilters(QString()).isEmpty());
     }
 
-    void FillListsTheCurrentDirectoryThroughTheMask()
+    void FillListsTheGivenDirectoryThroughTheMask()
     {
         auto container =
             Open("x.pak", {{"a.txt", "1"}, {"B.TXT", "22"}, {"c.bm", "333"}, {"sub\\d.txt", "4444"}, {"", ""}}, ckPAK);
         TListView view;
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
-        control.SetMask("*.txt;*.bm");
+        control.SetMask("*.txt;*.bm", {});
         QCOMPARE(Captions(view), (QStringList{"a.txt", "B.TXT", "c.bm"}));
         QCOMPARE(view.Model()->index(1, 1).data().toString(), QStringLiteral("2 bytes"));
         // Each item carries the entry's own record.
         QCOMPARE(view.Model()->Item(2).Info, container->GetFileInfo("c.bm"));
 
-        control.SetMask("*");
+        control.SetMask("*", {});
         QCOMPARE(view.Count(), 4);  // the empty name too; "sub" is a directory, not an item
 
-        container->ChDir("sub");
-        QCOMPARE(view.Count(), 4);  // the items follow SetMask, not ChDir
-        control.SetMask("*");
+        control.SetMask("*", "sub");
         QCOMPARE(Captions(view), QStringList{"d.txt"});
     }
 
@@ -142,15 +140,15 @@ private slots:
         auto container = Open("x.gob", {{"a", "1"}, {"b", "2"}}, ckGOB);
         TListView view;
         TMaskedDirectoryControl control(&view);
-        control.SetMask("*");
+        control.SetMask("*", {});
         QCOMPARE(view.Count(), 0);
         control.SetDir(container.get());
-        control.SetMask("*");
+        control.SetMask("*", {});
         const int columns = view.Model()->columnCount();
         control.SetDir(nullptr);
         QCOMPARE(view.Count(), 2);
         QCOMPARE(view.Model()->columnCount(), columns);
-        control.SetMask("a");
+        control.SetMask("a", {});
         QCOMPARE(view.Count(), 2);
     }
 
@@ -162,7 +160,7 @@ private slots:
         view.SetViewStyle(TListView::vsIcon);
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
-        control.SetMask("b");
+        control.SetMask("b", {});
         QCOMPARE(view.ViewStyle(), TListView::vsIcon);
         QCOMPARE(view.Count(), 1);
         // Three steps for three entries, matching or not: a range of 0..2, moved to its end.
@@ -172,7 +170,7 @@ private slots:
 
         auto empty = Open("empty.gob", {}, ckGOB);
         control.SetDir(empty.get());
-        control.SetMask("*");
+        control.SetMask("*", {});
         QCOMPARE(view.Count(), 0);
         QCOMPARE(progress.ProgressBar->maximum(), 0);
         QCOMPARE(progress.ProgressBar->value(), 0);
@@ -187,11 +185,11 @@ private slots:
         view.SetViewStyle(TListView::vsList);
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
-        control.SetMask("*");
+        control.SetMask("*", {});
         QCOMPARE(view.Count(), 1);
         // Changed on disk into something unreadable: the re-read fails inside SetMask.
         WriteFile(path, "GOB\n\x05");
-        QVERIFY_THROWS_EXCEPTION(std::exception, control.SetMask("*"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, control.SetMask("*", {}));
         QCOMPARE(view.Count(), 0);
         QCOMPARE(view.ViewStyle(), TListView::vsList);
     }
@@ -231,7 +229,7 @@ private slots:
         TListView view;
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
-        control.SetMask("*");
+        control.SetMask("*", {});
         view.Selection()->select(view.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
         view.CustomSort(CompareByType);
@@ -247,7 +245,7 @@ private slots:
         QCOMPARE(view.SelectedRows(), (std::vector<std::size_t>{2}));
 
         // The next listing shows the container's order again.
-        control.SetMask("*");
+        control.SetMask("*", {});
         QCOMPARE(Captions(view), (QStringList{"b.bm", "readme", "a.BM", "z.PCX"}));
     }
 
@@ -257,7 +255,7 @@ private slots:
         TListView view;
         TMaskedDirectoryControl control(&view);
         control.SetDir(container.get());
-        control.SetMask("*");
+        control.SetMask("*", {});
         view.InvertSelection();
         QCOMPARE(view.SelectedRows().size(), std::size_t(5));
         view.Selection()->clearSelection();

@@ -3,6 +3,7 @@
 
 #include "AppFixture.h"
 #include "AppTestSupport.h"
+#include "Placement.h"
 #include "ProgressDialog.h"
 #include "Quiver.h"
 #include "Settings.h"
@@ -11,10 +12,12 @@
 #include "support/TestSupport.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
@@ -33,6 +36,16 @@ QStringList EntryNames(const QMenu* menu)
     for (const QAction* action : menu->actions())
         names << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
     return names;
+}
+
+// The program's windows other than form.
+QList<TQuiverForm*> OtherForms(const TQuiverForm* form)
+{
+    QList<TQuiverForm*> forms;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<TQuiverForm*>(widget); other != nullptr && other != form)
+            forms << other;
+    return forms;
 }
 
 QStringList ReopenPaths(const TQuiverForm& form)
@@ -97,6 +110,7 @@ private slots:
         row("LFD1", "LF&D", "", true);
         row("PAK1", "&PAK", "", true);
         row("WAD1", "&WAD", "", true);
+        row("NewWindow1", "New W&indow", "Ctrl+Shift+N", true);
         row("Openanothercontainer1", "&Open container...", "Ctrl+O", true);
         row("ReopenContainer", "&Reopen Container", "", false);
         row("OpenFiles", "Open Files(s)", "", false);
@@ -122,6 +136,7 @@ private slots:
         row("ByName1", "By &Name", "", true);
         row("ByType1", "By &Type", "", true);
         row("BySize1", "By Si&ze", "", true);
+        row("DirectoryOrder1", "&Directory Order", "", true);
         row("Refresh1", "&Refresh", "F5", true);
         row("Help1", "&Help", "", true);
         row("AssociatecontainerswithQuiver1", "Associate containers with Quiver", "", true);
@@ -156,16 +171,16 @@ private slots:
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
         QCOMPARE(EntryNames(form.File1),
-                 (QStringList{"NewContainer1", "Openanothercontainer1", "ReopenContainer", "-", "OpenFiles",
-                              "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1", "DeleteFiles",
-                              "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
+                 (QStringList{"NewContainer1", "NewWindow1", "Openanothercontainer1", "ReopenContainer", "-",
+                              "OpenFiles", "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1",
+                              "DeleteFiles", "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Undo1", "Redo1", "-", "Copy1", "Paste1", "SelectAll1",
                                                       "InvertSelection1", "-", "Filter1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
                                                    "OffsetColumn1", "-", "ArrageIcons1", "-", "Refresh1"}));
-        QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1"}));
+        QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1", "DirectoryOrder1"}));
         QCOMPARE(EntryNames(form.Help1),
                  (QStringList{"AssociatecontainerswithQuiver1", "HelpTopics1", "-", "AboutQuiver1"}));
         QCOMPARE(EntryNames(form.PopupMenu1),
@@ -199,8 +214,7 @@ private slots:
     {
         TQuiverForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
-        QVERIFY(!form.Container);
-        QVERIFY(form.DirControl);
+        QVERIFY(!form.OpenedContainer());
         QVERIFY(!form.TreeShown());
         QVERIFY(form.PNResizeTVDirs->isHidden());
         QCOMPARE(form.TreeWidth(), 105);
@@ -221,8 +235,9 @@ private slots:
         QTest::addColumn<bool>("editable");
         QTest::addColumn<QString>("kindText");
         QTest::newRow("GOB") << "dark.gob" << ckGOB << false << false << true << "GOB";
-        QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << false << "LFD";
-        QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << false << "LAB";
+        // Without a rename in place, a label edit renames through a rebuild.
+        QTest::newRow("LFD") << "empire.lfd" << ckLFD << false << false << true << "LFD";
+        QTest::newRow("LAB") << "olgeo.lab" << ckLAB << false << false << true << "LAB";
         QTest::newRow("WAD") << "doom2.wad" << ckWAD << false << false << true << "WAD";
         QTest::newRow("JK GOB") << "res2.gob" << ckGOB2 << true << true << true << "GOB 2.0";
         QTest::newRow("GOO") << "jkmp.goo" << ckGOO << true << true << true << "GOB 2.0";
@@ -241,7 +256,7 @@ private slots:
         QVERIFY(form.EmptyHint->isVisibleTo(&form));
         QString path = Write(file.toStdString(), {{"a", "1"}}, kind);
         form.OpenContainer(path);
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QVERIFY(!form.EmptyHint->isVisibleTo(&form));
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
         QCOMPARE(form.TreeShown(), tree);
@@ -262,7 +277,7 @@ private slots:
         QCOMPARE(Settings.RecentList.value(0), path);
     }
 
-    void MoveFollowsEachOpenButTheOthersStayEnabled()
+    void MoveFollowsEachOpenAndAFailedOpenLeavesNothingToChange()
     {
         TQuiverForm form;
         form.OpenContainer(Write("b.pak", {{"d\\a", "1"}}, ckPAK));
@@ -271,10 +286,10 @@ private slots:
         QVERIFY(!form.MoveFiles->isEnabled());
         QVERIFY(!form.MoveFiles1->isEnabled());
         QVERIFY(form.AddFiles->isEnabled());
-        // Without a container Add and Delete are there, as after any open.
+        // A failed open leaves the window as a new one is: nothing to add to or delete from.
         form.OpenContainer(NotAContainer());
-        QVERIFY(form.AddFiles->isEnabled());
-        QVERIFY(form.DeleteFiles1->isEnabled());
+        for (QAction* action : {form.AddFiles, form.DeleteFiles1, form.Extractfiles, form.ExtractAll1, form.OpenFiles})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
 
     void FlatContainerCountsItsFiles()
@@ -311,14 +326,14 @@ private slots:
         QCOMPARE(misc->text(0), QStringLiteral("misc"));
         QVERIFY(root->isExpanded() && sound->isExpanded());
         QVERIFY(form.TVDirs->selectedItems().isEmpty());
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         QCOMPARE(form.LVDir->Count(), 0);
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("0 File(s) in directory (2 in file)"));
 
         QCOMPARE(form.NodePath(root), std::string());
         QCOMPARE(form.NodePath(misc), std::string("sound\\misc"));
         form.TVDirs->setCurrentItem(misc);
-        QCOMPARE(form.Container->CurDir(), std::string("sound\\misc"));
+        QCOMPARE(form.CurrentDir(), std::string("sound\\misc"));
         QCOMPARE(Captions(*form.LVDir), QStringList{"x.wav"});
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("1 File(s) in directory (2 in file)"));
         form.TVDirs->setCurrentItem(root);
@@ -358,14 +373,15 @@ private slots:
 
         for (const QString& bad : {NotAContainer(), missing}) {
             form.OpenContainer(bad);
-            QVERIFY(!form.Container);
+            QVERIFY(!form.OpenedContainer());
             QCOMPARE(form.LVDir->Count(), 0);
             QCOMPARE(form.TVDirs->topLevelItemCount(), 0);
             // The title names nothing that the window no longer shows.
             QCOMPARE(form.windowTitle(), QStringLiteral("Quiver"));
             QCOMPARE(form.StatusPanel->text(), QString());
             QCOMPARE(Settings.RecentList, recent);
-            QVERIFY(form.OpenFiles->isEnabled());
+            // Nor does it offer commands on a container it no longer has.
+            QVERIFY(!form.OpenFiles->isEnabled());
         }
         QCOMPARE(dialogs.Messages.size(), 2);
         QVERIFY(dialogs.Messages[0].contains(QStringLiteral("is not a container")));
@@ -389,7 +405,7 @@ private slots:
         TQuiverForm broken(QStringList{NotAContainer()});
         broken.FormShow();
         QCOMPARE(dialogs.Messages.size(), 1);
-        QVERIFY(!broken.Container);
+        QVERIFY(!broken.OpenedContainer());
     }
 
     void OpenContainerOffersTheContainerFiltersAndOpensTheChoice()
@@ -407,12 +423,12 @@ private slots:
                                 "Quake containers (*.pak)|*.pak"));
         QCOMPARE(request.FilterIndex, 2);
         QCOMPARE(request.Mode, TFileDialogRequest::fmOpen);
-        QVERIFY(!form.Container);  // cancelled
+        QVERIFY(!form.OpenedContainer());  // cancelled
 
         QString path = Write("chosen.wad", {{"E1M1", ""}}, ckWAD);
         dialogs.FileAnswers.push_back({path});
         form.Openanothercontainer1->trigger();
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
     }
 
@@ -456,7 +472,7 @@ private slots:
         // "&" is shown as itself, not taken as a mnemonic.
         QCOMPARE(entry->text(), QString(path).replace(QStringLiteral("&"), QStringLiteral("&&")));
         entry->trigger();
-        QVERIFY(form.Container);
+        QVERIFY(form.OpenedContainer());
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
         QCOMPARE(Settings.RecentList, (QStringList{path, QString(), QString(), QString()}));
         QCOMPARE(form.ReopenContainer->actions().size(), 1);
@@ -473,7 +489,7 @@ private slots:
         WriteFile(path.toStdString(), BuildKindContainer(ckPAK, {{"two", "22"}, {"three", "333"}}));
         form.Refresh1->trigger();
         QCOMPARE(Captions(*form.LVDir), (QStringList{"two", "three"}));
-        QCOMPARE(form.Container->CurDir(), std::string());
+        QCOMPARE(form.CurrentDir(), std::string());
         QCOMPARE(form.TVDirs->topLevelItem(0)->childCount(), 0);
         QCOMPARE(form.LVDir->ViewStyle(), TListView::vsIcon);
     }
@@ -578,6 +594,87 @@ private slots:
             QCOMPARE(form.pos().x(), fitted.x());
             QCOMPARE(form.pos().y(), fitted.y());
         }
+    }
+
+    // The frame is fitted, not only the window's own area: a title bar of 30 pixels and
+    // borders of 4 stay on the screen with the status bar.
+    void PlacementKeepsTheFrameOnScreen_data()
+    {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("inside") << QRect(100, 100, 300, 200) << QRect(100, 100, 300, 200);
+        QTest::newRow("below the bottom edge") << QRect(100, 500, 300, 200) << QRect(100, 396, 300, 200);
+        QTest::newRow("title bar above the top") << QRect(100, 10, 300, 200) << QRect(100, 30, 300, 200);
+        QTest::newRow("past the right edge") << QRect(600, 100, 300, 200) << QRect(496, 100, 300, 200);
+        QTest::newRow("taller than the screen") << QRect(0, 0, 300, 900) << QRect(4, 30, 300, 566);
+    }
+
+    void PlacementKeepsTheFrameOnScreen()
+    {
+        QFETCH(QRect, client);
+        QFETCH(QRect, fitted);
+        const QRect available(0, 0, 800, 600);
+        const QMargins frame(4, 30, 4, 4);
+        QCOMPARE(FitFrameInto(client, frame, available), fitted);
+        QVERIFY(available.contains(FitFrameInto(client, frame, available) + frame));
+    }
+
+    // Un-maximising gives back the size the window had: that is what is kept, with the
+    // maximised state beside it.
+    void AMaximisedWindowKeepsItsNormalPlacement()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Settings.WinPosX = available.left() + 30;
+        Settings.WinPosY = available.top() + 40;
+        Settings.WinPosW = 500;
+        Settings.WinPosH = 300;
+        {
+            TQuiverForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.size(), QSize(500, 300));
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            QTRY_VERIFY(form.width() > 500);
+            form.close();
+        }
+        QCOMPARE(Settings.WinPosMaxed, 1);
+        QCOMPARE(Settings.WinPosW, 500);
+        QCOMPARE(Settings.WinPosH, 300);
+        QCOMPARE(Settings.WinPosX, available.left() + 30);
+        QCOMPARE(Settings.WinPosY, available.top() + 40);
+    }
+
+    // File > New Window: another window with a container of its own; the recent list is
+    // one for both.
+    void NewWindowOpensAnotherContainerBesideTheFirst()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm form;
+        ShowForm(form);
+        const QString first = Write("first.gob", {{"a", "1"}}, ckGOB);
+        const QString second = Write("second.pak", {{"d\\b", "2"}}, ckPAK);
+        form.OpenContainer(first);
+        const QList<TQuiverForm*> before = OtherForms(&form);
+        QTest::keyClick(form.LVDir->ReportView(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QList<TQuiverForm*> opened = OtherForms(&form);
+        for (TQuiverForm* old : before)
+            opened.removeAll(old);
+        QCOMPARE(opened.size(), 1);
+        QPointer<TQuiverForm> other = opened.first();
+        QTRY_VERIFY(other->isVisible());
+        QVERIFY(!other->OpenedContainer());
+        QCOMPARE(other->windowTitle(), QStringLiteral("Quiver"));
+
+        other->OpenContainer(second);
+        QCOMPARE(other->OpenedContainer()->Path(), second.toStdString());
+        QCOMPARE(form.OpenedContainer()->Path(), first.toStdString());
+        QCOMPARE(form.LVDir->Count(), 1);
+        QCOMPARE(ReopenPaths(form), (QStringList{second, first}));
+        QCOMPARE(ReopenPaths(*other), (QStringList{second, first}));
+        other->close();
+        QTRY_VERIFY(other.isNull());
+        QVERIFY(form.isVisible());
     }
 
     void TreeWidthChecks_data()

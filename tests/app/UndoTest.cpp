@@ -49,12 +49,11 @@ enum TCommandRunning { crExtraction, crAdd };
 
 }  // namespace
 
-class UndoTest : public QObject {
+class UndoTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
     std::unique_ptr<THistoryHome> FHistoryHome;
-    std::unique_ptr<TTempDir> FDir;
 
     static QAbstractItemView* View(const TQuiverForm& form) { return form.LVDir->ReportView(); }
 

@@ -45,20 +45,6 @@ TEntries FilesBelow(const fs::path& dir)
     return files;
 }
 
-QTreeWidgetItem* Node(const TQuiverForm& form, const QString& text)
-{
-    QList<QTreeWidgetItem*> found = form.TVDirs->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-QStringList Names(const std::string& path)
-{
-    QStringList names;
-    for (const std::string& name : EntryNames(*CreateContainer(path)))
-        names << Q(name);
-    return names;
-}
-
 // Opens the tree's pop-up menu on a node as a right click does, and picks action there.
 void TreeCommand(TQuiverForm& form, const QString& node, QAction* action)
 {
@@ -117,14 +103,10 @@ const TEntries Nested = {
 
 }  // namespace
 
-class UnpackTest : public QObject {
+class UnpackTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
-
-    std::string Path(const std::string& name) const { return FDir->File(name); }
-
     std::string Disk(const std::string& name, const std::string& bytes)
     {
         std::string path = Path(name);
@@ -133,20 +115,9 @@ private:
         return path;
     }
 
-    std::string Make(ContainerKind kind, const std::string& name, const TEntries& entries)
-    {
-        std::string path = Path(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(kind)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
     static void Show(TQuiverForm& form)
     {
-        form.resize(800, 500);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QApplication::setActiveWindow(&form);
+        ShowForm(form, QSize(800, 500));
         form.LVDir->ReportView()->setFocus();
     }
 
@@ -306,14 +277,14 @@ private slots:
         // A model goes where the tree says, not to the directory its type has.
         dialogs.FileAnswers.push_back({Q(Disk("in/rain.wav", "rain")), Q(Disk("in/grunt.mdl", "grunt"))});
         TreeCommand(form, "ambience", form.AddFilesHere1);
-        QCOMPARE(Names(path), (QStringList{"sound\\ambience\\wind.wav", "maps\\e1m1.bsp", "sound\\ambience\\grunt.mdl",
-                                           "sound\\ambience\\rain.wav"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"sound\\ambience\\wind.wav", "maps\\e1m1.bsp",
+                                                    "sound\\ambience\\grunt.mdl", "sound\\ambience\\rain.wav"}));
 
         Disk("mod/cfg/a.cfg", "a");
         dialogs.FileAnswers.push_back({Q(Path("mod"))});
         TreeCommand(form, "maps", form.AddFolderHere1);
         QCOMPARE(dialogs.FileDialogs.back().Mode, TFileDialogRequest::fmDirectory);
-        QVERIFY(Names(path).contains(QStringLiteral("maps\\mod\\cfg\\a.cfg")));
+        QVERIFY(ContainerNames(path).contains(QStringLiteral("maps\\mod\\cfg\\a.cfg")));
         QVERIFY(dialogs.Boxes.empty());
     }
 
@@ -328,7 +299,7 @@ private slots:
         dialogs.FileAnswers.push_back({Q(Path("mod"))});
         form.AddFolder1->trigger();
         QCOMPARE(dialogs.FileDialogs.back().Mode, TFileDialogRequest::fmDirectory);
-        QCOMPARE(Names(path), (QStringList{"a.txt", "mod\\progs\\x.mdl"}));
+        QCOMPARE(ContainerNames(path), (QStringList{"a.txt", "mod\\progs\\x.mdl"}));
     }
 
     void FilesDroppedOnANodeAreAddedThere()
@@ -341,7 +312,7 @@ private slots:
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(Q(Disk("in/bell.wav", "bell")))});
         QVERIFY(DropOnNode(form, "sound", &mime));
-        QTRY_VERIFY(Names(path).contains(QStringLiteral("sound\\bell.wav")));
+        QTRY_VERIFY(ContainerNames(path).contains(QStringLiteral("sound\\bell.wav")));
         QCOMPARE(ReadFile(path).find("bell") != std::string::npos, true);
         QVERIFY(dialogs.Boxes.empty());
     }
@@ -364,7 +335,7 @@ private slots:
         });
         form.RunCommand([&] { form.LVDirMouseMove(); });
         QVERIFY(dropped);
-        QTRY_COMPARE(Names(path), (QStringList{"sound\\a.wav", "sound\\b.wav", "c.txt", "sound\\door.wav"}));
+        QTRY_COMPARE(ContainerNames(path), (QStringList{"sound\\a.wav", "sound\\b.wav", "c.txt", "sound\\door.wav"}));
         // Nothing was copied out for the move.
         QVERIFY(QDir(TGiveFiles::Directory()).entryList(QDir::Files).isEmpty());
         QVERIFY(dialogs.Boxes.empty());

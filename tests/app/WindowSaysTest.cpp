@@ -41,21 +41,12 @@ using namespace quiver::test;
 
 namespace {
 
-QStringList SelectedCaptions(const TQuiverForm& form)
-{
-    QStringList captions;
-    for (std::size_t row : form.LVDir->SelectedRows())
-        captions << form.LVDir->Model()->index(static_cast<int>(row), 0).data().toString();
-    return captions;
-}
-
 }  // namespace
 
-class WindowSaysTest : public QObject {
+class WindowSaysTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TTempDir> FDir;
     QTemporaryDir FStore;
 
 private slots:

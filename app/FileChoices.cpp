@@ -1,0 +1,96 @@
+#include "FileChoices.h"
+
+#include "Dialogs.h"
+#include "NameCodec.h"
+#include "Settings.h"
+#include "containers/ContainerKinds.h"
+
+#include <QFileInfo>
+
+namespace quiver {
+
+namespace {
+
+const char* const OpenDialogFilter = "All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
+                                     "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
+                                     "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
+                                     "Quake containers (*.pak)|*.pak";
+
+QString First(const QStringList& chosen)
+{
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+}  // namespace
+
+QString ChooseContainerToOpen()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpen;
+    request.Title = QStringLiteral("Open Container");
+    request.Filter = QString::fromLatin1(OpenDialogFilter);
+    request.FilterIndex = 2;
+    return First(RunFileDialogIn(request, Settings.OpenFolder));
+}
+
+QStringList ChooseFilesToAdd()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpenMany;
+    request.Title = QStringLiteral("Add Files to Container");
+    request.Filter = QStringLiteral("All Files(*.*)|*.*");
+    request.FilterIndex = 2;
+    return RunFileDialogIn(request, Settings.AddFolder);
+}
+
+QStringList ChooseFolderToAdd()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmDirectory;
+    request.Title = QStringLiteral("Add Folder to Container");
+    return RunFileDialogIn(request, Settings.AddFolder);
+}
+
+QString ChooseExtractTarget(const QString& firstName)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmSave;
+    request.Title = QStringLiteral("Select Directory to save file(s)");
+    request.Filter = QStringLiteral("All Files|*.*");
+    request.FileName = firstName;
+    // Each entry gets its own question as it is extracted.
+    request.OverwritePrompt = false;
+    const QString chosen = First(RunFileDialogIn(request, Settings.ExtractFolder));
+    // Only the directory counts: every entry keeps its own name.
+    return chosen.isEmpty() ? chosen : QFileInfo(chosen).absolutePath();
+}
+
+QString ChooseExtractDirectory(const std::string& dir)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmDirectory;
+    request.Title = dir.empty() ? QStringLiteral("Extract All to Directory")
+                                : QStringLiteral("Extract ") + DecodeName(dir) + QStringLiteral(" to Directory");
+    return First(RunFileDialogIn(request, Settings.ExtractFolder, true));
+}
+
+const TContainerKindInfo* NewContainerKind(const QString& actionName)
+{
+    for (const TContainerKindInfo& kind : ContainerKinds())
+        if (kind.NewAction != nullptr && actionName == QLatin1String(kind.NewAction))
+            return &kind;
+    return nullptr;
+}
+
+QString ChooseNewContainer(const TContainerKindInfo& kind)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmSave;
+    request.Title = QStringLiteral("Create new Container");
+    request.DefaultExt = QString::fromLatin1(kind.DefaultExt);
+    request.FileName = QString::fromLatin1(kind.DefaultFileName);
+    request.Filter = QString::fromLatin1(kind.SaveFilter);
+    return First(RunFileDialogIn(request, Settings.OpenFolder));
+}
+
+}  // namespace quiver
