@@ -4,6 +4,7 @@
 #include "NameCodec.h"
 #include "containers/ContainerKinds.h"
 #include "containers/Errors.h"
+#include "containers/KindTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,9 +125,8 @@ void AssociateContainers(const QString& program)
     classes.setValue(QStringLiteral("Containers/."), QStringLiteral("Container File"));
     classes.setValue(QStringLiteral("Containers/shell/open/command/."),
                      QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" \"%1\""));
-    for (const TContainerKindInfo& kind : ContainerKinds())
-        if (kind.Extension != nullptr)
-            RegisterExtension(classes, QString::fromLatin1(kind.Extension).toLower());
+    for (const std::string& extension : AssociatedExtensions())
+        RegisterExtension(classes, QString::fromStdString(extension));
     classes.sync();
     if (classes.status() != QSettings::NoError)
         Fail(QStringLiteral("Error accessing the registry"));
@@ -159,7 +159,8 @@ void AssociateContainersAndSay(const QString& program)
 {
     try {
         AssociateContainers(program);
-        ShowMessage(QStringLiteral("Quiver is now associated with .GOB, .GOO, .LAB, .LFD, .PAK and .WAD files"));
+        ShowMessage(QStringLiteral("Quiver is now associated with ") +
+                    QString::fromStdString(AssociatedExtensionsText()) + QStringLiteral(" files"));
     } catch (const std::exception& error) {
         ShowMessage(DecodeName(DescribeError(error)));
     }

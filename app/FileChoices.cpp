@@ -4,17 +4,13 @@
 #include "NameCodec.h"
 #include "Settings.h"
 #include "containers/ContainerKinds.h"
+#include "containers/KindTexts.h"
 
 #include <QFileInfo>
 
 namespace quiver {
 
 namespace {
-
-const char* const OpenDialogFilter = "All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
-                                     "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
-                                     "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
-                                     "Quake containers (*.pak)|*.pak";
 
 QString First(const QStringList& chosen)
 {
@@ -28,7 +24,7 @@ QString ChooseContainerToOpen()
     TFileDialogRequest request;
     request.Mode = TFileDialogRequest::fmOpen;
     request.Title = QStringLiteral("Open Container");
-    request.Filter = QString::fromLatin1(OpenDialogFilter);
+    request.Filter = QString::fromStdString(OpenDialogFilter());
     request.FilterIndex = 2;
     return First(RunFileDialogIn(request, Settings.OpenFolder));
 }

@@ -90,7 +90,6 @@ public:
 
     QMenu* File1;
     QMenu* NewContainer1;
-    QAction *LAB1, *GOB1, *GOO1, *JKGOB1, *LFD1, *PAK1, *WAD1;
     // Another window with a container of its own.
     QAction* NewWindow1;
     QAction* Openanothercontainer1;

@@ -16,6 +16,7 @@
 #include "PutBack.h"
 #include "RecentMenu.h"
 #include "Settings.h"
+#include "containers/KindTexts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -373,19 +374,12 @@ void TQuiverForm::ConnectOwnEntries()
     // Shown as a reminder only: the entry is a submenu and has no command of its own.
     NewContainer1->menuAction()->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     // The kinds that can be written, as the table of kinds offers them.
-    const std::pair<QAction * TQuiverForm::*, const char*> kinds[] = {
-        {&F::LAB1, "LA&B"}, {&F::GOB1, "&GOB"}, {&F::GOO1, "GO&O"}, {&F::JKGOB1, "&JK GOB"},
-        {&F::LFD1, "LF&D"}, {&F::PAK1, "&PAK"}, {&F::WAD1, "&WAD"},
-    };
-    for (const auto& [field, caption] : kinds) {
-        QAction* action = NewContainer1->addAction(QString::fromLatin1(caption));
-        this->*field = action;
+    for (const TNewContainerEntry& entry : NewContainerEntries()) {
+        QAction* action = NewContainer1->addAction(QString::fromStdString(entry.Caption));
+        action->setObjectName(QString::fromStdString(entry.ObjectName));
         connect(action, &QAction::triggered, this,
                 [this, action] { RunCommand([this, action] { NewContainerClick(action); }); });
     }
-    const char* const kindNames[] = {"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"};
-    for (std::size_t i = 0; i < std::size(kinds); ++i)
-        (this->*kinds[i].first)->setObjectName(QString::fromLatin1(kindNames[i]));
     Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     // The history is on disk, where quiver-cli changes it too: the captions are read
     // again as the menu opens.

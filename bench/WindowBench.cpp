@@ -177,7 +177,7 @@ int main(int argc, char* argv[])
         Settle();
         double openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         rows = form.LVDir->Count();
-        if (!form.Container) {
+        if (form.OpenedContainer() == nullptr) {
             std::fprintf(stderr, "quiver-bench-window: %s did not open\n", argv[1]);
             return 1;
         }

@@ -104,6 +104,7 @@ struct TContainerKindInfo {
     const char* CliDescription = nullptr;  // its line in quiver-cli's help
     const char* NewAction = nullptr;       // the window's New Container entry: "JKGOB1"
     const char* NewCaption = nullptr;      // its caption with its mnemonic: "&JK GOB"
+    int NewPlace = 0;                      // where the entry stands in that menu, from 1
     const char* DefaultExt = nullptr;      // the save dialog's default extension, no dot
     const char* DefaultFileName = nullptr;
     const char* SaveFilter = nullptr;  // "JK GOB files|*.gob"

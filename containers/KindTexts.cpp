@@ -76,33 +76,31 @@ std::string Acronym(const TContainerKindInfo& kind)
     return std::string(name.substr(0, name.find(' ')));
 }
 
-std::string WithoutMnemonic(const std::string& caption)
-{
-    std::string text = caption;
-    text.erase(std::remove(text.begin(), text.end(), '&'), text.end());
-    return text;
-}
-
 }  // namespace
 
 std::string OpenDialogFilter()
 {
-    std::vector<std::string> all;
+    // The dialog's own text for the first six kinds, as users know it; the families of
+    // later rows follow, each with its extensions.
+    std::string filter = "All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
+                         "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
+                         "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
+                         "Quake containers (*.pak)|*.pak";
     std::vector<std::string> families;
     std::vector<std::vector<std::string>> familyExtensions;
     for (const TContainerKindInfo& kind : ContainerKinds()) {
+        if (filter.find(std::string("|") + kind.Family + " (") != std::string::npos ||
+            filter.find(std::string("|") + kind.Family + "(") != std::string::npos)
+            continue;
         const auto family =
             static_cast<std::size_t>(std::find(families.begin(), families.end(), kind.Family) - families.begin());
         if (family == families.size()) {
             families.push_back(kind.Family);
             familyExtensions.emplace_back();
         }
-        for (const char* extension : kind.Extensions) {
-            AddOnce(all, extension);
+        for (const char* extension : kind.Extensions)
             AddOnce(familyExtensions[family], extension);
-        }
     }
-    std::string filter = "All Files(*.*)|*.*|All Container Files|" + Joined(Patterns(all), ";", ";");
     for (std::size_t i = 0; i < families.size(); ++i) {
         std::string patterns = Joined(Patterns(familyExtensions[i]), ";", ";");
         filter += "|" + families[i] + " (" + patterns + ")|" + patterns;
@@ -158,7 +156,7 @@ std::vector<TNewContainerEntry> NewContainerEntries()
         if (kind.Creator != nullptr && kind.NewCaption != nullptr && kind.NewAction != nullptr)
             entries.push_back({kind.NewCaption, kind.NewAction, kind.Kind});
     std::stable_sort(entries.begin(), entries.end(), [](const TNewContainerEntry& a, const TNewContainerEntry& b) {
-        return WithoutMnemonic(a.Caption) < WithoutMnemonic(b.Caption);
+        return FindContainerKind(a.Kind)->NewPlace < FindContainerKind(b.Kind)->NewPlace;
     });
     return entries;
 }

@@ -35,7 +35,7 @@ struct TNewContainerEntry {
     std::string ObjectName;  // the action's object name: "LAB1"
     ContainerKind Kind;
 };
-// The writable kinds' entries, ordered by caption as the menu shows them.
+// The writable kinds' entries, in their rows' order of the menu.
 std::vector<TNewContainerEntry> NewContainerEntries();
 
 // The desktop entry: templateText with @KEYWORDS@ replaced by the kinds' extensions in

@@ -652,6 +652,12 @@ private slots:
         QTest::newRow("WAD") << "WAD1"
                              << "wad"
                              << "WAD files|*.wad" << ckWAD;
+        QTest::newRow("WAD2") << "WAD21"
+                              << "wad"
+                              << "Quake WAD files|*.wad" << ckWAD2;
+        QTest::newRow("WAD3") << "WAD31"
+                              << "wad"
+                              << "Half-Life WAD files|*.wad" << ckWAD3;
     }
 
     void NewContainerWritesTheChosenKind()

@@ -110,6 +110,8 @@ private slots:
         row("LFD1", "LF&D", "", true);
         row("PAK1", "&PAK", "", true);
         row("WAD1", "&WAD", "", true);
+        row("WAD21", "WAD&2", "", true);
+        row("WAD31", "WAD&3", "", true);
         row("NewWindow1", "New W&indow", "Ctrl+Shift+N", true);
         row("Openanothercontainer1", "&Open container...", "Ctrl+O", true);
         row("ReopenContainer", "&Reopen Container", "", false);
@@ -175,7 +177,7 @@ private slots:
                               "OpenFiles", "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1",
                               "DeleteFiles", "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
         QCOMPARE(EntryNames(form.NewContainer1),
-                 (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1"}));
+                 (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1", "WAD21", "WAD31"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Undo1", "Redo1", "-", "Copy1", "Paste1", "SelectAll1",
                                                       "InvertSelection1", "-", "Filter1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
@@ -416,11 +418,12 @@ private slots:
         QCOMPARE(dialogs.FileDialogs.size(), std::size_t(1));
         const TFileDialogRequest& request = dialogs.FileDialogs[0];
         QCOMPARE(request.Title, QStringLiteral("Open Container"));
+        // The six kinds as users know the dialog; the kinds added since follow.
         QCOMPARE(request.Filter,
                  QStringLiteral("All Files(*.*)|*.*|All Container Files|*.lfd;*.gob;*.wad;*.lab; *.goo;*.pak|"
                                 "Outlaws containers(*.lab)|*.lab|DF containers (*.gob;*.lfd)|*.gob;*.lfd|"
                                 "JK containers (*.gob;*.goo)|*.gob;*.goo|Doom containers (*.wad)|*.wad|"
-                                "Quake containers (*.pak)|*.pak"));
+                                "Quake containers (*.pak)|*.pak|Half-Life containers (*.wad)|*.wad"));
         QCOMPARE(request.FilterIndex, 2);
         QCOMPARE(request.Mode, TFileDialogRequest::fmOpen);
         QVERIFY(!form.OpenedContainer());  // cancelled

@@ -93,7 +93,7 @@ TEST_P(ContainerKindRow, TheDesktopAndTheFrontEndsOfferTheRowsFiles)
     const std::string filter = OpenDialogFilter();
     const std::string mime = MimePackage();
     const std::vector<std::string> associated = AssociatedExtensions();
-    EXPECT_NE(filter.find(std::string(row.Family) + " ("), std::string::npos) << filter;
+    EXPECT_NE(filter.find("|" + std::string(row.Family)), std::string::npos) << filter;
     EXPECT_NE(mime.find("<mime-type type=\"" + std::string(row.MimeType) + "\">"), std::string::npos);
     for (const char* extension : row.Extensions) {
         EXPECT_NE(filter.find(std::string("*") + extension), std::string::npos) << extension;
