@@ -99,9 +99,9 @@ std::vector<TKindCase> EveryKind()
     std::vector<TNamedData> pakStored = {{"maps/e1m1.bsp", Pattern(64)}, {"progs/grunt.mdl", big}, {"readme.txt", ""}};
     std::vector<TNamedData> pak = {{"maps\\e1m1.bsp", Pattern(64)}, {"progs\\grunt.mdl", big}, {"readme.txt", ""}};
     cases.push_back({"pak0.pak", BuildPak(pakStored), "PAK", true, true, 2, pak});
-    std::vector<TNamedData> wad2 = {{"conback", Pattern(64)}, {"*water0", big}, {"palette", ""}};
+    std::vector<TNamedData> wad2 = {{"conback", Pattern(64)}, {"+0water", big}, {"palette", ""}};
     cases.push_back({"gfx.wad",
-                     BuildWad2({{"conback", Pattern(64), 0x42}, {"*water0", big, 0x44}, {"palette", "", 0x40}}), "WAD2",
+                     BuildWad2({{"conback", Pattern(64), 0x42}, {"+0water", big, 0x44}, {"palette", "", 0x40}}), "WAD2",
                      true, true, 0, wad2});
     std::vector<TNamedData> wad3 = {{"{FENCE", Pattern(64)}, {"!WATER", big}};
     cases.push_back({"halflife.wad", BuildWad2({{"{FENCE", Pattern(64), 0x43}, {"!WATER", big, 0x43}}, "WAD3"), "WAD3",
