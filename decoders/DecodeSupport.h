@@ -52,6 +52,10 @@ TImage NewImage(const char* format, std::int64_t width, std::int64_t height);
 // The same with its indices, all 0, to be coloured from palette by a TColourTable.
 TImage NewPalettedImage(const char* format, std::int64_t width, std::int64_t height, const TPalette& palette,
                         int transparentIndex = -1);
+// A picture of width x height palette indices, rows top down; pixels holds them all and
+// both sides are checked.
+TImage PalettedPicture(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette,
+                       int transparentIndex, const char* format);
 // "<format>: <what> is not decoded".
 [[noreturn]] void Unsupported(const char* format, const std::string& what);
 

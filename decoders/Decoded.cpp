@@ -68,6 +68,17 @@ TImage NewPalettedImage(const char* format, std::int64_t width, std::int64_t hei
     return image;
 }
 
+TImage PalettedPicture(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette,
+                       int transparentIndex, const char* format)
+{
+    TImage image = NewPalettedImage(format, width, height, palette, transparentIndex);
+    const TColourTable colours(image);
+    for (std::size_t i = 0; i < image.Pixels.size() / 4; ++i)
+        colours.Put(image, i, pixels[i]);
+    NoteTransparency(image);
+    return image;
+}
+
 TColourTable::TColourTable(const TPalette& palette, int transparentIndex)
 {
     for (std::size_t i = 0; i < 256; ++i) {

@@ -45,17 +45,6 @@ TPalette EmbeddedPalette(TBytes bytes, std::uint64_t offset, const char* format)
     return palette;
 }
 
-TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette, int transparent,
-              const char* format)
-{
-    TImage image = decode::NewPalettedImage(format, width, height, palette, transparent);
-    const decode::TColourTable colours(image);
-    for (std::size_t i = 0; i < image.Pixels.size() / 4; ++i)
-        colours.Put(image, i, pixels[i]);
-    decode::NoteTransparency(image);
-    return image;
-}
-
 }  // namespace
 
 TImage DecodeHalfLifePicture(TBytes bytes)
@@ -69,7 +58,7 @@ TImage DecodeHalfLifePicture(TBytes bytes)
     Need(bytes, 8, pixels, PictureFormat,
          "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " picture");
     const TPalette palette = EmbeddedPalette(bytes, 8 + pixels, PictureFormat);
-    return Colour(bytes.subspan(8), width, height, palette, -1, PictureFormat);
+    return decode::PalettedPicture(bytes.subspan(8), width, height, palette, -1, PictureFormat);
 }
 
 TImage DecodeHalfLifeMiptex(TBytes bytes)
@@ -86,8 +75,8 @@ TImage DecodeHalfLifeMiptex(TBytes bytes)
     const TPalette palette = EmbeddedPalette(bytes, smallest + static_cast<std::uint64_t>((width / 8) * (height / 8)),
                                              MiptexFormat);
     const int transparent = bytes[0] == '{' ? 255 : -1;
-    TImage image = Colour(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette, transparent,
-                          MiptexFormat);
+    TImage image = decode::PalettedPicture(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette,
+                                           transparent, MiptexFormat);
     image.Fields.Tag = "HMIP";
     image.Fields.Data.assign(bytes.begin(), bytes.begin() + MiptexNameSize);
     return image;

@@ -32,17 +32,6 @@ constexpr const char* MiptexFormat = "Quake texture";
 constexpr std::size_t MiptexHeaderSize = 40;
 constexpr std::size_t MiptexNameSize = 16;
 
-TImage Colour(TBytes pixels, std::int64_t width, std::int64_t height, const TPalette& palette, int transparent,
-              const char* format)
-{
-    TImage image = decode::NewPalettedImage(format, width, height, palette, transparent);
-    const decode::TColourTable colours(image);
-    for (std::size_t i = 0; i < image.Pixels.size() / 4; ++i)
-        colours.Put(image, i, pixels[i]);
-    decode::NoteTransparency(image);
-    return image;
-}
-
 }  // namespace
 
 TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette)
@@ -54,13 +43,13 @@ TImage DecodeQuakePicture(TBytes bytes, const TPalette& palette)
     CheckPictureSize(PictureFormat, width, height);
     Need(bytes, HeaderSize, static_cast<std::uint64_t>(width * height), PictureFormat,
          "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " picture");
-    return Colour(bytes.subspan(HeaderSize), width, height, palette, 255, PictureFormat);
+    return decode::PalettedPicture(bytes.subspan(HeaderSize), width, height, palette, 255, PictureFormat);
 }
 
 TImage DecodeQuakeConchars(TBytes bytes, const TPalette& palette)
 {
     decode::Need(bytes, 0, ConcharsSide * ConcharsSide, ConcharsFormat, "its 128 x 128 pixels");
-    return Colour(bytes, ConcharsSide, ConcharsSide, palette, 0, ConcharsFormat);
+    return decode::PalettedPicture(bytes, ConcharsSide, ConcharsSide, palette, 0, ConcharsFormat);
 }
 
 TImage DecodeQuakeMiptex(TBytes bytes, const TPalette& palette)
@@ -73,7 +62,8 @@ TImage DecodeQuakeMiptex(TBytes bytes, const TPalette& palette)
     const std::uint64_t pixels = U32(bytes.data() + 24);
     Need(bytes, pixels, static_cast<std::uint64_t>(width * height), MiptexFormat,
          "the pixels of its " + std::to_string(width) + " x " + std::to_string(height) + " texture");
-    TImage image = Colour(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette, -1, MiptexFormat);
+    TImage image = decode::PalettedPicture(bytes.subspan(static_cast<std::size_t>(pixels)), width, height, palette, -1,
+                                           MiptexFormat);
     // The name ties the texture to the faces of the maps; an import writes it back.
     image.Fields.Tag = "QMIP";
     image.Fields.Data.assign(bytes.begin(), bytes.begin() + MiptexNameSize);

@@ -38,7 +38,7 @@ PY
 container="$folder/pack.wad"
 
 # The Exec line of a file's group (or of the first one), with its field codes filled as
-# the desktop specification says; run through eval after each path is quoted.
+# desktop entries define them; run through eval after each path is quoted.
 run_exec() {
   local file=$1 group=$2
   local line
