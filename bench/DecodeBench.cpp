@@ -5,8 +5,8 @@
 //
 //   quiver-bench-decode [benchmark options] WAD
 
-#include "cli/Png.h"
 #include "containers/Opener.h"
+#include "convert/Png.h"
 #include "decoders/Decode.h"
 #include "decoders/EntryBytes.h"
 #include "decoders/PaletteLookup.h"
@@ -68,7 +68,7 @@ void EncodeAllPictures(benchmark::State& state)
     for (auto _ : state) {
         written = 0;
         for (const quiver::TImage& image : images)
-            written += quiver::cli::EncodePng(image, level).size();
+            written += quiver::EncodePng(image, level).size();
     }
     state.counters["pictures"] = static_cast<double>(images.size());
     state.counters["bytes"] = static_cast<double>(written);

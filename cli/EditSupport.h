@@ -5,8 +5,8 @@
 
 #include "cli/Commands.h"
 #include "containers/EditLists.h"
+#include "convert/ImportFiles.h"
 #include "decoders/Import.h"
-#include "decoders/Preview.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,26 +21,6 @@ std::unique_ptr<TContainerFile> OpenForChange(const std::string& path);
 // The files of an add into a container of kind; every path is checked before anything
 // is written.
 std::vector<TAddItem> AddedFiles(TCommandContext& context, ContainerKind kind, const std::vector<std::string>& paths);
-
-// The palette --palette names: an entry of the container by its full name, else a file.
-TChosenPalette ChosenPalette(TContainerFile& container, const std::string& name);
-
-// A private folder for converted files, made on first use and removed with everything
-// in it when the command ends.
-class TConversionFolder {
-public:
-    TConversionFolder() = default;
-    ~TConversionFolder();
-    TConversionFolder(const TConversionFolder&) = delete;
-    TConversionFolder& operator=(const TConversionFolder&) = delete;
-
-    // Writes a file of that name, in a folder of its own; returns its path.
-    std::string Write(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
-
-private:
-    std::string FPath;
-    int FCount = 0;
-};
 
 // The files of an add, with the PNG and WAV files converted first: into kind, or with
 // kind null (add --convert) into what the container and the place give, the others

@@ -3,10 +3,10 @@
 
 #include "cli/Cli.h"
 #include "cli/Commands.h"
-#include "cli/Png.h"
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "containers/SafePath.h"
+#include "convert/Png.h"
 #include "decoders/Preview.h"
 #include "decoders/Thumbnail.h"
 

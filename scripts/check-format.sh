@@ -14,7 +14,7 @@ fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files '*.cpp' '*.h')
 else
-  mapfile -t files < <(find app bench cli containers decoders formats fuzz tests -name '*.cpp' -o -name '*.h' | sort)
+  mapfile -t files < <(find app bench cli containers convert decoders formats fuzz tests -name '*.cpp' -o -name '*.h' | sort)
 fi
 
 unformatted=0

@@ -2,10 +2,10 @@
 // sounds WAV files holding the lumps' own samples.
 
 #include "cli/CliRunner.h"
-#include "cli/Png.h"
 #include "cli/PngFiles.h"
 #include "containers/ByteIO.h"
 #include "containers/Opener.h"
+#include "convert/Png.h"
 #include "decoders/DecoderTestSupport.h"
 #include "decoders/Pictures.h"
 #include "support/ContainerBytes.h"
@@ -316,7 +316,7 @@ TEST(UncompressedPng, ReadsBackAsThePicture)
                                                          static_cast<std::uint8_t>(255 - i % 256),
                                                          static_cast<std::uint8_t>(transparent ? i % 3 * 100 : 255)});
             TTempDir dir;
-            const std::vector<std::uint8_t> file = cli::EncodeUncompressedPng(image);
+            const std::vector<std::uint8_t> file = EncodeUncompressedPng(image);
             WriteFile(dir.File("p.png"), std::string(file.begin(), file.end()));
             const TPng png = ReadPng(dir.File("p.png"));
             EXPECT_EQ(png.Width, static_cast<unsigned>(width));
@@ -439,7 +439,7 @@ TEST(PngExport, KeepsIndicesPaletteTransparencyOffsetsAndFields)
     for (const Case& c : cases)
         for (bool compressed : {true, false}) {
             SCOPED_TRACE(std::string(c.Name) + (compressed ? ", libpng" : ", uncompressed"));
-            const TPngFile png = ParsePng(compressed ? cli::EncodePng(c.Image) : cli::EncodeUncompressedPng(c.Image));
+            const TPngFile png = ParsePng(compressed ? EncodePng(c.Image) : EncodeUncompressedPng(c.Image));
             EXPECT_EQ(png.ColourType, c.ColourType);
             EXPECT_EQ(png.Width, static_cast<unsigned>(c.Image.Width));
             EXPECT_EQ(png.Pixels, c.Pixels);

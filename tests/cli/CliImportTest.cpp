@@ -3,7 +3,7 @@
 // container wants.
 
 #include "cli/CliRunner.h"
-#include "cli/Png.h"
+#include "convert/Png.h"
 #include "decoders/DecoderTestSupport.h"
 #include "decoders/Encode.h"
 #include "decoders/Import.h"
@@ -180,17 +180,16 @@ TEST_F(CliImportTest, AFileThatCannotBeConvertedChangesNothing)
     WriteFile(PathOf("doom.wad"),
               BuildWad({{"PLAYPAL", PaletteBytes(DistinctPalette())}, {"F_START", ""}, {"F_END", ""}}));
     WriteFile(PathOf("bare.wad"), BuildWad({{"DEMO1", "x"}}));
-    WriteFile(PathOf("good.png"),
-              Text(cli::EncodePng(DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), DistinctPalette()))));
+    WriteFile(PathOf("good.png"), Text(EncodePng(DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), DistinctPalette()))));
     TImage holed = DecodeDoomPatch(EncodeDoomPatch(Picture(64, 64, [](int x, int) { return x == 0; })),
                                    DistinctPalette());
     holed.HasOffsets = false;
-    WriteFile(PathOf("holed.png"), Text(cli::EncodePng(holed)));
+    WriteFile(PathOf("holed.png"), Text(EncodePng(holed)));
     TImage wide;
     wide.Width = 4097;
     wide.Height = 1;
     wide.Pixels.assign(4097 * 4, 255);
-    WriteFile(PathOf("wide.png"), Text(cli::EncodeUncompressedPng(wide)));
+    WriteFile(PathOf("wide.png"), Text(EncodeUncompressedPng(wide)));
     WriteFile(PathOf("text.png"), "not a picture");
     WriteFile(PathOf("sound.wav"), "RIFF....WAVE");
     const struct {
@@ -228,7 +227,7 @@ TEST_F(CliImportTest, AddConvertsAsTheContainerAndThePlaceWant)
               BuildWad({{"PLAYPAL", PaletteBytes(DistinctPalette())}, {"S_START", ""}, {"S_END", ""}}));
     WriteFile(PathOf("quake.pak"), BuildPak({{"gfx\\palette.lmp", PaletteBytes(DistinctPalette())}}));
     TImage picture = DecodeDoomFlat(EncodeDoomFlat(Picture(64, 64)), DistinctPalette());
-    WriteFile(PathOf("imp.png"), Text(cli::EncodePng(picture)));
+    WriteFile(PathOf("imp.png"), Text(EncodePng(picture)));
     TSound sound;
     sound.Rate = 11025;
     sound.Channels = 1;

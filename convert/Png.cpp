@@ -1,4 +1,4 @@
-#include "cli/Png.h"
+#include "convert/Png.h"
 
 #if QUIVER_HAS_PNG
 #include <png.h>
@@ -11,7 +11,7 @@
 #include <new>
 #include <string_view>
 
-namespace quiver::cli {
+namespace quiver {
 
 namespace {
 
@@ -504,4 +504,4 @@ bool CanReadPng()
 
 #endif
 
-}  // namespace quiver::cli
+}  // namespace quiver

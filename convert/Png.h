@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace quiver::cli {
+namespace quiver {
 
 // zlib's levels, 1 (fastest) to 9 (smallest). On freedoom2.wad's pictures 3 takes half
 // the time of 6 for files 3% larger, about as large as deutex writes them; 1 saves a
@@ -55,4 +55,4 @@ TSourcePicture DecodePng(TBytes bytes);
 // Whether this build reads PNG files: only through libpng.
 bool CanReadPng();
 
-}  // namespace quiver::cli
+}  // namespace quiver
