@@ -20,6 +20,7 @@
 #include "containers/Opener.h"
 #include "containers/Paths.h"
 #include "containers/Platform.h"
+#include "convert/ImportFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,19 +29,6 @@
 #include <QTimer>
 
 namespace quiver {
-
-namespace {
-
-std::vector<std::string> DiskPaths(const QStringList& paths)
-{
-    std::vector<std::string> diskPaths;
-    diskPaths.reserve(static_cast<std::size_t>(paths.size()));
-    for (const QString& path : paths)
-        diskPaths.push_back(DiskPath(path));
-    return diskPaths;
-}
-
-}  // namespace
 
 void SayNoSelection()
 {
@@ -88,15 +76,20 @@ void TContainerCommands::OpenSelected(QStringList& tempFiles, TEditedCopies& edi
     extraction.Run(*container, positions, DiskPath(OpenedDir()));
 }
 
-void TContainerCommands::AddFiles(const QStringList& paths)
+void TContainerCommands::AddFiles(const QStringList& paths, bool convert)
 {
     TContainerFile* container = FSite.ShownContainer();
     if (container == nullptr)
         return;
     const std::vector<std::string> diskPaths = DiskPaths(paths);
+    TConversionFolder folder;
     // Walking the folders may take as long as the rebuild: both are the job's.
-    RebuildAndReopen([&] { return MakeAddRebuildList(*container, ExpandAddList(diskPaths, container->Kind())); },
-                     AddedWords);
+    RebuildAndReopen(
+        [&] {
+            return MakeAddRebuildList(*container,
+                                      ExpandAddList(ConvertedPictures(diskPaths, convert, folder), container->Kind()));
+        },
+        AddedWords);
 }
 
 void TContainerCommands::AddOrOpen(const QStringList& paths)
@@ -122,16 +115,25 @@ void TContainerCommands::AddOrOpen(const QStringList& paths)
                 return;
         }
     }
-    AddFiles(paths);
+    bool cancelled = false;
+    const bool convert = ConvertDroppedPictures(paths, cancelled);
+    if (!cancelled)
+        AddFiles(paths, convert);
 }
 
-void TContainerCommands::AddFilesInto(const QStringList& paths, const std::string& dir)
+void TContainerCommands::AddFilesInto(const QStringList& paths, const std::string& dir, bool convert)
 {
     TContainerFile* container = FSite.ShownContainer();
     if (container == nullptr)
         return;
     const std::vector<std::string> diskPaths = DiskPaths(paths);
-    RebuildAndReopen([&] { return MakeAddRebuildList(*container, ExpandAddListInto(diskPaths, dir)); }, AddedWords);
+    TConversionFolder folder;
+    RebuildAndReopen(
+        [&] {
+            return MakeAddRebuildList(*container,
+                                      ExpandAddListInto(ConvertedPictures(diskPaths, convert, folder), dir));
+        },
+        AddedWords);
 }
 
 void TContainerCommands::DeleteSelected()

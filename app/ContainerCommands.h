@@ -27,6 +27,8 @@ class TFileInfo;
 class TListView;
 struct TChangeWords;
 struct TContainerKindInfo;
+struct TImportKindInfo;
+class TConversionFolder;
 struct TRebuildItem;
 
 // "Select some files first", for a command that needs a selection.
@@ -59,13 +61,24 @@ public:
     void ExtractDirectory(const std::string& dir, const QString& target);
     void OpenSelected(QStringList& tempFiles, TEditedCopies& edited);
 
-    // Add, delete, new container.
-    void AddFiles(const QStringList& paths);
-    // Files dropped or pasted: one container is offered to be opened instead.
+    // Add, delete, new container. With convert, PNG files become the container's own
+    // pictures.
+    void AddFiles(const QStringList& paths, bool convert = false);
+    // Files dropped or pasted: one container is offered to be opened instead, and
+    // pictures to be converted.
     void AddOrOpen(const QStringList& paths);
-    void AddFilesInto(const QStringList& paths, const std::string& dir);
+    void AddFilesInto(const QStringList& paths, const std::string& dir, bool convert = false);
+    // Files dropped onto a directory of the tree.
+    void AddDroppedInto(const QStringList& paths, const std::string& dir);
     void DeleteSelected();
     void NewContainer(const TContainerKindInfo& kind, const QString& path);
+
+    // Pictures and sounds: the selection exported as PNG and WAV files into dir; files
+    // made into kind and added; the one selected entry given the data of a file,
+    // converted into what the entry is when it is a picture or sound.
+    void ExportSelected(const QString& dir);
+    void ImportFiles(const QStringList& paths, const TImportKindInfo& kind);
+    void ReplaceSelected(const QString& path);
 
     // Move, reorder and rename.
     void ChooseDirectoryAndMove();
@@ -98,6 +111,13 @@ private:
     void RebuildAndReopen(const TListMaker& makeList, const TWordsOf& words);
     void RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words);
     void RenameInPlace(TFileInfo* info, std::size_t position, const std::string& newName);
+    // Whether the PNG files among paths dropped or pasted are to be converted: asked
+    // unless the user chose not to be asked again. cancelled: the question was closed
+    // unanswered, and nothing is to be added.
+    bool ConvertDroppedPictures(const QStringList& paths, bool& cancelled);
+    // paths with the PNG files converted into folder when convert is set.
+    std::vector<std::string> ConvertedPictures(const std::vector<std::string>& paths, bool convert,
+                                               TConversionFolder& folder);
     // Selects the row of the entry at position of the container's list, if listed.
     void SelectPosition(std::size_t position);
 

@@ -29,6 +29,7 @@ QString WorkText(TChange change)
     case TChange::Reorder: return QStringLiteral("Moving files...");
     case TChange::New: return QStringLiteral("Writing the container...");
     case TChange::PutBack: return QStringLiteral("Putting the file back...");
+    case TChange::Replace: return QStringLiteral("Replacing the file...");
     }
     return QString();
 }

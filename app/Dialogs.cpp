@@ -6,9 +6,11 @@
 #include "OpenWith.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -32,56 +34,13 @@ public:
     int MsgBox(const QString& text, const QString& caption, int flags) override
     {
         QMessageBox box(OwnerWindow());
-        box.setWindowModality(Qt::ApplicationModal);
-        box.setWindowTitle(caption);
-        box.setText(text);
-        switch (flags & 0xF0) {
-        case mbIconStop: box.setIcon(QMessageBox::Critical); break;
-        case mbIconQuestion: box.setIcon(QMessageBox::Question); break;
-        case mbIconWarning: box.setIcon(QMessageBox::Warning); break;
-        case mbIconInformation: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        if ((flags & mbDontAskAgain) != 0) {
+            // Owned by the box, which gives the answer and the box's state together.
+            box.setCheckBox(new QCheckBox(QStringLiteral("Don't ask again"), &box));
+            const int answer = Ask(box, text, caption, flags);
+            return box.checkBox()->isChecked() && answer != idCancel ? answer | idDontAskAgain : answer;
         }
-        if ((flags & 0x0F) == mbYesNoAlways) {
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            QPushButton* always = box.addButton(QStringLiteral("Always for this session"), QMessageBox::YesRole);
-            QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
-            cancel->hide();
-            box.setEscapeButton(cancel);
-            box.exec();
-            if (box.clickedButton() == always)
-                return idAlways;
-            switch (box.standardButton(box.clickedButton())) {
-            case QMessageBox::Yes: return idYes;
-            case QMessageBox::No: return idNo;
-            default: return idCancel;
-            }
-        }
-        if ((flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel) {
-            QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
-            if ((flags & 0x0F) == mbYesAllNoAllCancel)
-                buttons |= QMessageBox::YesToAll | QMessageBox::NoToAll | QMessageBox::Cancel;
-            box.setStandardButtons(buttons);
-            // Qt would take No for Escape and the close box; leaving a question
-            // unanswered must not answer it.
-            QAbstractButton* cancel = box.button(QMessageBox::Cancel);
-            if (cancel == nullptr) {
-                cancel = box.addButton(QMessageBox::Cancel);
-                cancel->hide();
-            }
-            box.setEscapeButton(cancel);
-            box.exec();
-            switch (box.standardButton(box.clickedButton())) {
-            case QMessageBox::Yes: return idYes;
-            case QMessageBox::YesToAll: return idYesToAll;
-            case QMessageBox::No: return idNo;
-            case QMessageBox::NoToAll: return idNoToAll;
-            default: return idCancel;
-            }
-        }
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        return idOK;
+        return Ask(box, text, caption, flags);
     }
 
     void ShowMessage(const QString& text) override
@@ -144,6 +103,16 @@ public:
         return form.ChooseVersion(container, rows);
     }
 
+    bool ChooseItem(const QString& caption, const QString& label, const QStringList& items, int& index) override
+    {
+        bool chosen = false;
+        const QString item = QInputDialog::getItem(OwnerWindow(), caption, label, items, index, false, &chosen);
+        if (!chosen)
+            return false;
+        index = static_cast<int>(items.indexOf(item));
+        return true;
+    }
+
     bool ShellOpen(const QString& path) override
     {
         // The desktop's opener starts detached and reports success even when it finds
@@ -155,6 +124,61 @@ public:
 
     bool CanOpenWith() override { return OpenWithOffered(); }
     bool OpenWith(const QString& path) override { return OpenWithChooser(path); }
+
+private:
+    static int Ask(QMessageBox& box, const QString& text, const QString& caption, int flags)
+    {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowTitle(caption);
+        box.setText(text);
+        switch (flags & 0xF0) {
+        case mbIconStop: box.setIcon(QMessageBox::Critical); break;
+        case mbIconQuestion: box.setIcon(QMessageBox::Question); break;
+        case mbIconWarning: box.setIcon(QMessageBox::Warning); break;
+        case mbIconInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        if ((flags & 0x0F) == mbYesNoAlways) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            QPushButton* always = box.addButton(QStringLiteral("Always for this session"), QMessageBox::YesRole);
+            QAbstractButton* cancel = box.addButton(QMessageBox::Cancel);
+            cancel->hide();
+            box.setEscapeButton(cancel);
+            box.exec();
+            if (box.clickedButton() == always)
+                return idAlways;
+            switch (box.standardButton(box.clickedButton())) {
+            case QMessageBox::Yes: return idYes;
+            case QMessageBox::No: return idNo;
+            default: return idCancel;
+            }
+        }
+        if ((flags & 0x0F) == mbYesNo || (flags & 0x0F) == mbYesAllNoAllCancel) {
+            QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+            if ((flags & 0x0F) == mbYesAllNoAllCancel)
+                buttons |= QMessageBox::YesToAll | QMessageBox::NoToAll | QMessageBox::Cancel;
+            box.setStandardButtons(buttons);
+            // Qt would take No for Escape and the close box; leaving a question
+            // unanswered must not answer it.
+            QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+            if (cancel == nullptr) {
+                cancel = box.addButton(QMessageBox::Cancel);
+                cancel->hide();
+            }
+            box.setEscapeButton(cancel);
+            box.exec();
+            switch (box.standardButton(box.clickedButton())) {
+            case QMessageBox::Yes: return idYes;
+            case QMessageBox::YesToAll: return idYesToAll;
+            case QMessageBox::No: return idNo;
+            case QMessageBox::NoToAll: return idNoToAll;
+            default: return idCancel;
+            }
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return idOK;
+    }
 };
 
 TQtDialogs QtDialogs;

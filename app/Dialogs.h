@@ -26,6 +26,9 @@ enum : int {
     mbIconQuestion = 0x20,
     mbIconWarning = 0x30,
     mbIconInformation = 0x40,
+    // A "Don't ask again" check box under the question; checked, it adds
+    // idDontAskAgain to the answer.
+    mbDontAskAgain = 0x1000,
 };
 enum : int {
     idOK = 1,
@@ -35,6 +38,7 @@ enum : int {
     idYesToAll = 0x100,
     idNoToAll = 0x101,
     idAlways = 0x102,
+    idDontAskAgain = 0x1000,
 };
 
 struct TFileDialogRequest {
@@ -84,6 +88,9 @@ public:
     // The History dialog: the versions of container, newest first; Restore of one of
     // them, Clear History, or Close.
     virtual THistoryChoice ChooseVersion(const QString& container, const std::vector<THistoryRow>& rows) = 0;
+    // One of items, offered with index chosen at first; false when cancelled, index then
+    // unchanged.
+    virtual bool ChooseItem(const QString& caption, const QString& label, const QStringList& items, int& index) = 0;
     // Hands a file to the program the desktop associates with it; false when none
     // could be started.
     virtual bool ShellOpen(const QString& path) = 0;

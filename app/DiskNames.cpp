@@ -17,6 +17,15 @@ std::string DiskPath(const QString& path)
 #endif
 }
 
+std::vector<std::string> DiskPaths(const QStringList& paths)
+{
+    std::vector<std::string> diskPaths;
+    diskPaths.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        diskPaths.push_back(DiskPath(path));
+    return diskPaths;
+}
+
 QString FileSystemName(const std::string& path)
 {
 #ifdef _WIN32

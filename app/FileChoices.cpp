@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "containers/ContainerKinds.h"
 #include "containers/KindTexts.h"
+#include "decoders/Import.h"
 
 #include <QFileInfo>
 
@@ -68,6 +69,50 @@ QString ChooseExtractDirectory(const std::string& dir)
     request.Title = dir.empty() ? QStringLiteral("Extract All to Directory")
                                 : QStringLiteral("Extract ") + DecodeName(dir) + QStringLiteral(" to Directory");
     return First(RunFileDialogIn(request, Settings.ExtractFolder, true));
+}
+
+QString ChooseExportFolder()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmDirectory;
+    request.Title = QStringLiteral("Export as PNG/WAV to Directory");
+    return First(RunFileDialogIn(request, Settings.ExtractFolder, true));
+}
+
+QStringList ChooseFilesToImport(bool sounds)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpenMany;
+    request.Title = QStringLiteral("Import Files to Container");
+    request.Filter = sounds ? QStringLiteral("WAV Sounds|*.wav|All Files|*.*")
+                            : QStringLiteral("PNG Pictures|*.png|All Files|*.*");
+    return RunFileDialogIn(request, Settings.AddFolder);
+}
+
+QString ChooseReplacement(const QString& entryName, bool picture, bool sound)
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpen;
+    request.Title = QStringLiteral("Replace ") + entryName + QStringLiteral(" from File");
+    request.Filter = picture ? QStringLiteral("PNG Pictures|*.png|All Files|*.*")
+                     : sound ? QStringLiteral("WAV Sounds|*.wav|All Files|*.*")
+                             : QStringLiteral("All Files|*.*");
+    return First(RunFileDialogIn(request, Settings.AddFolder));
+}
+
+const TImportKindInfo* ChooseImportKind(const TImportKindInfo* offered)
+{
+    QStringList items;
+    int index = 0;
+    for (const TImportKindInfo& kind : ImportKinds()) {
+        if (&kind == offered)
+            index = static_cast<int>(items.size());
+        items << QString::fromLatin1(kind.Description);
+    }
+    if (!Dialogs().ChooseItem(QStringLiteral("Import as"), QStringLiteral("Make the files into:"), items, index) ||
+        index < 0 || static_cast<std::size_t>(index) >= ImportKinds().size())
+        return nullptr;
+    return &ImportKinds()[static_cast<std::size_t>(index)];
 }
 
 const TContainerKindInfo* NewContainerKind(const QString& actionName)

@@ -12,6 +12,7 @@
 namespace quiver {
 
 struct TContainerKindInfo;
+struct TImportKindInfo;
 
 // A container to open.
 QString ChooseContainerToOpen();
@@ -24,6 +25,15 @@ QStringList ChooseFolderToAdd();
 QString ChooseExtractTarget(const QString& firstName);
 // Where a directory of the container ("" for all of it) goes with everything below.
 QString ChooseExtractDirectory(const std::string& dir);
+// The folder an export of pictures and sounds writes into.
+QString ChooseExportFolder();
+// Files to import as a picture kind (PNG) or a sound kind (WAV).
+QStringList ChooseFilesToImport(bool sounds);
+// The file that replaces an entry; a PNG or WAV file first offered for a picture or a
+// sound.
+QString ChooseReplacement(const QString& entryName, bool picture, bool sound);
+// The kind an import makes, offered first with offered; nullptr when cancelled.
+const TImportKindInfo* ChooseImportKind(const TImportKindInfo* offered);
 // The kind a New Container entry makes, by the entry's name; GO&O and &JK GOB write the
 // same format, only the dialog's defaults differ.
 const TContainerKindInfo* NewContainerKind(const QString& actionName);

@@ -23,6 +23,8 @@
 #include "containers/Errors.h"
 #include "containers/Opener.h"
 #include "containers/Paths.h"
+#include "convert/ImportFiles.h"
+#include "decoders/Preview.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -142,8 +144,9 @@ void TQuiverForm::UpdateActions()
         {{NewContainer1->menuAction(), Openanothercontainer1, Close1, Paste1, Refresh1, AssociatecontainerswithQuiver1},
          states.StartsWork},
         {{ReopenContainer->menuAction()}, states.Reopen},
-        {{OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1, ExtractAll1, ExtractDir1}, states.Reads},
-        {{AddFiles, AddFiles1, AddFolder1, AddFolder2, DeleteFiles, DeleteFiles1, AddFilesHere1, AddFolderHere1},
+        {{OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1, ExtractAll1, ExtractDir1, ExportFiles1}, states.Reads},
+        {{AddFiles, AddFiles1, AddFolder1, AddFolder2, DeleteFiles, DeleteFiles1, AddFilesHere1, AddFolderHere1,
+          ImportAs1, ReplaceFromFile1},
          states.Writes},
         {{MoveFiles, MoveFiles1}, states.Move},
         {{MoveUp1, MoveDown1}, states.Reorder},
@@ -579,6 +582,17 @@ void TQuiverForm::LVDirDblClick()
     FCommands->OpenSelected(TempFiles, *EditedCopies);
 }
 
+void TQuiverForm::ExportFiles1Click()
+{
+    if (LVDir->SelectedRows().empty()) {
+        SayNoSelection();
+        return;
+    }
+    const QString dir = ChooseExportFolder();
+    if (!dir.isEmpty())
+        FCommands->ExportSelected(dir);
+}
+
 void TQuiverForm::AddFilesClick()
 {
     const QStringList chosen = ChooseFilesToAdd();
@@ -603,6 +617,32 @@ void TQuiverForm::DeleteFilesClick()
         return;
     }
     FCommands->DeleteSelected();
+}
+
+void TQuiverForm::ImportAs1Click()
+{
+    if (!FContainer)
+        return;
+    const TImportKindInfo* kind = ChooseImportKind(&OfferedImportKind(*FContainer));
+    if (kind == nullptr)
+        return;
+    const QStringList chosen = ChooseFilesToImport(kind->Sound);
+    if (!chosen.isEmpty())
+        FCommands->ImportFiles(chosen, *kind);
+}
+
+void TQuiverForm::ReplaceFromFile1Click()
+{
+    const std::vector<std::size_t> rows = LVDir->SelectedRows();
+    if (!FContainer || rows.size() != 1) {
+        MsgBox(QStringLiteral("Select one file to replace"), QStringLiteral("No, no, no!"), mbOK);
+        return;
+    }
+    const TListItem& item = LVDir->Model()->Item(rows.front());
+    const TConversion conversion = ConversionOf(item.Type);
+    const QString chosen = ChooseReplacement(DecodeName(item.ShownName()), conversion == cvPng, conversion == cvWav);
+    if (!chosen.isEmpty())
+        FCommands->ReplaceSelected(chosen);
 }
 
 void TQuiverForm::NewContainerClick(QAction* sender)
@@ -718,8 +758,8 @@ void TQuiverForm::TreeDrop(QDropEvent* event)
         return;
     }
     const QStringList paths = FileListPaths(event->mimeData());
-    QTimer::singleShot(0, this,
-                       [this, paths, dir] { RunWhenFree([this, paths, dir] { AddFileListInto(paths, dir); }); });
+    QTimer::singleShot(
+        0, this, [this, paths, dir] { RunWhenFree([this, paths, dir] { FCommands->AddDroppedInto(paths, dir); }); });
 }
 
 void TQuiverForm::LVDirMouseMove()

@@ -116,6 +116,11 @@ public:
     QMenu* Help1;
     QAction *AssociatecontainerswithQuiver1, *HelpTopics1, *AboutQuiver1;
     QAction *OpenFiles1, *MoveFiles1, *AddFiles1, *ExtractFiles1, *DeleteFiles1;
+    // Pictures and sounds into the games' formats and out of them, in the list's pop-up.
+    QAction *ImportAs1, *ReplaceFromFile1, *ExportFiles1;
+    // Edit > Dropped Pictures: whether PNG files dropped or pasted are converted.
+    QMenu* DroppedPictures1;
+    QAction *AskToConvert1, *AlwaysConvert1, *NeverConvert1;
     // Add Folder beside Add, in the File menu and the list's pop-up.
     QAction *AddFolder1, *AddFolder2;
     // View > Offset Column: where each entry's data starts, hidden at first.
@@ -164,6 +169,8 @@ public:
     void ExtractAll1Click();
     void ExtractDirectory(const std::string& dir);
     void LVDirDblClick();
+    // The selected pictures and sounds as PNG and WAV files, into a chosen directory.
+    void ExportFiles1Click();
 
     // Add, delete and new container.
     void AddFilesClick();
@@ -172,6 +179,10 @@ public:
     void AddDroppedFiles(const QStringList& paths);
     void AddFileList(const QStringList& paths);
     void DeleteFilesClick();
+    // Files made into a chosen picture or sound kind and added; the one selected entry
+    // given the data of a chosen file.
+    void ImportAs1Click();
+    void ReplaceFromFile1Click();
     void NewContainerClick(QAction* sender);
 
     // The container's history: the last change taken back, the last undo taken back,

@@ -100,6 +100,12 @@ const TMenuRow MenuRows[] = {
      rnBrowse},
     {&F::Edit1, nullptr, nullptr, nullptr, nullptr, nullptr, rnNone},
     {&F::Edit1, &F::Filter1, "Filter1", "&Filter", "Ctrl+F", nullptr, rnNone},
+    {&F::Edit1, nullptr, nullptr, nullptr, nullptr, nullptr, rnNone},
+    {&F::Edit1, nullptr, "DroppedPictures1", "&Dropped Pictures", "", nullptr, rnNone, &F::DroppedPictures1},
+    {&F::DroppedPictures1, &F::AskToConvert1, "AskToConvert1", "&Ask Each Time", "", nullptr, rnNone},
+    {&F::DroppedPictures1, &F::AlwaysConvert1, "AlwaysConvert1", "&Convert to the Container's Format", "", nullptr,
+     rnNone},
+    {&F::DroppedPictures1, &F::NeverConvert1, "NeverConvert1", "Add as &They Are", "", nullptr, rnNone},
 
     {&F::T1, &F::LargeIcons, "LargeIcons", "Lar&ge Icons", "", nullptr, rnNone},
     {&F::T1, &F::SmallIcons, "SmallIcons", "S&mall Icons", "", nullptr, rnNone},
@@ -128,7 +134,11 @@ const TMenuRow MenuRows[] = {
     {&F::PopupMenu1, &F::MoveFiles1, "MoveFiles1", "Move File(s)", "", &F::MoveFilesClick, rnCommand},
     {&F::PopupMenu1, &F::AddFiles1, "AddFiles1", "Add File(s)...", "", &F::AddFilesClick, rnCommand},
     {&F::PopupMenu1, &F::AddFolder2, "AddFolder2", "Add Folder...", "", &F::AddFolderClick, rnCommand},
+    {&F::PopupMenu1, &F::ImportAs1, "ImportAs1", "Import as...", "", &F::ImportAs1Click, rnCommand},
+    {&F::PopupMenu1, &F::ReplaceFromFile1, "ReplaceFromFile1", "Replace from File...", "", &F::ReplaceFromFile1Click,
+     rnCommand},
     {&F::PopupMenu1, &F::ExtractFiles1, "ExtractFiles1", "Extract File(s)", "", &F::ExtractfilesClick, rnCommand},
+    {&F::PopupMenu1, &F::ExportFiles1, "ExportFiles1", "Export as PNG/WAV...", "", &F::ExportFiles1Click, rnCommand},
     {&F::PopupMenu1, &F::DeleteFiles1, "DeleteFiles1", "Delete File(s)", "", &F::DeleteFilesClick, rnCommand},
 
     {&F::TVDirsPopup, &F::ExtractDir1, "ExtractDir1", "&Extract Directory...", "", &F::ExtractDir1Click, rnCommand},
@@ -403,6 +413,21 @@ void TQuiverForm::ConnectOwnEntries()
                 [this, action] { RunBrowse([this, action] { IconArrage(action); }); });
     }
     Details->setChecked(true);
+    // Whether dropped or pasted PNG files become the container's own pictures: what the
+    // question's "Don't ask again" chose, and how to be asked again.
+    auto* dropped = new QActionGroup(this);
+    const std::pair<QAction*, TDroppedPictures> droppedChoices[] = {
+        {AskToConvert1, dpAsk}, {AlwaysConvert1, dpConvert}, {NeverConvert1, dpAsTheyAre}};
+    for (const auto& [action, choice] : droppedChoices) {
+        action->setCheckable(true);
+        dropped->addAction(action);
+        connect(action, &QAction::triggered, this, [choice = choice] { Settings.DroppedPictures = choice; });
+    }
+    connect(DroppedPictures1, &QMenu::aboutToShow, this, [this] {
+        AskToConvert1->setChecked(Settings.DroppedPictures == dpAsk);
+        AlwaysConvert1->setChecked(Settings.DroppedPictures == dpConvert);
+        NeverConvert1->setChecked(Settings.DroppedPictures == dpAsTheyAre);
+    });
     PreviewPane1->setCheckable(true);
     PreviewPane1->setChecked(true);
     OffsetColumn1->setCheckable(true);

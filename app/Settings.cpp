@@ -58,6 +58,9 @@ void LoadSettings()
     Settings.ExtractFolder = store.value(QStringLiteral("LastFolder.Extract")).toString();
     ReadIntSetting(store, QStringLiteral("HistoryVersions"), Settings.HistoryVersions);
     ReadIntSetting(store, QStringLiteral("HistoryMegabytes"), Settings.HistoryMegabytes);
+    ReadIntSetting(store, QStringLiteral("DroppedPictures"), Settings.DroppedPictures);
+    if (Settings.DroppedPictures < dpAsk || Settings.DroppedPictures > dpAsTheyAre)
+        Settings.DroppedPictures = dpAsk;
     // No history at all is not among the choices: an unusable limit is the default.
     if (Settings.HistoryVersions < 1)
         Settings.HistoryVersions = DefaultHistoryVersions;
@@ -95,6 +98,7 @@ void SaveSettings()
     store.setValue(QStringLiteral("LastFolder.Extract"), Settings.ExtractFolder);
     store.setValue(QStringLiteral("HistoryVersions"), Settings.HistoryVersions);
     store.setValue(QStringLiteral("HistoryMegabytes"), Settings.HistoryMegabytes);
+    store.setValue(QStringLiteral("DroppedPictures"), Settings.DroppedPictures);
     store.sync();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The settings that persist between runs: window placement, tree width, the recent
-// containers and the limits of the containers' history. Read once before any window exists, written once after the last
+// containers, the limits of the containers' history and what becomes of dropped
+// pictures. Read once before any window exists, written once after the last
 // one is gone; nothing touches the store in between.
 
 #include <QStringList>
@@ -12,6 +13,8 @@ namespace quiver {
 
 inline constexpr int DefaultHistoryVersions = 20;
 inline constexpr int DefaultHistoryMegabytes = 2048;
+
+enum TDroppedPictures : int { dpAsk, dpConvert, dpAsTheyAre };
 
 struct TSettings {
     QStringList RecentList;  // most recent first, at most 4
@@ -33,6 +36,8 @@ struct TSettings {
     // How many versions of each container the history keeps, and how large they may be.
     int HistoryVersions = DefaultHistoryVersions;
     int HistoryMegabytes = DefaultHistoryMegabytes;
+    // PNG files dropped or pasted into a container whose own pictures they can become.
+    int DroppedPictures = dpAsk;
 };
 
 extern TSettings Settings;

@@ -10,9 +10,13 @@
 #include "containers/Platform.h"
 #include "containers/SafePath.h"
 
+#include "decoders/EntryTypes.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace quiver {
 
@@ -67,11 +71,8 @@ void TWindowExtraction::Run(TContainerFile& container, const std::vector<std::si
     if (!gone.isEmpty())
         throw EQuiverError(gone.toStdString());
     try {
-        FRunner.RunJob(FJob, TCommandRunner::jaReads, [&] {
-            TExtractLayout layout(container, placement, DiskName);
-            layout.PlaceBelow(parent);
-            ExtractEntries(container, positions, directory, layout, *this);
-        });
+        FRunner.RunJob(FJob, TCommandRunner::jaReads,
+                       [&] { Extract(container, positions, directory, placement, parent); });
     } catch (const ECancelled&) {
         ShowRefused();
         FStatus->showMessage(QStringLiteral("Cancelled: %1 of %2 files were written")
@@ -83,6 +84,14 @@ void TWindowExtraction::Run(TContainerFile& container, const std::vector<std::si
         throw;
     }
     ShowRefused();
+}
+
+void TWindowExtraction::Extract(TContainerFile& container, const std::vector<std::size_t>& positions,
+                                const std::string& directory, TExtractPlacement placement, const std::string& parent)
+{
+    TExtractLayout layout(container, placement, DiskName);
+    layout.PlaceBelow(parent);
+    ExtractEntries(container, positions, directory, layout, *this);
 }
 
 void TWindowExtraction::ShowRefused() const
@@ -125,6 +134,49 @@ TExistingFileAnswer TExtractToDirectory::Existing(const TExtractTarget& target)
     case idNoToAll: FForAll = efSkip; return efSkip;
     default: return efStop;
     }
+}
+
+void TExportToDirectory::Extract(TContainerFile& container, const std::vector<std::size_t>& positions,
+                                 const std::string& directory, TExtractPlacement placement, const std::string& parent)
+{
+    const std::vector<TEntryType> types = ExportTypes(container);
+    for (std::size_t position : positions)
+        if (ConversionOf(types[position]) == cvNone)
+            Refused(position, EQuiverError(PrintableName(container.Files().Name(position)) +
+                                           ": not converted: no picture or sound (" +
+                                           EntryTypeDescription(types[position]) + ")"));
+    FConverter = std::make_unique<TExportConverter>(container, types);
+    FNotConverted.assign(container.Files().Count(), false);
+    const TExportPlan plan = PlanExport(container, types, positions);
+    ExportEntries(
+        container, types, plan, directory, placement, DiskName, *FConverter, *this,
+        [this](std::size_t position) { return FNotConverted[position]; }, parent);
+}
+
+void TExportToDirectory::WriteData(TFile&, TFile& file, const TExtractTarget& target)
+{
+    TPaletteUse used;
+    const std::vector<std::uint8_t> bytes = FConverter->Convert(target.Position, used);
+    // A picture in grey levels is still written; why it lacks its colours is said
+    // once for all the pictures of one palette.
+    if (used.Grey() && std::find(FGreyPalettes.begin(), FGreyPalettes.end(), used.Name) == FGreyPalettes.end()) {
+        FGreyPalettes.push_back(used.Name);
+        Refused(target.Position,
+                EQuiverError(used.Name.empty() ? "The container holds no palette; its pictures are in grey levels"
+                                               : PrintableName(used.Name) + ": " + used.Reason +
+                                                     "; the pictures that take their colours from it are in grey "
+                                                     "levels"));
+    }
+    file.Fwrite(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+}
+
+bool TExportToDirectory::Failed(const TExtractTarget& target, const std::exception& error)
+{
+    // Listed at the end with the names refused, as the other entries go on.
+    Refused(target.Position, EQuiverError(DescribeError(error)));
+    if (dynamic_cast<const EPlaceholder*>(&error) == nullptr)
+        FNotConverted[target.Position] = true;
+    return true;
 }
 
 TOpenCopies::TOpenCopies(TCommandRunner& runner, QStatusBar* status, QStringList& tempFiles,

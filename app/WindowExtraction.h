@@ -7,9 +7,11 @@
 
 #include "Job.h"
 #include "containers/Extract.h"
+#include "convert/ExportFiles.h"
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -42,6 +44,11 @@ public:
     void Run(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
              TExtractPlacement placement = epFileName, const std::string& parent = {});
 
+protected:
+    // On the job's thread: writes the entries.
+    virtual void Extract(TContainerFile& container, const std::vector<std::size_t>& positions,
+                         const std::string& directory, TExtractPlacement placement, const std::string& parent);
+
 private:
     void ShowRefused() const;
 
@@ -54,7 +61,7 @@ private:
 };
 
 // Extract: a file that was there before is asked about, once for each or once for all.
-class TExtractToDirectory final : public TWindowExtraction {
+class TExtractToDirectory : public TWindowExtraction {
 public:
     using TWindowExtraction::TWindowExtraction;
 
@@ -64,6 +71,26 @@ public:
 private:
     std::unordered_set<std::string> FWrittenPaths;
     std::optional<TExistingFileAnswer> FForAll;
+};
+
+// Export as PNG/WAV: the pictures and sounds selected, each written as a PNG or WAV
+// file; what cannot be converted is listed with the refused names, and the rest goes on.
+class TExportToDirectory final : public TExtractToDirectory {
+public:
+    using TExtractToDirectory::TExtractToDirectory;
+
+    bool Failed(const TExtractTarget& target, const std::exception& error) override;
+    void WriteData(TFile& entry, TFile& file, const TExtractTarget& target) override;
+
+protected:
+    void Extract(TContainerFile& container, const std::vector<std::size_t>& positions, const std::string& directory,
+                 TExtractPlacement placement, const std::string& parent) override;
+
+private:
+    std::unique_ptr<TExportConverter> FConverter;
+    std::vector<bool> FNotConverted;
+    // The palettes already said to be missing or damaged; "" for none at all.
+    std::vector<std::string> FGreyPalettes;
 };
 
 // Open: each copy is handed to the desktop as soon as it is written. The directory is

@@ -59,6 +59,7 @@ public:
     {
         return {};
     }
+    bool ChooseItem(const QString&, const QString&, const QStringList&, int&) override { return false; }
     bool ShellOpen(const QString&) override { return false; }
     bool CanOpenWith() override { return false; }
     bool OpenWith(const QString&) override { return false; }

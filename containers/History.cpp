@@ -388,6 +388,7 @@ TChangeNote::TWords TChangeNote::WordsOf(TChange change, std::size_t count, cons
         return {"new", "made anew with " + (count == 1 ? std::string("1 entry") : CountText(count) + " entries"),
                 "New container"};
     case TChange::PutBack: return {"put back", "put back the edited " + name, "Edit of " + name};
+    case TChange::Replace: return {"replace", "replaced " + name, "Replace of " + name};
     }
     return {"change", "change", "Change"};
 }

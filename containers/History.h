@@ -48,6 +48,7 @@ enum class TChange {
     Reorder,  // count entries moved together to the position to (a WAD's order)
     New,      // the container made anew with count entries
     PutBack,  // the edited copy of the entry name put back
+    Replace,  // the entry name given the data of a file
 };
 
 // "3,649": a count as the history's lines give it.

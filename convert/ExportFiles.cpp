@@ -112,11 +112,11 @@ std::vector<std::uint8_t> TExportConverter::Convert(std::size_t position, TPalet
 
 void ExportEntries(TContainerFile& container, const std::vector<TEntryType>& types, const TExportPlan& plan,
                    const std::string& directory, TExtractPlacement placement, const TDiskNameMapping& diskName,
-                   TExportConverter& converter, TExtractHandler& handler,
-                   const std::function<bool(std::size_t)>& skip, const std::string& parent)
+                   TExportConverter& converter, TExtractHandler& handler, const std::function<bool(std::size_t)>& skip,
+                   const std::string& parent)
 {
-    const std::uint32_t mostFrames =
-        plan.Frames.empty() ? 1 : *std::max_element(plan.Frames.begin(), plan.Frames.end());
+    const std::uint32_t mostFrames = plan.Frames.empty() ? 1
+                                                         : *std::max_element(plan.Frames.begin(), plan.Frames.end());
     // Frames by position, for the names of the files.
     std::vector<std::uint32_t> framesAt(container.Files().Count(), 0);
     for (std::size_t i = 0; i < plan.Positions.size(); ++i)

@@ -212,6 +212,30 @@ std::vector<std::uint8_t> Convert(TContainerFile& container, const TImportGroup&
 
 }  // namespace
 
+bool TakesConvertedPictures(const TContainerFile& container)
+{
+    switch (container.Kind()) {
+    case ckWAD:
+    case ckPAK:
+    case ckGOB2: return true;
+    case ckGOB: {
+        const TFileList& files = container.Files();
+        for (std::size_t i = 0; i < files.Count(); ++i)
+            if (SameText(EntryExtension(files.Name(i)), ".bm"))
+                return true;
+        return false;
+    }
+    default: return false;
+    }
+}
+
+const TImportKindInfo& OfferedImportKind(const TContainerFile& container)
+{
+    bool sprite = false;
+    const TImportKindInfo* kind = KindForAdd(container, TSourceFormat::Png, container.Files().Count(), sprite);
+    return kind != nullptr ? *kind : ImportKindInfo(ikPcx);
+}
+
 TConvertedFiles ConvertFiles(TContainerFile& container, const std::vector<std::string>& paths,
                              const TConversionRequest& request, TConversionFolder& folder)
 {

@@ -50,6 +50,15 @@ struct TConvertedFiles {
     std::size_t Converted = 0;
 };
 
+// Whether PNG files added to the container can become its own pictures, so that a user
+// who drops some is asked: a WAD, a PAK, a Jedi Knight GOB, and a Dark Forces GOB that
+// holds BMs.
+bool TakesConvertedPictures(const TContainerFile& container);
+
+// The kind an import into the container is offered first: what a PNG file added at its
+// end becomes, else a PCX picture.
+const TImportKindInfo& OfferedImportKind(const TContainerFile& container);
+
 // Fails with EQuiverError naming the file and why it could not be converted.
 TConvertedFiles ConvertFiles(TContainerFile& container, const std::vector<std::string>& paths,
                              const TConversionRequest& request, TConversionFolder& folder);

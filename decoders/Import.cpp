@@ -268,6 +268,24 @@ const TImportKindInfo* FindImportKind(std::string_view name)
     return nullptr;
 }
 
+const TImportKindInfo* ImportKindForType(TEntryType type)
+{
+    switch (type) {
+    case etDoomPatch:
+    case etDoomSprite:
+    case etDoomGraphic: return &ImportKindInfo(ikPatch);
+    case etDoomFlat: return &ImportKindInfo(ikFlat);
+    case etDoomSound: return &ImportKindInfo(ikSound);
+    case etQuakePicture: return &ImportKindInfo(ikLmp);
+    case etQuakeMiptex: return &ImportKindInfo(ikMip);
+    case etDfBm: return &ImportKindInfo(ikBm);
+    case etVoc: return &ImportKindInfo(ikVoc);
+    case etJkMat: return &ImportKindInfo(ikMat);
+    case etPcx: return &ImportKindInfo(ikPcx);
+    default: return nullptr;
+    }
+}
+
 std::string ImportKindNames()
 {
     std::string names;

@@ -36,6 +36,9 @@ std::span<const TImportKindInfo> ImportKinds();
 const TImportKindInfo& ImportKindInfo(TImportKind kind);
 // The kind of that name, case ignored; nullptr for none.
 const TImportKindInfo* FindImportKind(std::string_view name);
+// The kind a file that replaces an entry of type becomes; nullptr for a type that no
+// import makes.
+const TImportKindInfo* ImportKindForType(TEntryType type);
 // "patch, flat, ... or pcx", for messages and help.
 std::string ImportKindNames();
 

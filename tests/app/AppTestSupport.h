@@ -87,6 +87,19 @@ public:
         return answer;
     }
 
+    bool ChooseItem(const QString& caption, const QString& label, const QStringList& items, int& index) override
+    {
+        ItemDialogs.push_back({caption, label, items, index});
+        if (ItemAnswers.empty())
+            return false;
+        const std::optional<int> answer = ItemAnswers.front();
+        ItemAnswers.pop_front();
+        if (!answer)
+            return false;
+        index = *answer;
+        return true;
+    }
+
     bool ShellOpen(const QString& path) override
     {
         Opened << path;
@@ -120,6 +133,15 @@ public:
     std::vector<THistoryDialog> HistoryDialogs;
     // None left closes the dialog.
     std::deque<THistoryChoice> HistoryAnswers;
+    struct TItemDialog {
+        QString Caption;
+        QString Label;
+        QStringList Items;
+        int Offered;
+    };
+    std::vector<TItemDialog> ItemDialogs;
+    // An index chooses that item; nullopt (or none left) cancels.
+    std::deque<std::optional<int>> ItemAnswers;
     QStringList Opened;
     bool ShellStarts = true;
     // Whether the desktop offers its choice of programs, and the files it was asked for.

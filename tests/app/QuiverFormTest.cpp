@@ -179,14 +179,16 @@ private slots:
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1", "WAD21", "WAD31"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Undo1", "Redo1", "-", "Copy1", "Paste1", "SelectAll1",
-                                                      "InvertSelection1", "-", "Filter1"}));
+                                                      "InvertSelection1", "-", "Filter1", "-", "DroppedPictures1"}));
+        QCOMPARE(EntryNames(form.DroppedPictures1), (QStringList{"AskToConvert1", "AlwaysConvert1", "NeverConvert1"}));
         QCOMPARE(EntryNames(form.T1), (QStringList{"LargeIcons", "SmallIcons", "List", "Details", "-", "PreviewPane1",
                                                    "OffsetColumn1", "-", "ArrageIcons1", "-", "Refresh1"}));
         QCOMPARE(EntryNames(form.ArrageIcons1), (QStringList{"ByName1", "ByType1", "BySize1", "DirectoryOrder1"}));
         QCOMPARE(EntryNames(form.Help1),
                  (QStringList{"AssociatecontainerswithQuiver1", "HelpTopics1", "-", "AboutQuiver1"}));
         QCOMPARE(EntryNames(form.PopupMenu1),
-                 (QStringList{"OpenFiles1", "MoveFiles1", "AddFiles1", "AddFolder2", "ExtractFiles1", "DeleteFiles1"}));
+                 (QStringList{"OpenFiles1", "MoveFiles1", "AddFiles1", "AddFolder2", "ImportAs1", "ReplaceFromFile1",
+                              "ExtractFiles1", "ExportFiles1", "DeleteFiles1"}));
         QCOMPARE(EntryNames(form.TVDirsPopup), (QStringList{"ExtractDir1", "-", "AddFilesHere1", "AddFolderHere1"}));
         QCOMPARE(form.PopupMenu1->defaultAction(), form.OpenFiles1);
     }
@@ -263,11 +265,13 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Quiver - ") + path);
         QCOMPARE(form.TreeShown(), tree);
         QCOMPARE(form.PNResizeTVDirs->isHidden(), !tree);
-        for (QAction* action : {form.OpenFiles, form.OpenFiles1, form.Extractfiles, form.ExtractFiles1})
+        for (QAction* action :
+             {form.OpenFiles, form.OpenFiles1, form.Extractfiles, form.ExtractFiles1, form.ExportFiles1})
             QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
         // A kind without a writer offers no change rather than refusing one.
         const bool writable = !kindText.endsWith(QStringLiteral("read only"));
-        for (QAction* action : {form.AddFiles, form.AddFiles1, form.DeleteFiles, form.DeleteFiles1})
+        for (QAction* action : {form.AddFiles, form.AddFiles1, form.DeleteFiles, form.DeleteFiles1, form.ImportAs1,
+                                form.ReplaceFromFile1})
             QVERIFY2(action->isEnabled() == writable, qPrintable(action->objectName()));
         QCOMPARE(form.KindPanel->text(), kindText);
         QCOMPARE(form.MoveFiles->isEnabled(), move);
