@@ -30,9 +30,10 @@
 
 namespace quiver {
 
-void SayNoSelection()
+void SayNoSelection(std::size_t wanted)
 {
-    MsgBox(QStringLiteral("Select some files first"), QStringLiteral("No, no, no!"), mbOK);
+    MsgBox(wanted == 1 ? QStringLiteral("Select one file first") : QStringLiteral("Select some files first"),
+           QStringLiteral("No, no, no!"), mbOK);
 }
 
 void TContainerCommands::ExtractSelected(const QString& dir)

@@ -31,8 +31,9 @@ struct TImportKindInfo;
 class TConversionFolder;
 struct TRebuildItem;
 
-// "Select some files first", for a command that needs a selection.
-void SayNoSelection();
+// "Select some files first", for a command that needs a selection; "Select one file
+// first" for one that needs exactly one.
+void SayNoSelection(std::size_t wanted = 0);
 
 // What the commands need of the window.
 class TCommandSite {

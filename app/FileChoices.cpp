@@ -1,11 +1,13 @@
 #include "FileChoices.h"
 
 #include "Dialogs.h"
+#include "ListView.h"
 #include "NameCodec.h"
 #include "Settings.h"
 #include "containers/ContainerKinds.h"
 #include "containers/KindTexts.h"
 #include "decoders/Import.h"
+#include "decoders/Preview.h"
 
 #include <QFileInfo>
 
@@ -79,40 +81,39 @@ QString ChooseExportFolder()
     return First(RunFileDialogIn(request, Settings.ExtractFolder, true));
 }
 
-QStringList ChooseFilesToImport(bool sounds)
-{
-    TFileDialogRequest request;
-    request.Mode = TFileDialogRequest::fmOpenMany;
-    request.Title = QStringLiteral("Import Files to Container");
-    request.Filter = sounds ? QStringLiteral("WAV Sounds|*.wav|All Files|*.*")
-                            : QStringLiteral("PNG Pictures|*.png|All Files|*.*");
-    return RunFileDialogIn(request, Settings.AddFolder);
-}
-
-QString ChooseReplacement(const QString& entryName, bool picture, bool sound)
-{
-    TFileDialogRequest request;
-    request.Mode = TFileDialogRequest::fmOpen;
-    request.Title = QStringLiteral("Replace ") + entryName + QStringLiteral(" from File");
-    request.Filter = picture ? QStringLiteral("PNG Pictures|*.png|All Files|*.*")
-                     : sound ? QStringLiteral("WAV Sounds|*.wav|All Files|*.*")
-                             : QStringLiteral("All Files|*.*");
-    return First(RunFileDialogIn(request, Settings.AddFolder));
-}
-
-const TImportKindInfo* ChooseImportKind(const TImportKindInfo* offered)
+TImportChoice ChooseImport(const TImportKindInfo& offered)
 {
     QStringList items;
     int index = 0;
     for (const TImportKindInfo& kind : ImportKinds()) {
-        if (&kind == offered)
+        if (&kind == &offered)
             index = static_cast<int>(items.size());
         items << QString::fromLatin1(kind.Description);
     }
     if (!Dialogs().ChooseItem(QStringLiteral("Import as"), QStringLiteral("Make the files into:"), items, index) ||
         index < 0 || static_cast<std::size_t>(index) >= ImportKinds().size())
-        return nullptr;
-    return &ImportKinds()[static_cast<std::size_t>(index)];
+        return {};
+    TImportChoice choice;
+    choice.Kind = &ImportKinds()[static_cast<std::size_t>(index)];
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpenMany;
+    request.Title = QStringLiteral("Import Files to Container");
+    request.Filter = choice.Kind->Sound ? QStringLiteral("WAV Sounds|*.wav|All Files|*.*")
+                                        : QStringLiteral("PNG Pictures|*.png|All Files|*.*");
+    choice.Files = RunFileDialogIn(request, Settings.AddFolder);
+    return choice;
+}
+
+QString ChooseReplacement(const TListItem& item)
+{
+    const TConversion conversion = ConversionOf(item.Type);
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpen;
+    request.Title = QStringLiteral("Replace ") + DecodeName(item.ShownName()) + QStringLiteral(" from File");
+    request.Filter = conversion == cvPng   ? QStringLiteral("PNG Pictures|*.png|All Files|*.*")
+                     : conversion == cvWav ? QStringLiteral("WAV Sounds|*.wav|All Files|*.*")
+                                           : QStringLiteral("All Files|*.*");
+    return First(RunFileDialogIn(request, Settings.AddFolder));
 }
 
 const TContainerKindInfo* NewContainerKind(const QString& actionName)

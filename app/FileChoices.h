@@ -13,6 +13,7 @@ namespace quiver {
 
 struct TContainerKindInfo;
 struct TImportKindInfo;
+struct TListItem;
 
 // A container to open.
 QString ChooseContainerToOpen();
@@ -27,13 +28,16 @@ QString ChooseExtractTarget(const QString& firstName);
 QString ChooseExtractDirectory(const std::string& dir);
 // The folder an export of pictures and sounds writes into.
 QString ChooseExportFolder();
-// Files to import as a picture kind (PNG) or a sound kind (WAV).
-QStringList ChooseFilesToImport(bool sounds);
-// The file that replaces an entry; a PNG or WAV file first offered for a picture or a
-// sound.
-QString ChooseReplacement(const QString& entryName, bool picture, bool sound);
-// The kind an import makes, offered first with offered; nullptr when cancelled.
-const TImportKindInfo* ChooseImportKind(const TImportKindInfo* offered);
+// The kind an import makes, offered first with offered, then the PNG files of a picture
+// kind or the WAV files of a sound kind; no files when cancelled.
+struct TImportChoice {
+    const TImportKindInfo* Kind = nullptr;
+    QStringList Files;
+};
+TImportChoice ChooseImport(const TImportKindInfo& offered);
+// The file that replaces the entry of item; PNG files first offered for a picture, WAV
+// files for a sound.
+QString ChooseReplacement(const TListItem& item);
 // The kind a New Container entry makes, by the entry's name; GO&O and &JK GOB write the
 // same format, only the dialog's defaults differ.
 const TContainerKindInfo* NewContainerKind(const QString& actionName);

@@ -24,7 +24,6 @@
 #include "containers/Opener.h"
 #include "containers/Paths.h"
 #include "convert/ImportFiles.h"
-#include "decoders/Preview.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -167,11 +166,6 @@ void TQuiverForm::UpdateActions()
     if (facts.Kind != nullptr)
         KindPanel->setText(QString::fromLatin1(facts.Kind->Name) +
                            (Writable() ? QString() : QStringLiteral(", read only")));
-}
-
-void TQuiverForm::UpdateHistoryCommands()
-{
-    UpdateActions();
 }
 
 void TQuiverForm::FormShow()
@@ -621,26 +615,17 @@ void TQuiverForm::DeleteFilesClick()
 
 void TQuiverForm::ImportAs1Click()
 {
-    if (!FContainer)
-        return;
-    const TImportKindInfo* kind = ChooseImportKind(&OfferedImportKind(*FContainer));
-    if (kind == nullptr)
-        return;
-    const QStringList chosen = ChooseFilesToImport(kind->Sound);
-    if (!chosen.isEmpty())
-        FCommands->ImportFiles(chosen, *kind);
+    const TImportChoice chosen = FContainer ? ChooseImport(OfferedImportKind(*FContainer)) : TImportChoice();
+    if (!chosen.Files.isEmpty())
+        FCommands->ImportFiles(chosen.Files, *chosen.Kind);
 }
 
 void TQuiverForm::ReplaceFromFile1Click()
 {
     const std::vector<std::size_t> rows = LVDir->SelectedRows();
-    if (!FContainer || rows.size() != 1) {
-        MsgBox(QStringLiteral("Select one file to replace"), QStringLiteral("No, no, no!"), mbOK);
-        return;
-    }
-    const TListItem& item = LVDir->Model()->Item(rows.front());
-    const TConversion conversion = ConversionOf(item.Type);
-    const QString chosen = ChooseReplacement(DecodeName(item.ShownName()), conversion == cvPng, conversion == cvWav);
+    if (!FContainer || rows.size() != 1)
+        return SayNoSelection(1);
+    const QString chosen = ChooseReplacement(LVDir->Model()->Item(rows.front()));
     if (!chosen.isEmpty())
         FCommands->ReplaceSelected(chosen);
 }

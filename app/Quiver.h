@@ -190,9 +190,6 @@ public:
     void Undo1Click();
     void Redo1Click();
     void History1Click();
-    // Undo and Redo named after what they would take back, read from the history on
-    // disk, where quiver-cli and earlier runs leave their changes too.
-    void UpdateHistoryCommands();
 
     // The tree's commands and drops on its nodes; Add Folder.
     void TVDirsContextMenu(const QPoint& position);
@@ -206,8 +203,10 @@ public:
     void TreeDrop(QDropEvent* event);
     // Whether the container's kind can be written.
     bool Writable() const;
-    // Enables every command from the container and its kind's row, the selection and
-    // the job that runs; called wherever one of them changes.
+    // Enables every command from the container and its kind's row, the selection, the
+    // job that runs and the history; called wherever one of them changes, and as the
+    // Edit menu opens, since quiver-cli and earlier runs change the history on disk too.
+    // Undo and Redo are named after what they would take back.
     void UpdateActions();
 
     // Move and rename.

@@ -393,7 +393,7 @@ void TQuiverForm::ConnectOwnEntries()
     Redo1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     // The history is on disk, where quiver-cli changes it too: the captions are read
     // again as the menu opens.
-    connect(Edit1, &QMenu::aboutToShow, this, &TQuiverForm::UpdateHistoryCommands);
+    connect(Edit1, &QMenu::aboutToShow, this, &TQuiverForm::UpdateActions);
     // While entries are read by a job, a few small ones are copied at once; anything
     // else waits for the job.
     connect(Copy1, &QAction::triggered, this, [this] {

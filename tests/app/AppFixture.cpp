@@ -130,6 +130,8 @@ void ShowForm(TQuiverForm& form, QSize size)
     form.Details->trigger();
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Keys go to the list, as after a click into it.
+    ShownView(form)->setFocus();
 }
 
 QAbstractItemView* ShownView(const TQuiverForm& form)

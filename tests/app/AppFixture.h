@@ -62,7 +62,8 @@ std::string MakeContainer(const TTempDir& dir, const std::string& name, Containe
 // The names the container at path holds, in its order, read afresh.
 QStringList ContainerNames(const std::string& path);
 
-// The window on screen at a usable size, in the details view, active so keys reach it.
+// The window on screen at a usable size, in the details view, active, with the keyboard
+// in the list.
 void ShowForm(TQuiverForm& form, QSize size = QSize(700, 450));
 // The view the list shows in its present style.
 QAbstractItemView* ShownView(const TQuiverForm& form);

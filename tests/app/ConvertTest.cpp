@@ -80,12 +80,6 @@ class ConvertTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    static void Show(TQuiverForm& form)
-    {
-        ShowForm(form, QSize(800, 500));
-        ShownView(form)->setFocus();
-    }
-
     // Opens the list's pop-up menu on the row of caption and clicks action in it.
     static void ChooseFromPopup(TQuiverForm& form, const QString& caption, QAction* action)
     {
@@ -134,7 +128,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         const std::string wad = Disk("sprites.wad", SpriteWad());
         form.OpenContainer(Q(wad));
         QTest::keyClick(ShownView(form), Qt::Key_A, Qt::ControlModifier);
@@ -174,7 +168,7 @@ private slots:
         QFETCH(QString, error);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         const std::string wad = Disk("sprites.wad", SpriteWad());
         const std::string source = Disk(file.toStdString(), bytes.toStdString());
         form.OpenContainer(Q(wad));
@@ -224,7 +218,7 @@ private slots:
         QFETCH(QString, filter);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         const std::string wad = Disk("sprites.wad", SpriteWad());
         const std::string source = Disk(file.toStdString(), bytes.toStdString());
         form.OpenContainer(Q(wad));
@@ -266,7 +260,7 @@ private slots:
         QFETCH(int, asked);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         const std::string wad = Disk("sprites.wad", SpriteWad());
         const std::string png = SpritePng(Sprite(3));
         form.OpenContainer(Q(wad));
@@ -309,7 +303,7 @@ private slots:
         QFETCH(int, asked);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         const std::string path = Make(static_cast<ContainerKind>(kind), name.toStdString(), entries);
         form.OpenContainer(Q(path));
         // Answered No: added as they are.

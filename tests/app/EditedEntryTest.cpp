@@ -40,14 +40,6 @@ class EditedEntryTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    std::string Make(const std::string& name, const TEntries& entries)
-    {
-        std::string path = FDir->File(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(ckGOB)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
     // Opens the entry as Enter on it does, and gives the copy's path.
     static QString OpenEntry(TQuiverForm& form, TScriptedDialogs& dialogs, const QString& caption)
     {
@@ -69,12 +61,10 @@ private:
         WriteFile(copy.toStdString(), bytes);
     }
 
+    // A save settles sooner than for a user, so the tests need not wait a second.
     static void Show(TQuiverForm& form)
     {
-        form.resize(700, 450);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Details->trigger();
+        ShowForm(form);
         form.EditedCopies->SetSettleTime(100);
     }
 
@@ -91,7 +81,7 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         Show(form);
-        std::string path = Make("e.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
+        std::string path = Make(ckGOB, "e.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
         form.OpenContainer(Q(path));
         const QString copy = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
         QTRY_COMPARE(dialogs.Opened, QStringList{copy});
@@ -124,13 +114,13 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         Show(form);
-        std::string path = Make("c.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
+        std::string path = Make(ckGOB, "c.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
         form.OpenContainer(Q(path));
         const QString copy = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
         QTRY_COMPARE(dialogs.Opened, QStringList{copy});
 
         // Another program puts another entry first: A.TXT's place now holds it.
-        const std::string other = Make("other.gob", {{"Z.TXT", "z"}, {"A.TXT", "old"}, {"B.TXT", "b"}});
+        const std::string other = Make(ckGOB, "other.gob", {{"Z.TXT", "z"}, {"A.TXT", "old"}, {"B.TXT", "b"}});
         std::filesystem::rename(other, path);
         dialogs.BoxAnswers = {idYes, idNo};
         Save(copy, "mine");
@@ -151,8 +141,8 @@ private slots:
         TScriptedDialogs dialogs;
         TQuiverForm form;
         Show(form);
-        std::string first = Make("first.gob", {{"A.TXT", "old"}});
-        std::string second = Make("second.gob", {{"A.TXT", "second"}});
+        std::string first = Make(ckGOB, "first.gob", {{"A.TXT", "old"}});
+        std::string second = Make(ckGOB, "second.gob", {{"A.TXT", "second"}});
         form.OpenContainer(Q(first));
         const QString copy = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
         QTRY_COMPARE(dialogs.Opened, QStringList{copy});
@@ -173,7 +163,7 @@ private slots:
         Show(form);
         // The save has not settled when the window closes.
         form.EditedCopies->SetSettleTime(60000);
-        std::string path = Make("s.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
+        std::string path = Make(ckGOB, "s.gob", {{"A.TXT", "old"}, {"B.TXT", "b"}});
         form.OpenContainer(Q(path));
         const QString a = OpenEntry(form, dialogs, QStringLiteral("A.TXT"));
         OpenEntry(form, dialogs, QStringLiteral("B.TXT"));

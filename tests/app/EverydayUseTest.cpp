@@ -69,8 +69,6 @@ class EverydayUseTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
 private:
-    static void Show(TQuiverForm& form) { ShowForm(form); }
-
     static void SetStyle(TQuiverForm& form, TListView::TViewStyle style)
     {
         QAction* actions[] = {form.LargeIcons, form.SmallIcons, form.List, form.Details};
@@ -104,7 +102,7 @@ private slots:
         QFETCH(TListView::TViewStyle, style);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "c.pak", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
         form.OpenContainer(Q(path));
         SetStyle(form, style);
@@ -135,7 +133,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         const TEntries lumps = {{"MAP01", ""}, {"THINGS", "t1"}, {"LINEDEFS", "l"}, {"THINGS", "t2"}};
         std::string path = Make(ckWAD, "doom.wad", lumps);
         form.OpenContainer(Q(path));
@@ -182,7 +180,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "d.pak", {{"keep.txt", "k"}});
         form.OpenContainer(Q(path));
         QMimeData mime;
@@ -223,7 +221,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "p.pak", {{"keep.txt", "k"}});
         form.OpenContainer(Q(path));
         auto* mime = new QMimeData;
@@ -261,7 +259,7 @@ private slots:
         QFETCH(QString, ending);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         auto name = [&](const char* stem) { return QString::fromLatin1(stem) + ending; };
         const std::string path =
             Make(kind, file.toStdString(),
@@ -295,7 +293,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "r.pak", {{"old.txt", "o"}, {"other.txt", "x"}});
         form.OpenContainer(Q(path));
         Click(form, "old.txt");
@@ -370,7 +368,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "main.pak", {{"keep.txt", "k"}});
         std::string other = Make(ckGOB, "other.gob", {{"X", "x"}});
         form.OpenContainer(Q(path));
@@ -392,7 +390,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "l.pak", {{"loose\\red.png", "r"}, {"top.txt", "t"}});
         form.OpenContainer(Q(path));
         QTreeWidgetItem* node =
@@ -416,7 +414,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         form.OpenContainer(Q(Make(ckGOB, "g.gob", {{"A.TXT", "a"}, {"given", "g"}, {"opened", "o"}})));
         Click(form, "A.TXT");
         QTest::keyClick(ShownView(form), Qt::Key_C, Qt::ControlModifier);
@@ -436,7 +434,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckGOB, "s.gob", {{"A.TXT", "a"}, {"B.TXT", "b"}});
         form.OpenContainer(Q(path));
         QCOMPARE(form.StatusPanel->text(), QStringLiteral("2 File(s)"));
@@ -487,7 +485,7 @@ private slots:
         QFETCH(QString, counts);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         const std::string path = Disk(file.toStdString(), bytes.toStdString());
         form.OpenContainer(Q(path));
         QVERIFY(form.OpenedContainer());
@@ -525,13 +523,13 @@ private slots:
         QDir::setCurrent(Q(FDir->Path().string()));
         {
             TQuiverForm form(QStringList{QStringLiteral("jk.gob")});
-            Show(form);
+            ShowForm(form);
             QTRY_VERIFY(form.OpenedContainer());
             QCOMPARE(Settings.RecentList, QStringList{Q(path)});
         }
         QDir::setCurrent(started);
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         QCOMPARE(form.ReopenContainer->actions().size(), 1);
         form.ReopenContainer->actions().first()->trigger();
         QVERIFY(form.OpenedContainer());
@@ -543,7 +541,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "n.pak", {{"loose\\red.png", "r"}, {"top.txt", "t"}});
         form.OpenContainer(Q(path));
         Click(form, "top.txt");
@@ -563,7 +561,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "e.pak", {{"maps\\e1m1.bsp", "1"}, {"maps\\old.bsp", "o"}, {"top.txt", "t"}});
         form.OpenContainer(Q(path));
         QTreeWidgetItem* node =
@@ -608,7 +606,7 @@ private slots:
         QFETCH(TListView::TViewStyle, style);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         form.OpenContainer(Q(Make(
             ckPAK, "k.pak", {{"maps\\deep\\d.bsp", "d"}, {"alpha.txt", "a"}, {"beta.txt", "b"}, {"bravo.txt", "v"}})));
         SetStyle(form, style);
@@ -651,7 +649,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Disk("sprites.wad", BuildWad({{"S_START", ""}, {"VILE\\1", "v1"}, {"VILEA1", "a"}}));
         form.OpenContainer(Q(path));
         QCOMPARE(Captions(*form.LVDir), (QStringList{"S_START", "VILE\\1", "VILEA1"}));
@@ -668,7 +666,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         // One name in the old code page and in UTF-8: the list shows both as CAF\u00c9.TXT.
         form.OpenContainer(Q(Make(ckGOB, "c.gob", {{"CAF\xc9.TXT", "1"}, {"CAF\xc3\x89.TXT", "2"}})));
         std::filesystem::create_directory(FDir->Path() / "out");
@@ -685,7 +683,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         std::string path = Make(ckPAK, "w.pak", {{"maps\\a.bsp", "a"}, {"maps\\b.bsp", "b"}, {"top.txt", "t"}});
         form.OpenContainer(Q(path));
         QTreeWidgetItem* node =
@@ -730,7 +728,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form);
         form.OpenContainer(Q(Make(ckGOB, "n.gob", {{"LEVEL.XYZ", "x"}})));
         dialogs.ShellStarts = false;
         dialogs.OpenWithOffered = true;

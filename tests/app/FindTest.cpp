@@ -59,13 +59,6 @@ const TEntries Sounds = {
 class FindTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
-private:
-    static void Show(TQuiverForm& form)
-    {
-        ShowForm(form, QSize(800, 500));
-        form.LVDir->ReportView()->setFocus();
-    }
-
 private slots:
     void init()
     {
@@ -95,7 +88,7 @@ private slots:
         QFETCH(QStringList, shown);
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         form.OpenContainer(Q(Make(ckGOB, "t.gob", Textures)));
         Type(form, typed);
         QCOMPARE(Captions(*form.LVDir), shown);
@@ -106,7 +99,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         form.OpenContainer(Q(Make(ckGOB, "t.gob", Textures)));
         // A kind without directories has nothing to gather from them.
         QVERIFY(!form.FindBar->AllDirectories->isEnabled());
@@ -133,7 +126,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         std::string path = Make(ckGOB, "t.gob", Textures);
         form.OpenContainer(Q(path));
         Type(form, "*.bm");
@@ -157,7 +150,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         form.OpenContainer(Q(Make(
             ckPAK, "s.pak", {{"b.wav", ""}, {"a.wav", ""}, {"c.txt", ""}, {"sub\\y.wav", ""}, {"sub\\x.wav", ""}})));
         Type(form, "*.wav");
@@ -177,7 +170,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         form.OpenContainer(Q(Make(ckPAK, "s.pak", Sounds)));
         QVERIFY(form.FindBar->AllDirectories->isEnabled());
         ClickNode(form, "maps");
@@ -199,7 +192,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         std::string path = Make(ckPAK, "s.pak", Sounds);
         form.OpenContainer(Q(path));
         QTest::mouseClick(form.FindBar->AllDirectories, Qt::LeftButton);

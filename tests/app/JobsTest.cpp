@@ -66,14 +66,6 @@ class JobsTest : public QObject, private TWindowTestFiles {
 private:
     std::int64_t FNow = 0;
 
-    std::string Make(const std::string& name, const TEntries& entries)
-    {
-        std::string path = FDir->File(name);
-        std::unique_ptr<TContainerCreator> creator = FindContainerKind(ckGOB)->Creator(path);
-        WriteEntries(*creator, entries);
-        return path;
-    }
-
     // The dialog shows as soon as a job begins, rather than two seconds later. Set just
     // before the command: shown on opening, it would take the focus the keys need.
     void ShowAtOnce(TProgress& progress)
@@ -117,7 +109,7 @@ private slots:
         ShowForm(form);
         const TEntries entries{{"A.DAT", Pattern(static_cast<std::size_t>(size), 1)},
                                {"B.DAT", Pattern(static_cast<std::size_t>(size), 2)}};
-        form.OpenContainer(Q(Make("big.gob", entries)));
+        form.OpenContainer(Q(Make(ckGOB, "big.gob", entries)));
         int started = 0;
         QVector<TCommandRunner::TJobAccess> accesses;
         auto* runner = form.findChild<TCommandRunner*>();
@@ -161,7 +153,7 @@ private slots:
                                {"C.DAT", Pattern(100000, 3)},
                                {"D.DAT", Pattern(50, 4)},
                                {"E.DAT", Pattern(90000, 5)}};
-        form.OpenContainer(Q(Make("x.gob", entries)));
+        form.OpenContainer(Q(Make(ckGOB, "x.gob", entries)));
         fs::create_directory(FDir->Path() / "out");
         // The last entry meets a file of that name: its question comes while the job
         // runs, and the user cancels while it is up.
@@ -226,7 +218,7 @@ private slots:
         TQuiverForm form;
         TProgress progress(&form);
         ShowForm(form);
-        const std::string path = Make("c.gob", {{"A.TXT", "a"}, {"B.TXT", Pattern(80000, 7)}});
+        const std::string path = Make(ckGOB, "c.gob", {{"A.TXT", "a"}, {"B.TXT", Pattern(80000, 7)}});
         const std::string before = ReadFile(path);
         form.OpenContainer(Q(path));
         fs::create_directory(FDir->Path() / "in");
@@ -300,7 +292,7 @@ private slots:
         TQuiverForm form;
         TProgress progress(&form);
         ShowForm(form);
-        const std::string path = Make("c.gob", {{"A.TXT", "a"}});
+        const std::string path = Make(ckGOB, "c.gob", {{"A.TXT", "a"}});
         form.OpenContainer(Q(path));
         fs::create_directory(FDir->Path() / "in");
         WriteFile(FDir->File("in/NEW.DAT"), "n");

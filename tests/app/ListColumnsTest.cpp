@@ -61,9 +61,6 @@ void ClickHeader(TQuiverForm& form, TListField field)
 class ListColumnsTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
-private:
-    static void Show(TQuiverForm& form) { ShowForm(form, QSize(900, 500)); }
-
 private slots:
     void init()
     {
@@ -95,7 +92,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(900, 500));
         form.OpenContainer(Q(Make(ckGOB, "s.gob", {{"BIG.DAT", std::string(1468006, 'x')}, {"SMALL.TXT", "abc"}})));
         QCOMPARE(Column(form, lfSize), (QStringList{"1.4 MB", "3 bytes"}));
         // The exact count is in the tooltip, digits grouped as the locale groups them.
@@ -131,7 +128,7 @@ private slots:
                                        {"sub\\z.txt", "zz"}});
         {
             TQuiverForm form;
-            Show(form);
+            ShowForm(form, QSize(900, 500));
             form.OpenContainer(Q(path));
             QHeaderView* header = form.LVDir->ReportView()->header();
             ClickHeader(form, lfSize);
@@ -171,7 +168,7 @@ private slots:
         WriteFile(Path("d.wad"), BuildWad(lumps));
         const std::string pak = Make(ckPAK, "p.pak", {{"b.txt", "b"}, {"a.txt", "a"}});
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(900, 500));
         form.OpenContainer(Q(Path("d.wad")));
         QCOMPARE(Captions(*form.LVDir), lumps);
         QVERIFY(!form.LVDir->ReportView()->isColumnHidden(form.LVDir->Model()->ColumnOf(lfOrder)));
@@ -211,7 +208,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(900, 500));
         form.OpenContainer(
             Q(Make(ckGOB, "t.gob",
                    {{"B.VOC", "b"}, {"A.TXT", "a"}, {"C.BM", "c"}, {"D.XYZ", "d"}, {"E.ABC", "e"}, {"F.TXT", "f"}})));
@@ -227,14 +224,14 @@ private slots:
         const std::string path = Make(ckPAK, "t.pak", {{"a_rather_long_directory_name\\x.txt", "x"}});
         {
             TQuiverForm form;
-            Show(form);
+            ShowForm(form, QSize(900, 500));
             form.OpenContainer(Q(path));
             QVERIFY(form.TreeWidth() > 105);
             QVERIFY(form.TreeWidth() <= form.width() / 3);
         }
         Settings.SizeBarPos = 90;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(900, 500));
         form.OpenContainer(Q(path));
         QCOMPARE(form.TreeWidth(), 90);
     }
@@ -243,7 +240,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(900, 500));
         form.OpenContainer(
             Q(Make(ckPAK, "s.pak", {{"a.txt", "aaa"}, {"b.txt", std::string(2048, 'b')}, {"c.txt", ""}})));
         QCOMPARE(form.KindPanel->text(), QStringLiteral("PAK"));

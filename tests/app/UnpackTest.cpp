@@ -106,21 +106,6 @@ const TEntries Nested = {
 class UnpackTest : public QObject, private TWindowTestFiles {
     Q_OBJECT
 
-private:
-    std::string Disk(const std::string& name, const std::string& bytes)
-    {
-        std::string path = Path(name);
-        fs::create_directories(fs::path(path).parent_path());
-        WriteFile(path, bytes);
-        return path;
-    }
-
-    static void Show(TQuiverForm& form)
-    {
-        ShowForm(form, QSize(800, 500));
-        form.LVDir->ReportView()->setFocus();
-    }
-
 private slots:
     void init()
     {
@@ -134,7 +119,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         form.OpenContainer(Q(Make(ckPAK, "n.pak", Nested)));
         // Wherever the list is, and whatever is selected, all of it.
         QTreeWidgetItem* node = Node(form, "ambience");
@@ -218,7 +203,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         form.OpenContainer(Q(Make(ckPAK, "n.pak", Nested)));
         dialogs.FileAnswers.push_back({Q(Path("out"))});
         TreeCommand(form, "sound", form.ExtractDir1);
@@ -245,7 +230,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         // Laid out byte by byte: a writer would store names in one case per directory.
         WriteFile(Path("n.pak"), BuildPak({{"Sound/a.wav", "a"},
                                            {"sound/b.wav", "b"},
@@ -271,7 +256,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         std::string path = Make(ckPAK, "n.pak", {{"sound\\ambience\\wind.wav", "w"}, {"maps\\e1m1.bsp", "m"}});
         form.OpenContainer(Q(path));
         // A model goes where the tree says, not to the directory its type has.
@@ -306,7 +291,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         std::string path = Make(ckPAK, "n.pak", {{"sound\\door.wav", "d"}, {"maps\\e1m1.bsp", "m"}});
         form.OpenContainer(Q(path));
         QMimeData mime;
@@ -321,7 +306,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         std::string path = Make(ckPAK, "n.pak",
                                 {{"a.wav", "a"}, {"b.wav", "b"}, {"c.txt", "c"}, {"sound\\door.wav", "d"}});
         form.OpenContainer(Q(path));
@@ -345,7 +330,7 @@ private slots:
     {
         TScriptedDialogs dialogs;
         TQuiverForm form;
-        Show(form);
+        ShowForm(form, QSize(800, 500));
         std::string path = Make(ckPAK, "n.pak", {{"sound\\door.wav", "d"}});
         form.OpenContainer(Q(path));
         QMimeData text;
