@@ -79,6 +79,8 @@ public:
     // can be changed.
     QLabel* SelectionPanel;
     QLabel* KindPanel;
+    // While the list shows a comparison: its counts, and the names only the other holds.
+    QLabel* ComparePanel;
     // Above the empty list while no container is open: how to get one.
     QLabel* EmptyHint;
     QTreeWidget* TVDirs;
@@ -99,6 +101,9 @@ public:
     QAction *MoveUp1, *MoveDown1;
     // The versions of the open container: to restore one, or to clear them.
     QAction* History1;
+    // Compare the container with another container or a folder: marks and colours in
+    // the list until Stop Comparing or another container.
+    QAction *CompareWith1, *CompareWithFolder1, *StopComparing1;
     QAction* Close1;
     QMenu* Edit1;
     // Captioned with the change each would take back.
@@ -215,6 +220,14 @@ public:
     void LVDirMouseMove();
     void Copy1Click();
     void Paste1Click();
+
+    // Compare.
+    void CompareWith1Click();
+    void CompareWithFolder1Click();
+    // Compares the container shown with the container or folder other, as a job.
+    void CompareWith(const QString& other);
+    void StopComparing1Click();
+    void OnlyDifferencesClick();
 
     // Shell integration and help.
     void AssociatecontainerswithQuiver1Click();
