@@ -179,8 +179,22 @@ void TQuiverForm::UpdateHistoryCommands()
 
 void TQuiverForm::FormShow()
 {
+    if (FArguments.size() >= 2 && FArguments.first() == QLatin1String("--extract-to")) {
+        ExtractToAndClose(FArguments.at(1));
+        return;
+    }
     if (!FArguments.isEmpty())
         OpenContainer(FArguments.first());
+}
+
+void TQuiverForm::ExtractToAndClose(const QString& path)
+{
+    // The window came for this one extraction: it goes once the command is over,
+    // whether the extraction ended, failed, was cancelled or never started.
+    RunWhenFree([this] { close(); });
+    OpenContainer(path);
+    if (FContainer)
+        ExtractAll1Click();
 }
 
 void TQuiverForm::OpenContainer(const QString& path)

@@ -58,7 +58,9 @@ protected:
 class TQuiverForm final : public QMainWindow, private TCommandSite {
     Q_OBJECT
 public:
-    // arguments: the command line without the program; the first names a container.
+    // arguments: the command line without the program; the first names a container, or
+    // is "--extract-to" before one: the container is extracted to a folder the user
+    // chooses, and the window closes after (the file managers' Extract To...).
     explicit TQuiverForm(QStringList arguments = {}, QWidget* parent = nullptr);
     ~TQuiverForm() override;
 
@@ -134,6 +136,7 @@ public:
     void OpenContainer(const QString& path) override;
 
     void FormShow();
+    void ExtractToAndClose(const QString& path);
     // Puts path first in the recent list every window shares.
     void AddToRecent(const QString& path);
     void RebuildReopenMenu();
