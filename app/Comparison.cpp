@@ -44,7 +44,8 @@ QString TWindowComparison::RemovedText() const
     for (std::size_t i = 0; i < Removed.size() && i < RemovedShown; ++i)
         lines << DecodeName(Removed[i]);
     if (Removed.size() > RemovedShown)
-        lines << QStringLiteral("and %1 more").arg(QLocale().toString(static_cast<qulonglong>(Removed.size() - RemovedShown)));
+        lines << QStringLiteral("and %1 more")
+                     .arg(QLocale().toString(static_cast<qulonglong>(Removed.size() - RemovedShown)));
     return lines.join(QLatin1Char('\n'));
 }
 

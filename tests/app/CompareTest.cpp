@@ -112,7 +112,8 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("GOB") << int(ckGOB) << "c.gob" << QStringList{"SAME.TXT", "GROWN.DAT", "BYTES.DAT", "NEW.TXT", "GONE.TXT"};
+        QTest::newRow("GOB") << int(ckGOB) << "c.gob"
+                             << QStringList{"SAME.TXT", "GROWN.DAT", "BYTES.DAT", "NEW.TXT", "GONE.TXT"};
         QTest::newRow("LFD") << int(ckLFD) << "c.lfd"
                              << QStringList{"same.TEXT", "grown.DATA", "bytes.DATA", "new.TEXT", "gone.TEXT"};
         QTest::newRow("LAB") << int(ckLAB) << "c.lab"
@@ -130,9 +131,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, file);
         QFETCH(QStringList, names);
-        const std::string same = names[0].toStdString(), grown = names[1].toStdString(),
-                          bytes = names[2].toStdString(), added = names[3].toStdString(),
-                          removed = names[4].toStdString();
+        const std::string same = names[0].toStdString(), grown = names[1].toStdString(), bytes = names[2].toStdString(),
+                          added = names[3].toStdString(), removed = names[4].toStdString();
         fs::create_directories(FDir->Path() / "a");
         fs::create_directories(FDir->Path() / "b");
         const auto containerKind = static_cast<ContainerKind>(kind);
@@ -153,10 +153,8 @@ private slots:
         QCOMPARE(dialogs.FileDialogs.back().Mode, TFileDialogRequest::fmOpen);
         QVERIFY(dialogs.Messages.isEmpty());
         const std::map<QString, QString> marks = MarksByCaption(form);
-        const std::map<QString, QString> expected{{names[0], "Same"},
-                                                  {names[1], "Changed"},
-                                                  {names[2], "Changed"},
-                                                  {names[3], "Added"}};
+        const std::map<QString, QString> expected{
+            {names[0], "Same"}, {names[1], "Changed"}, {names[2], "Changed"}, {names[3], "Added"}};
         QCOMPARE(marks, expected);
         QVERIFY(form.ComparePanel->isVisible());
         QCOMPARE(form.ComparePanel->text(),
@@ -220,10 +218,10 @@ private slots:
         fs::create_directories(FDir->Path() / "a");
         fs::create_directories(FDir->Path() / "b");
         const auto containerKind = static_cast<ContainerKind>(kind);
-        const std::string a =
-            Make(containerKind, "a/" + file.toStdString(), {{"FIRST", "1"}, {"SECOND", "2"}, {"THIRD", "3"}});
-        const std::string b =
-            Make(containerKind, "b/" + file.toStdString(), {{"SECOND", "2"}, {"THIRD", "3"}, {"FIRST", "1"}});
+        const std::string a = Make(containerKind, "a/" + file.toStdString(),
+                                   {{"FIRST", "1"}, {"SECOND", "2"}, {"THIRD", "3"}});
+        const std::string b = Make(containerKind, "b/" + file.toStdString(),
+                                   {{"SECOND", "2"}, {"THIRD", "3"}, {"FIRST", "1"}});
         TScriptedDialogs dialogs;
         TQuiverForm form;
         ShowForm(form);
@@ -247,12 +245,12 @@ private slots:
         QTest::newRow("GOB") << int(ckGOB) << "e.gob" << QStringList{"A.TXT", "B.DAT", "C.BM"};
         QTest::newRow("LFD") << int(ckLFD) << "e.lfd" << QStringList{"a.TEXT", "b.DATA"};
         QTest::newRow("LAB") << int(ckLAB) << "e.lab" << QStringList{"a.txt", "b.dat"};
-        QTest::newRow("WAD with a repeated name") << int(ckWAD) << "e.wad"
-                                                  << QStringList{"MAP01", "THINGS", "MAP02", "THINGS"};
+        QTest::newRow("WAD with a repeated name")
+            << int(ckWAD) << "e.wad" << QStringList{"MAP01", "THINGS", "MAP02", "THINGS"};
         QTest::newRow("GOB 2.0 with directories")
             << int(ckGOB2) << "e.gob" << QStringList{"cog\\a.cog", "mat\\b.mat", "c.txt"};
-        QTest::newRow("PAK with directories") << int(ckPAK) << "e.pak"
-                                              << QStringList{"maps\\a.bsp", "sound\\doors\\b.wav", "c.txt"};
+        QTest::newRow("PAK with directories")
+            << int(ckPAK) << "e.pak" << QStringList{"maps\\a.bsp", "sound\\doors\\b.wav", "c.txt"};
         QTest::newRow("WAD3") << int(ckWAD3) << "e.wad" << QStringList{"ONE", "TWO"};
     }
 
