@@ -369,6 +369,16 @@ def main():
             (seconds(compared[0]), seconds(compared[2]), seconds(compared[3]), ratio(compared[0], compared[2])))
         add("| equal | %s | | %s | |" % (seconds(compared[1]), seconds(compared[4])))
 
+    thumbnail = load(results, "thumbnail-freedoom2")
+    if thumbnail:
+        add("")
+        add("### 4c. The thumbnailer on freedoom2.wad (`quiver-cli thumbnail --size 256`)")
+        add("")
+        add("| thumbnail | `quiver-cli info` (the open alone) | goal: under 100 ms |")
+        add("|---:|---:|---|")
+        add("| %s | %s | %s |" % (seconds(thumbnail[0]), seconds(thumbnail[1]),
+                                  "met" if thumbnail[0] < 0.1 else "missed"))
+
     if window(results, "window-flat.txt"):
         add("")
         add("### 5. The window (offscreen), list filled, against `quiver-cli list` of the same file")

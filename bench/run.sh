@@ -230,6 +230,11 @@ if [ -x "$build/bench/quiver-bench-decode" ]; then
   grep -E '^(ClassifyWad|DecodeAllPictures|EncodeAllPictures)' "$results/decode.txt" || true
 fi
 
+# The thumbnailer's command on freedoom2.wad, as a file manager runs it for each file it
+# shows (goal: under 100 ms), against quiver-cli info, which only opens the file.
+measure thumbnail-freedoom2 "${runs[@]}" "$cli thumbnail --size 256 $wad $work/thumb.png" "$cli info $wad"
+rm -f "$work/thumb.png"
+
 # 5. The window: the list of the flat base PAK filled, alternated with quiver-cli list of
 # it in the same run. (A PAK with directories shows only its tree at first, with an empty
 # list at its root.)
