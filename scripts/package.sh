@@ -2,8 +2,9 @@
 # Builds the Debian package build/quiver_VERSION_ARCH.deb and checks it, then the zip of
 # quiver-cli for Windows (scripts/package-windows.sh). The package, checked: unpacked into a
 # scratch root it holds the programs, desktop files, manual pages and completion; the
-# thumbnailer makes a WAD's title picture; the programs start against the system's libraries; its dependencies resolve; and a desktop
-# finds Quiver as the program for every container type.
+# thumbnailer makes a WAD's title picture; the programs start against the system's
+# libraries; its dependencies resolve; and a desktop finds Quiver as the program for every
+# container type.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
