@@ -249,9 +249,13 @@ if [ -x "$build/bench/quiver-bench-window" ]; then
     tee "$results/window-find.txt"
   # The largest flat PAK: the list shown, and the window's peak memory through it all.
   window_big=$([ "$mode" = smoke ] && echo 1000 || echo 1000000)
+  # Then Compare With... a copy of it whose every 100th entry differs in its last byte.
   "$gen" flatpak "$window_big" "$work/flatbig.pak"
-  "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" "$cli" list "$work/flatbig.pak" 2>/dev/null |
+  "$gen" flatpak "$window_big" "$work/flatbig-b.pak" --vary 100
+  QUIVER_BENCH_COMPARE_WITH="$work/flatbig-b.pak" \
+    "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" "$cli" list "$work/flatbig.pak" 2>/dev/null |
     tee "$results/window-flat-big.txt"
+  rm -f "$work/flatbig-b.pak"
 fi
 if [ -x "$build/bench/quiver-bench-window" ] || [ "$mode" = full ]; then
   # quiver-cli adding the new files to the largest flat PAK, for its peak memory.
