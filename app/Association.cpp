@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <QSettings>
 #endif
@@ -85,6 +87,26 @@ void RegisterExtension(QSettings& classes, const QString& extension)
 
 }  // namespace
 
+std::vector<TShellVerb> ContainerShellVerbs(const QString& program)
+{
+    // Split by hand: the path is a Windows one, also where the verbs are only checked.
+    const qsizetype slash = std::max(program.lastIndexOf(QLatin1Char('/')), program.lastIndexOf(QLatin1Char('\\')));
+    const QString name = program.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString cli = program.left(slash + 1) + QStringLiteral("quiver-cli") + (dot > 0 ? name.mid(dot) : QString());
+    const QString quoted = QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');
+    const QString quotedCli = QLatin1Char('"') + QDir::toNativeSeparators(cli) + QLatin1Char('"');
+    return {
+        {QStringLiteral("open"), QStringLiteral("Open with Quiver"), quoted + QStringLiteral(" \"%1\"")},
+        {QStringLiteral("QuiverExtractTo"), QStringLiteral("Extract To..."),
+         quoted + QStringLiteral(" --extract-to \"%1\"")},
+        {QStringLiteral("QuiverExtractHere"), QStringLiteral("Extract Here"),
+         quotedCli + QStringLiteral(" extract --here \"%1\"")},
+        {QStringLiteral("QuiverExportHere"), QStringLiteral("Export Pictures and Sounds Here"),
+         quotedCli + QStringLiteral(" export --here \"%1\"")},
+    };
+}
+
 QString DesktopExec(const QString& program)
 {
     // Inside quotes ", `, $ and \ take a backslash; the value's own escaping then
@@ -122,9 +144,14 @@ void AssociateContainers(const QString& program)
 {
 #ifdef _WIN32
     QSettings classes(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes"), QSettings::NativeFormat);
+    // Everything under the one class of the current user, so deleting the class and the
+    // extensions' defaults takes it all back.
     classes.setValue(QStringLiteral("Containers/."), QStringLiteral("Container File"));
-    classes.setValue(QStringLiteral("Containers/shell/open/command/."),
-                     QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" \"%1\""));
+    classes.setValue(QStringLiteral("Containers/shell/."), QStringLiteral("open"));
+    for (const TShellVerb& verb : ContainerShellVerbs(program)) {
+        classes.setValue(QStringLiteral("Containers/shell/") + verb.Key + QStringLiteral("/."), verb.Caption);
+        classes.setValue(QStringLiteral("Containers/shell/") + verb.Key + QStringLiteral("/command/."), verb.Command);
+    }
     for (const std::string& extension : AssociatedExtensions())
         RegisterExtension(classes, QString::fromStdString(extension));
     classes.sync();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace quiver {
 
 // Registers the program as the current user's handler of the six container
@@ -12,6 +14,19 @@ namespace quiver {
 void AssociateContainers(const QString& program);
 // The same from the Help menu: the outcome, or what went wrong, in a message.
 void AssociateContainersAndSay(const QString& program);
+
+// A command the Windows Explorer offers on the container files: its key below the
+// class's "shell" key, its caption, and its command line with "%1" for the file.
+struct TShellVerb {
+    QString Key;
+    QString Caption;
+    QString Command;
+};
+
+// The commands AssociateContainers gives the class of the container files on Windows:
+// Open with Quiver (the default), Extract To..., Extract Here, and Export Pictures and
+// Sounds Here. program is quiver's full path; the last two run the quiver-cli beside it.
+std::vector<TShellVerb> ContainerShellVerbs(const QString& program);
 
 // The Exec value of a desktop entry that starts program with one file: the path
 // quoted and escaped as desktop entries require, then %f.

@@ -29,6 +29,8 @@ TCommandStates DecideCommandStates(const TWindowFacts& facts)
     states.History = free && opened;
     states.Copy = opened;
     states.AllDirectories = opened && facts.HasDirs;
+    states.Compare = free && opened;
+    states.Comparison = opened && facts.Comparing;
     return states;
 }
 

@@ -23,6 +23,8 @@ struct TWindowFacts {
     // The history holds a change to take back, or an undo to take back in turn.
     bool CanUndo = false;
     bool CanRedo = false;
+    // The list shows a comparison with another container or folder.
+    bool Comparing = false;
 };
 
 struct TCommandStates {
@@ -44,6 +46,10 @@ struct TCommandStates {
     bool Copy = false;
     // The filter's "All directories".
     bool AllDirectories = false;
+    // Compare With... and Compare with Folder...: a job that reads the container.
+    bool Compare = false;
+    // Stop Comparing, the "Only differences" check and the comparison's counts.
+    bool Comparison = false;
 };
 
 // Whether the kind's files can be written.

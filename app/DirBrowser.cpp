@@ -51,6 +51,8 @@ void TDirBrowser::SetContainer(TContainerFile* container)
     }
     FContainer = container;
     FCurDir.clear();
+    // The marks stand for the entries of the container they were made for.
+    EndComparison();
     FControl.SetDir(container);
     if (container == nullptr)
         return;
@@ -214,14 +216,47 @@ void TDirBrowser::SetOffsetShown(bool shown)
 
 void TDirBrowser::SetFilter(const QString& typed)
 {
+    FTyped = typed;
     const std::string text = typed.trimmed().toStdString();
-    if (text.empty()) {
+    const bool differences = FOnlyDifferences && Comparing();
+    if (text.empty() && !differences) {
         FList->Model()->SetFilter({});
         return;
     }
     TWildCardMask mask;
-    mask.SetMasks(FindMasks(text));
-    FList->Model()->SetFilter([mask](const TListItem& item) { return mask.Matches(item.ShownName()); });
+    mask.SetMasks(FindMasks(text.empty() ? std::string("*") : text));
+    const TDirListModel* model = FList->Model();
+    FList->Model()->SetFilter([mask, model, differences](const TListItem& item) {
+        return (!differences || model->MarkOf(item) != cmSame) && mask.Matches(item.ShownName());
+    });
+}
+
+void TDirBrowser::ShowComparison(std::vector<TCompareMark> marks)
+{
+    FList->Model()->SetCompareMarks(std::move(marks));
+    FList->SetFieldShown(lfCompared, Comparing());
+    SetFilter(FTyped);
+    FList->FitColumns();
+}
+
+void TDirBrowser::EndComparison()
+{
+    const bool was = Comparing();
+    FList->Model()->SetCompareMarks({});
+    FList->SetFieldShown(lfCompared, false);
+    if (was)
+        SetFilter(FTyped);
+}
+
+bool TDirBrowser::Comparing() const
+{
+    return FList->Model()->Comparing();
+}
+
+void TDirBrowser::SetOnlyDifferences(bool only)
+{
+    FOnlyDifferences = only;
+    SetFilter(FTyped);
 }
 
 void TDirBrowser::SortList(TSortKey key, bool descending)

@@ -52,6 +52,14 @@ public:
     // The filter box's text; empty shows every entry.
     void SetFilter(const QString& typed);
 
+    // A comparison's marks, by the entries' places in the container: the Compared
+    // column and the colours until EndComparison, or until another container is set.
+    void ShowComparison(std::vector<TCompareMark> marks);
+    void EndComparison();
+    bool Comparing() const;
+    // Only the entries a comparison did not find the same, with the filter's masks.
+    void SetOnlyDifferences(bool only);
+
     // Sorts the list; an order of names, sizes or types is kept for the next container
     // and run, directory order only for this container.
     void SortList(TSortKey key, bool descending);
@@ -82,6 +90,8 @@ private:
     TSortKey FSortKey = skNone;
     bool FSortDescending = false;
     bool FOffsetShown = false;
+    QString FTyped;
+    bool FOnlyDifferences = false;
 };
 
 }  // namespace quiver

@@ -32,6 +32,24 @@ QString ChooseContainerToOpen()
     return First(RunFileDialogIn(request, Settings.OpenFolder));
 }
 
+QString ChooseContainerToCompare()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmOpen;
+    request.Title = QStringLiteral("Compare With Container");
+    request.Filter = QString::fromStdString(OpenDialogFilter());
+    request.FilterIndex = 2;
+    return First(RunFileDialogIn(request, Settings.OpenFolder));
+}
+
+QString ChooseFolderToCompare()
+{
+    TFileDialogRequest request;
+    request.Mode = TFileDialogRequest::fmDirectory;
+    request.Title = QStringLiteral("Compare With Folder");
+    return First(RunFileDialogIn(request, Settings.ExtractFolder, true));
+}
+
 QStringList ChooseFilesToAdd()
 {
     TFileDialogRequest request;

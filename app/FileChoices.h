@@ -17,6 +17,9 @@ struct TListItem;
 
 // A container to open.
 QString ChooseContainerToOpen();
+// The container or the folder the shown container is compared with.
+QString ChooseContainerToCompare();
+QString ChooseFolderToCompare();
 // Files to add.
 QStringList ChooseFilesToAdd();
 // A folder to add, as a list of one.

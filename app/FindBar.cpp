@@ -21,10 +21,16 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent)
     AllDirectories->setObjectName(QStringLiteral("AllDirectories"));
     // The list keeps the focus when the switch is clicked.
     AllDirectories->setFocusPolicy(Qt::TabFocus);
+    OnlyDifferences = new QCheckBox(QStringLiteral("Only differences"), this);
+    OnlyDifferences->setObjectName(QStringLiteral("OnlyDifferences"));
+    OnlyDifferences->setFocusPolicy(Qt::TabFocus);
+    OnlyDifferences->hide();
     layout->addWidget(Filter, 1);
     layout->addWidget(AllDirectories);
+    layout->addWidget(OnlyDifferences);
     connect(Filter, &QLineEdit::textChanged, this, &TFindBar::TextChanged);
     connect(AllDirectories, &QCheckBox::toggled, this, &TFindBar::AllDirectoriesToggled);
+    connect(OnlyDifferences, &QCheckBox::toggled, this, &TFindBar::OnlyDifferencesToggled);
 }
 
 QString TFindBar::Text() const

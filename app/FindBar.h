@@ -17,6 +17,8 @@ public:
 
     QLineEdit* Filter;
     QCheckBox* AllDirectories;
+    // Shown while the container is compared with another: the differing entries only.
+    QCheckBox* OnlyDifferences;
 
     QString Text() const;
     bool AllDirectoriesChecked() const;
@@ -26,6 +28,7 @@ public:
 signals:
     void TextChanged();
     void AllDirectoriesToggled();
+    void OnlyDifferencesToggled();
     // Return or Down in the box: the list takes the focus.
     void EnterList();
 

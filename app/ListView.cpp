@@ -7,6 +7,8 @@
 #include "containers/Paths.h"
 
 #include <QApplication>
+#include <QBrush>
+#include <QColor>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -63,7 +65,29 @@ public:
     QSize FCell;
 };
 
+// Pale tints, so the text keeps its contrast in the selection and in a light theme.
+QVariant MarkBackground(TCompareMark mark)
+{
+    switch (mark) {
+    case cmAdded: return QBrush(QColor(214, 245, 214));
+    case cmChanged: return QBrush(QColor(255, 236, 196));
+    case cmMoved: return QBrush(QColor(220, 230, 250));
+    default: return {};
+    }
+}
+
 }  // namespace
+
+QString CompareMarkText(TCompareMark mark)
+{
+    switch (mark) {
+    case cmSame: return QStringLiteral("Same");
+    case cmChanged: return QStringLiteral("Changed");
+    case cmMoved: return QStringLiteral("Moved");
+    case cmAdded: return QStringLiteral("Added");
+    default: return {};
+    }
+}
 
 QString ReadableSize(std::int64_t bytes)
 {
@@ -116,8 +140,15 @@ QVariant TDirListModel::data(const QModelIndex& index, int role) const
         case lfOffset: return QString::number(item.Info->Offset);
         case lfDirectory: return DecodeName(item.Directory());
         case lfOrder: return QString::number(item.Position + 1);
+        case lfCompared: return CompareMarkText(MarkOf(item));
         default: return QString();
         }
+    case Qt::BackgroundRole: return MarkBackground(MarkOf(item));
+    case Qt::ForegroundRole:
+        // What did not change steps back, so the differences stand out.
+        if (MarkOf(item) == cmSame)
+            return QBrush(QColor(128, 128, 128));
+        return {};
     case Qt::DecorationRole:
         if (field != lfName)
             return {};
@@ -165,6 +196,14 @@ bool TDirListModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     emit dataChanged(index, index);
     return true;
+}
+
+void TDirListModel::SetCompareMarks(std::vector<TCompareMark> marks)
+{
+    beginResetModel();
+    FMarks = std::move(marks);
+    ApplyFilter();
+    endResetModel();
 }
 
 void TDirListModel::SetColumns(std::vector<TListColumn> columns)

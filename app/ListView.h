@@ -48,7 +48,12 @@ struct TListItem {
 
 // What a column of the list shows of each item.
 // lfOrder is the "#" column: the entry's place in the container, counted from 1.
-enum TListField { lfNone, lfName, lfSize, lfType, lfOffset, lfDirectory, lfOrder };
+// lfCompared: what a comparison with another container found of the entry.
+enum TListField { lfNone, lfName, lfSize, lfType, lfOffset, lfDirectory, lfOrder, lfCompared };
+
+// What a comparison with another container or folder found of an entry of the one
+// shown: cmNone while none is shown; cmAdded is only in the shown container.
+enum TCompareMark : std::uint8_t { cmNone, cmSame, cmChanged, cmMoved, cmAdded };
 
 // The orders of the list. skExtension is Arrange Icons > By Type; skType orders by
 // what the Type column says; skOrder is the container's own order (Directory order).
@@ -66,6 +71,8 @@ int CompareBySize(const TListItem& a, const TListItem& b);
 // The upper-cased extension the type sort compares: from the last "." that no "\" or
 // ":" follows, dot included, or "".
 std::string TypeKey(std::string_view name);
+// "Added", "Changed", "Moved", "Same"; "" for cmNone.
+QString CompareMarkText(TCompareMark mark);
 // A size as people read it: "512 bytes", "1.4 MB".
 QString ReadableSize(std::int64_t bytes);
 
@@ -111,6 +118,15 @@ public:
     // the selection on the same items.
     void Reorder(const std::vector<std::size_t>& order);
 
+    // The marks of a comparison, by the entries' places in the container; none ends it.
+    // Each row finds its mark by its item's Position, so the list stays as fast.
+    void SetCompareMarks(std::vector<TCompareMark> marks);
+    TCompareMark MarkOf(const TListItem& item) const
+    {
+        return item.Position < FMarks.size() ? FMarks[item.Position] : cmNone;
+    }
+    bool Comparing() const { return !FMarks.empty(); }
+
     void SetEditable(bool editable) { FEditable = editable; }
     bool Editable() const { return FEditable; }
     void SetIcon(const QIcon& icon) { FIcon = icon; }
@@ -130,6 +146,7 @@ private:
     TItemFilter FFilter;
     std::vector<TListItem> FPending;
     std::vector<TListColumn> FColumns;
+    std::vector<TCompareMark> FMarks;
     bool FEditable = false;
     QIcon FIcon;
     std::vector<QIcon> FCategoryIcons;

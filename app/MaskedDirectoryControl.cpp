@@ -30,10 +30,13 @@ void TMaskedDirectoryControl::SetDir(TContainerFile* container)
     columns.push_back({QStringLiteral("Directory"), 16 * fontSize, lfDirectory});
     // The place in the container, for kinds whose order is meaning.
     columns.push_back({QStringLiteral("#"), 6 * fontSize, lfOrder});
+    // Shown only while the container is compared with another.
+    columns.push_back({QStringLiteral("Compared"), 10 * fontSize, lfCompared});
     LVDir->SetColumns(std::move(columns));
     LVDir->SetFieldShown(lfOffset, false);
     LVDir->SetFieldShown(lfDirectory, false);
     LVDir->SetFieldShown(lfOrder, false);
+    LVDir->SetFieldShown(lfCompared, false);
     Reclassify();
 }
 

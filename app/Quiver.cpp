@@ -3,6 +3,7 @@
 #include "AboutQuiver.h"
 #include "Association.h"
 #include "CommandStates.h"
+#include "Comparison.h"
 #include "ContainerEdits.h"
 #include "ContainerWatch.h"
 #include "Dialogs.h"
@@ -137,6 +138,7 @@ void TQuiverForm::UpdateActions()
                                                                             : THistoryTargets();
     facts.CanUndo = history.CanUndo;
     facts.CanRedo = history.CanRedo;
+    facts.Comparing = FBrowser->Comparing();
     const TCommandStates states = DecideCommandStates(facts);
 
     const std::pair<std::vector<QAction*>, bool> groups[] = {
@@ -150,6 +152,8 @@ void TQuiverForm::UpdateActions()
         {{MoveFiles, MoveFiles1}, states.Move},
         {{MoveUp1, MoveDown1}, states.Reorder},
         {{History1}, states.History},
+        {{CompareWith1, CompareWithFolder1}, states.Compare},
+        {{StopComparing1}, states.Comparison},
         {{Undo1}, states.Undo},
         {{Redo1}, states.Redo},
     };
@@ -158,6 +162,8 @@ void TQuiverForm::UpdateActions()
             action->setEnabled(enabled);
     LVDir->SetReadOnly(!states.Rename);
     FindBar->AllDirectories->setEnabled(states.AllDirectories);
+    FindBar->OnlyDifferences->setVisible(states.Comparison);
+    ComparePanel->setVisible(states.Comparison);
     // Named after the change each takes back or gives again: "Redo Delete of 3 entries".
     Undo1->setText(history.UndoCaption);
     Redo1->setText(history.RedoCaption);
@@ -170,8 +176,22 @@ void TQuiverForm::UpdateActions()
 
 void TQuiverForm::FormShow()
 {
+    if (FArguments.size() >= 2 && FArguments.first() == QLatin1String("--extract-to")) {
+        ExtractToAndClose(FArguments.at(1));
+        return;
+    }
     if (!FArguments.isEmpty())
         OpenContainer(FArguments.first());
+}
+
+void TQuiverForm::ExtractToAndClose(const QString& path)
+{
+    // The window came for this one extraction: it goes once the command is over,
+    // whether the extraction ended, failed, was cancelled or never started.
+    RunWhenFree([this] { close(); });
+    OpenContainer(path);
+    if (FContainer)
+        ExtractAll1Click();
 }
 
 void TQuiverForm::OpenContainer(const QString& path)
@@ -518,6 +538,8 @@ void TQuiverForm::ShowDir(const std::string& dir)
 
 void TQuiverForm::RebuildList()
 {
+    // The marks stand for the entries as they were compared.
+    FBrowser->EndComparison();
     Preview->ContainerChanged();
     FBrowser->Relist();
     UpdateStatusBar();
@@ -775,6 +797,47 @@ void TQuiverForm::Paste1Click()
     const QStringList paths = FileListPaths(QGuiApplication::clipboard()->mimeData());
     if (!paths.isEmpty())
         AddDroppedFiles(paths);
+}
+
+void TQuiverForm::CompareWith1Click()
+{
+    const QString chosen = ChooseContainerToCompare();
+    if (!chosen.isEmpty())
+        CompareWith(chosen);
+}
+
+void TQuiverForm::CompareWithFolder1Click()
+{
+    const QString chosen = ChooseFolderToCompare();
+    if (!chosen.isEmpty())
+        CompareWith(chosen);
+}
+
+void TQuiverForm::CompareWith(const QString& other)
+{
+    if (!FContainer)
+        return;
+    TWindowComparison comparison = CompareShownWith(*FRunner, *FContainer, other);
+    ComparePanel->setText(comparison.SummaryText());
+    ComparePanel->setToolTip(comparison.RemovedText());
+    FBrowser->ShowComparison(std::move(comparison.Marks));
+    UpdateStatusBar();
+    FPreviewTimer->start();
+}
+
+void TQuiverForm::StopComparing1Click()
+{
+    FBrowser->EndComparison();
+    UpdateStatusBar();
+    UpdateActions();
+    FPreviewTimer->start();
+}
+
+void TQuiverForm::OnlyDifferencesClick()
+{
+    FBrowser->SetOnlyDifferences(FindBar->OnlyDifferences->isChecked());
+    UpdateStatusBar();
+    FPreviewTimer->start();
 }
 
 void TQuiverForm::AssociatecontainerswithQuiver1Click()

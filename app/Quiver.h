@@ -58,7 +58,9 @@ protected:
 class TQuiverForm final : public QMainWindow, private TCommandSite {
     Q_OBJECT
 public:
-    // arguments: the command line without the program; the first names a container.
+    // arguments: the command line without the program; the first names a container, or
+    // is "--extract-to" before one: the container is extracted to a folder the user
+    // chooses, and the window closes after (the file managers' Extract To...).
     explicit TQuiverForm(QStringList arguments = {}, QWidget* parent = nullptr);
     ~TQuiverForm() override;
 
@@ -79,6 +81,8 @@ public:
     // can be changed.
     QLabel* SelectionPanel;
     QLabel* KindPanel;
+    // While the list shows a comparison: its counts, and the names only the other holds.
+    QLabel* ComparePanel;
     // Above the empty list while no container is open: how to get one.
     QLabel* EmptyHint;
     QTreeWidget* TVDirs;
@@ -99,6 +103,9 @@ public:
     QAction *MoveUp1, *MoveDown1;
     // The versions of the open container: to restore one, or to clear them.
     QAction* History1;
+    // Compare the container with another container or a folder: marks and colours in
+    // the list until Stop Comparing or another container.
+    QAction *CompareWith1, *CompareWithFolder1, *StopComparing1;
     QAction* Close1;
     QMenu* Edit1;
     // Captioned with the change each would take back.
@@ -134,6 +141,7 @@ public:
     void OpenContainer(const QString& path) override;
 
     void FormShow();
+    void ExtractToAndClose(const QString& path);
     // Puts path first in the recent list every window shares.
     void AddToRecent(const QString& path);
     void RebuildReopenMenu();
@@ -225,6 +233,14 @@ public:
     void LVDirMouseMove();
     void Copy1Click();
     void Paste1Click();
+
+    // Compare.
+    void CompareWith1Click();
+    void CompareWithFolder1Click();
+    // Compares the container shown with the container or folder other, as a job.
+    void CompareWith(const QString& other);
+    void StopComparing1Click();
+    void OnlyDifferencesClick();
 
     // Shell integration and help.
     void AssociatecontainerswithQuiver1Click();

@@ -88,6 +88,11 @@ const TMenuRow MenuRows[] = {
     {&F::File1, nullptr, nullptr, nullptr, nullptr, nullptr, rnNone},
     {&F::File1, &F::History1, "History1", "&History...", "Ctrl+H", &F::History1Click, rnCommand},
     {&F::File1, nullptr, nullptr, nullptr, nullptr, nullptr, rnNone},
+    {&F::File1, &F::CompareWith1, "CompareWith1", "Com&pare With...", "", &F::CompareWith1Click, rnCommand},
+    {&F::File1, &F::CompareWithFolder1, "CompareWithFolder1", "Compare wi&th Folder...", "",
+     &F::CompareWithFolder1Click, rnCommand},
+    {&F::File1, &F::StopComparing1, "StopComparing1", "&Stop Comparing", "", &F::StopComparing1Click, rnBrowse},
+    {&F::File1, nullptr, nullptr, nullptr, nullptr, nullptr, rnNone},
     {&F::File1, &F::Close1, "Close1", "&Close", "", &F::Close1Click, rnCommand},
 
     {&F::Edit1, &F::Undo1, "Undo1", "&Undo", "Ctrl+Z", &F::Undo1Click, rnCommand},
@@ -277,6 +282,8 @@ void TQuiverForm::CreateListView(QWidget* parent)
     connect(FindBar, &TFindBar::TextChanged, this, [this] { BrowseWhenFree([this] { FilterChanged(); }); });
     connect(FindBar, &TFindBar::AllDirectoriesToggled, this,
             [this] { BrowseWhenFree([this] { AllDirectoriesClick(); }); });
+    connect(FindBar, &TFindBar::OnlyDifferencesToggled, this,
+            [this] { BrowseWhenFree([this] { OnlyDifferencesClick(); }); });
     connect(FindBar, &TFindBar::EnterList, this, &TQuiverForm::FindBarEnterList);
     LVDir = new TListView(parent);
     LVDir->setObjectName(QStringLiteral("LVDir"));
@@ -337,6 +344,10 @@ void TQuiverForm::CreateStatusBar()
     SelectionPanel->setObjectName(QStringLiteral("SelectionPanel"));
     KindPanel = new QLabel(this);
     KindPanel->setObjectName(QStringLiteral("KindPanel"));
+    ComparePanel = new QLabel(this);
+    ComparePanel->setObjectName(QStringLiteral("ComparePanel"));
+    ComparePanel->hide();
+    statusBar()->addPermanentWidget(ComparePanel);
     statusBar()->addPermanentWidget(SelectionPanel);
     statusBar()->addPermanentWidget(KindPanel);
     connect(FPreviewTimer, &QTimer::timeout, this, &TQuiverForm::UpdateSelectionStatus);

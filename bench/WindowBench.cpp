@@ -1,7 +1,9 @@
 // Times the window opening a container until its list is filled, and scrolling that
 // list, in process under whatever Qt platform is set (the suite uses offscreen).
 // Then the finding: switching to All directories, and typing a filter into the list of
-// every entry that gives, and sorting that list by name both ways and by size.
+// every entry that gives, and sorting that list by name both ways and by size. With
+// QUIVER_BENCH_COMPARE_WITH set to another container, Compare With... it and Only
+// differences.
 //
 //   quiver-bench-window CONTAINER [RUNS [REFERENCE...]]
 // Prints one line per measurement: name, median milliseconds, list rows. Each opening is
@@ -278,6 +280,32 @@ int main(int argc, char* argv[])
     std::printf("sort_name_ms %.2f %d\n", Median(byName), allRows);
     std::printf("sort_name_descending_ms %.2f %d\n", Median(byNameDescending), allRows);
     std::printf("sort_size_ms %.2f %d\n", Median(bySize), allRows);
+
+    // With QUIVER_BENCH_COMPARE_WITH naming another container: Compare With... it, as
+    // the menu runs it (a job of its own), then Only differences ticked and cleared.
+    const QString other = qEnvironmentVariable("QUIVER_BENCH_COMPARE_WITH");
+    if (!other.isEmpty()) {
+        std::vector<double> compared, only;
+        int differing = 0;
+        for (int run = 0; run < runs; ++run) {
+            form.StopComparing1Click();
+            Settle();
+            QElapsedTimer timer;
+            timer.start();
+            form.RunCommand([&] { form.CompareWith(other); });
+            Settle();
+            compared.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            timer.restart();
+            form.FindBar->OnlyDifferences->setChecked(true);
+            Settle();
+            only.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            differing = form.LVDir->Count();
+            form.FindBar->OnlyDifferences->setChecked(false);
+            Settle();
+        }
+        std::printf("compare_ms %.2f %d\n", Median(compared), rows);
+        std::printf("only_differences_ms %.2f %d\n", Median(only), differing);
+    }
     std::printf("peak_open_kb %ld %d\n", peakOpen, rows);
     std::printf("peak_kb %ld %d\n", PeakKb(), allRows);
     return 0;

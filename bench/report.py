@@ -369,6 +369,16 @@ def main():
             (seconds(compared[0]), seconds(compared[2]), seconds(compared[3]), ratio(compared[0], compared[2])))
         add("| equal | %s | | %s | |" % (seconds(compared[1]), seconds(compared[4])))
 
+    thumbnail = load(results, "thumbnail-freedoom2")
+    if thumbnail:
+        add("")
+        add("### 4c. The thumbnailer on freedoom2.wad (`quiver-cli thumbnail --size 256`)")
+        add("")
+        add("| thumbnail | `quiver-cli info` (the open alone) | goal: under 100 ms |")
+        add("|---:|---:|---|")
+        add("| %s | %s | %s |" % (seconds(thumbnail[0]), seconds(thumbnail[1]),
+                                  "met" if thumbnail[0] < 0.1 else "missed"))
+
     if window(results, "window-flat.txt"):
         add("")
         add("### 5. The window (offscreen), list filled, against `quiver-cli list` of the same file")
@@ -407,6 +417,15 @@ def main():
                 "(target: each below 0.3 s)." %
                 (find["sort_name_ms"][1], seconds(find["sort_name_ms"][0]),
                  seconds(find["sort_name_descending_ms"][0]), seconds(find["sort_size_ms"][0])))
+        compared = window(results, "window-flat-big.txt")
+        if "compare_ms" in compared:
+            add("")
+            add("Compare With... of the largest flat PAK (%d entries) and a copy of it whose every 100th "
+                "entry differs in its last byte, every pair of equal size read: %s; Only differences then "
+                "leaves its %d rows in %s." %
+                (compared["compare_ms"][1], seconds(compared["compare_ms"][0]),
+                 compared.get("only_differences_ms", (None, 0))[1],
+                 seconds(compared.get("only_differences_ms", (None,))[0])))
         added = max_rss(results, "memory-add.txt")
         big = window(results, "window-flat-big.txt")
         if "peak_kb" in big:

@@ -230,6 +230,11 @@ if [ -x "$build/bench/quiver-bench-decode" ]; then
   grep -E '^(ClassifyWad|DecodeAllPictures|EncodeAllPictures)' "$results/decode.txt" || true
 fi
 
+# The thumbnailer's command on freedoom2.wad, as a file manager runs it for each file it
+# shows (goal: under 100 ms), against quiver-cli info, which only opens the file.
+measure thumbnail-freedoom2 "${runs[@]}" "$cli thumbnail --size 256 $wad $work/thumb.png" "$cli info $wad"
+rm -f "$work/thumb.png"
+
 # 5. The window: the list of the flat base PAK filled, alternated with quiver-cli list of
 # it in the same run. (A PAK with directories shows only its tree at first, with an empty
 # list at its root.)
@@ -244,9 +249,13 @@ if [ -x "$build/bench/quiver-bench-window" ]; then
     tee "$results/window-find.txt"
   # The largest flat PAK: the list shown, and the window's peak memory through it all.
   window_big=$([ "$mode" = smoke ] && echo 1000 || echo 1000000)
+  # Then Compare With... a copy of it whose every 100th entry differs in its last byte.
   "$gen" flatpak "$window_big" "$work/flatbig.pak"
-  "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" "$cli" list "$work/flatbig.pak" 2>/dev/null |
+  "$gen" flatpak "$window_big" "$work/flatbig-b.pak" --vary 100
+  QUIVER_BENCH_COMPARE_WITH="$work/flatbig-b.pak" \
+    "$build/bench/quiver-bench-window" "$work/flatbig.pak" "$wruns" "$cli" list "$work/flatbig.pak" 2>/dev/null |
     tee "$results/window-flat-big.txt"
+  rm -f "$work/flatbig-b.pak"
 fi
 if [ -x "$build/bench/quiver-bench-window" ] || [ "$mode" = full ]; then
   # quiver-cli adding the new files to the largest flat PAK, for its peak memory.

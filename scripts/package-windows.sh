@@ -45,6 +45,22 @@ Forces), LAB (Outlaws), GOB 2.0 in .gob and .goo files (Jedi Knight), WAD (Doom)
 (Quake). Run "quiver-cli --help" in a command prompt, and see
 quiver-cli.txt for the whole manual.
 
+Explorer's right-click menu: to extract a container into a new folder beside it (named
+after the container, numbered when that name is taken), add these commands for the
+current user, with the folder where quiver-cli.exe is in place of C:\Tools:
+
+  reg add HKCU\Software\Classes\SystemFileAssociations\.wad\shell\QuiverExtractHere /ve /d "Extract Here" /f
+  reg add HKCU\Software\Classes\SystemFileAssociations\.wad\shell\QuiverExtractHere\command /ve /d "\"C:\Tools\quiver-cli.exe\" extract --here \"%1\"" /f
+
+and the same for .gob, .goo, .lab, .lfd and .pak; "export --here" in place of
+"extract --here" converts the pictures and sounds to PNG and WAV files instead.
+To remove them again:
+
+  reg delete HKCU\Software\Classes\SystemFileAssociations\.wad\shell\QuiverExtractHere /f
+
+Quiver's window, where installed, writes these commands itself with Help > Associate
+containers with Quiver.
+
 TEXT
 
 # The runtime linked into the program (the MinGW-w64 C runtime and winpthreads, GCC's

@@ -2,8 +2,9 @@
 # Builds the Debian package build/quiver_VERSION_ARCH.deb and checks it, then the zip of
 # quiver-cli for Windows (scripts/package-windows.sh). The package, checked: unpacked into a
 # scratch root it holds the programs, desktop files, manual pages and completion; the
-# programs start against the system's libraries; its dependencies resolve; and a desktop
-# finds Quiver as the program for every container type.
+# thumbnailer makes a WAD's title picture; the programs start against the system's
+# libraries; its dependencies resolve; and a desktop finds Quiver as the program for every
+# container type.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,6 +57,10 @@ if ((status != 124)); then
   fail "quiver stopped by itself with status $status:"
   cat "$root/quiver.log"
 fi
+
+# The thumbnailer and the file managers' actions where they read them; the thumbnailer's
+# command, run as its file gives it, makes freedoom2.wad's TITLEPIC at the size asked for.
+bash tests/install/package_thumbnailer_test.sh "$deb" || fail "the package's thumbnailer failed its checks"
 
 # What the package's triggers do on a real system, done in the scratch root.
 share=$root/usr/share

@@ -488,6 +488,38 @@ private slots:
         QCOMPARE(DesktopExec(program), exec);
     }
 
+    // The Explorer's commands for the containers: each program one argument however
+    // its folder is named, quiver-cli the one beside quiver, the file quoted.
+    void ShellVerbsRunQuiverAndTheCliBesideIt_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("quiver");
+        QTest::addColumn<QString>("cli");
+        QTest::newRow("Windows") << "C:\\Program Files\\Quiver 2\\quiver.exe"
+                                 << "\"C:\\Program Files\\Quiver 2\\quiver.exe\""
+                                 << "\"C:\\Program Files\\Quiver 2\\quiver-cli.exe\"";
+        QTest::newRow("without an extension") << "/opt/quiver/quiver"
+                                              << "\"/opt/quiver/quiver\""
+                                              << "\"/opt/quiver/quiver-cli\"";
+    }
+
+    void ShellVerbsRunQuiverAndTheCliBesideIt()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, quiver);
+        QFETCH(QString, cli);
+        QStringList verbs;
+        for (const TShellVerb& verb : ContainerShellVerbs(program))
+            verbs << verb.Key + '|' + verb.Caption + '|' + verb.Command;
+        const QStringList expected{
+            "open|Open with Quiver|" + quiver + " \"%1\"",
+            "QuiverExtractTo|Extract To...|" + quiver + " --extract-to \"%1\"",
+            "QuiverExtractHere|Extract Here|" + cli + " extract --here \"%1\"",
+            "QuiverExportHere|Export Pictures and Sounds Here|" + cli + " export --here \"%1\"",
+        };
+        QCOMPARE(verbs, expected);
+    }
+
     void AssociationMakesQuiverTheDefaultForEachKind()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty() ||

@@ -122,6 +122,9 @@ private slots:
         row("DeleteFiles", "&Delete Files", "Del", false);
         row("MoveUp1", "Move &Up", "Ctrl+Up", false);
         row("MoveDown1", "Move Do&wn", "Ctrl+Down", false);
+        row("CompareWith1", "Com&pare With...", "", false);
+        row("CompareWithFolder1", "Compare wi&th Folder...", "", false);
+        row("StopComparing1", "&Stop Comparing", "", false);
         row("Close1", "&Close", "", true);
         row("Edit1", "&Edit", "", true);
         row("Copy1", "&Copy", "Ctrl+C", true);
@@ -172,10 +175,29 @@ private slots:
         for (const QAction* action : form.menuBar()->actions())
             bar << action->objectName();
         QCOMPARE(bar, (QStringList{"File1", "Edit1", "T1", "Help1"}));
-        QCOMPARE(EntryNames(form.File1),
-                 (QStringList{"NewContainer1", "NewWindow1", "Openanothercontainer1", "ReopenContainer", "-",
-                              "OpenFiles", "MoveFiles", "AddFiles", "AddFolder1", "Extractfiles", "ExtractAll1",
-                              "DeleteFiles", "MoveUp1", "MoveDown1", "-", "History1", "-", "Close1"}));
+        const QStringList file{"NewContainer1",
+                               "NewWindow1",
+                               "Openanothercontainer1",
+                               "ReopenContainer",
+                               "-",
+                               "OpenFiles",
+                               "MoveFiles",
+                               "AddFiles",
+                               "AddFolder1",
+                               "Extractfiles",
+                               "ExtractAll1",
+                               "DeleteFiles",
+                               "MoveUp1",
+                               "MoveDown1",
+                               "-",
+                               "History1",
+                               "-",
+                               "CompareWith1",
+                               "CompareWithFolder1",
+                               "StopComparing1",
+                               "-",
+                               "Close1"};
+        QCOMPARE(EntryNames(form.File1), file);
         QCOMPARE(EntryNames(form.NewContainer1),
                  (QStringList{"LAB1", "GOB1", "GOO1", "JKGOB1", "LFD1", "PAK1", "WAD1", "WAD21", "WAD31"}));
         QCOMPARE(EntryNames(form.Edit1), (QStringList{"Undo1", "Redo1", "-", "Copy1", "Paste1", "SelectAll1",

@@ -199,6 +199,40 @@ private slots:
         QVERIFY(fs::is_empty(FDir->Path() / "out"));
     }
 
+    // The file managers' Extract To... (quiver --extract-to CONTAINER): the window asks
+    // for a folder, extracts the whole container there as Extract All does, and goes;
+    // a choice cancelled, or a file that is no container, closes it as well.
+    void ExtractToExtractsEverythingAndCloses_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<bool>("container");
+        QTest::newRow("a folder chosen") << true << true;
+        QTest::newRow("the choice cancelled") << false << true;
+        QTest::newRow("no container") << true << false;
+    }
+
+    void ExtractToExtractsEverythingAndCloses()
+    {
+        QFETCH(bool, chosen);
+        QFETCH(bool, container);
+        TScriptedDialogs dialogs;
+        if (chosen)
+            dialogs.FileAnswers.push_back({Q(Path("out"))});
+        const std::string path = container ? Make(ckPAK, "n.pak", Nested) : Disk("notes.txt", "no container");
+        TQuiverForm form({QStringLiteral("--extract-to"), Q(path)});
+        form.show();
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(!form.InCommand());
+        QCOMPARE(dialogs.FileDialogs.size(), std::size_t(container ? 1 : 0));
+        QCOMPARE(dialogs.Messages.size(), qsizetype(container ? 0 : 1));
+        if (container)
+            QCOMPARE(dialogs.FileDialogs[0].Mode, TFileDialogRequest::fmDirectory);
+        if (chosen && container)
+            QCOMPARE(FilesBelow(FDir->Path() / "out").size(), Nested.size());
+        else
+            QVERIFY(fs::is_empty(FDir->Path() / "out"));
+    }
+
     void TheTreesMenuExtractsADirectoryWithEverythingBelowIt()
     {
         TScriptedDialogs dialogs;

@@ -16,6 +16,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/state" "$work/config"
 ln -s "$cli" "$work/bin/quiver-cli"
+# The window stands in for itself by what it was given: the actions that start it are
+# checked for the arguments they pass, with the container's path whole.
+cat >"$work/bin/quiver" <<'SH'
+#!/usr/bin/env bash
+printf '%s\n' "$@" >>"$QUIVER_ARGUMENTS"
+SH
+chmod +x "$work/bin/quiver"
+export QUIVER_ARGUMENTS="$work/quiver-arguments"
 export PATH="$work/bin:$PATH" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 
 # A WAD with a palette and a 2 x 2 TITLEPIC, in a folder with a space in its name.
@@ -68,6 +76,22 @@ run_exec "$service" "Desktop Action exportHere"
 [[ -f $folder/pack~3/TITLEPIC.png ]] || fail "Export Pictures and Sounds Here made no pack~3/TITLEPIC.png"
 run_exec "$generated/file-manager/quiver-export-here.nemo_action" "Nemo Action"
 [[ -f $folder/pack~4/TITLEPIC.png ]] || fail "Nemo's Export Here made no pack~4/TITLEPIC.png"
+
+# Extract To... and Open with Quiver start the window on the container.
+expect_window() {
+  local file=$1 group=$2
+  shift 2
+  rm -f "$QUIVER_ARGUMENTS"
+  run_exec "$file" "$group"
+  local wanted
+  wanted=$(printf '%s\n' "$@")
+  [[ -f $QUIVER_ARGUMENTS && $(cat "$QUIVER_ARGUMENTS") == "$wanted" ]] ||
+    fail "$file [$group] started quiver with '$(cat "$QUIVER_ARGUMENTS" 2>/dev/null)', not '$wanted'"
+}
+expect_window "$service" "Desktop Action extractTo" --extract-to "$container"
+expect_window "$generated/file-manager/quiver-extract-to.nemo_action" "Nemo Action" --extract-to "$container"
+expect_window "$service" "Desktop Action openWithQuiver" "$container"
+expect_window "$generated/file-manager/quiver-open.nemo_action" "Nemo Action" "$container"
 
 # Every action file offers itself for exactly the types of the MIME package.
 package_types=$(grep -o '<mime-type type="[^"]*"' "$generated/quiver-mime.xml" | sed 's/.*type="//; s/"$//' | sort)

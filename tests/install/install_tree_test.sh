@@ -30,7 +30,7 @@ expected=$(
     echo usr/share/mime/packages/quiver.xml
     echo usr/share/thumbnailers/quiver.thumbnailer
     echo usr/share/kio/servicemenus/quiver.desktop
-    for action in extract-here export-here open; do
+    for action in extract-here extract-to export-here open; do
       echo "usr/share/nemo/actions/quiver-$action.nemo_action"
     done
   } | sort
