@@ -1,10 +1,13 @@
-// The window's widgets and menus, built once as the window is made. The menus are a
-// table: each entry's caption, shortcut and handler in display order.
+// The window's widgets and menus, built once as the window is made, and what each state
+// of the window enables of them. The menus are a table: each entry's caption, shortcut
+// and handler in display order.
 
 #include "Quiver.h"
 
 #include "CommandRunner.h"
+#include "CommandStates.h"
 #include "ContainerCommands.h"
+#include "ContainerEdits.h"
 #include "ContainerWatch.h"
 #include "DirBrowser.h"
 #include "EditedCopies.h"
@@ -16,11 +19,14 @@
 #include "PutBack.h"
 #include "RecentMenu.h"
 #include "Settings.h"
+#include "containers/ContainerKinds.h"
+#include "containers/History.h"
 #include "containers/KindTexts.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QFile>
 #include <QHBoxLayout>
@@ -495,6 +501,75 @@ void TQuiverForm::FormDestroy()
     FContainer.reset();
     for (const QString& file : TempFiles)
         QFile::remove(file);
+}
+
+void TQuiverForm::UpdateActions()
+{
+    TWindowFacts facts;
+    facts.Opened = FContainer != nullptr;
+    facts.Kind = FContainer ? FindContainerKind(FContainer->Kind()) : nullptr;
+    facts.HasDirs = FContainer && FContainer->HasDirs();
+    facts.CanRename = FContainer && FContainer->CanRename();
+    facts.JobRunning = JobRunning();
+    facts.HasRecent = !FRecent->Empty();
+    const THistoryTargets history = FContainer && HistorySettings().Enabled ? ReadHistoryTargets(FContainer->Path())
+                                                                            : THistoryTargets();
+    facts.CanUndo = history.CanUndo;
+    facts.CanRedo = history.CanRedo;
+    facts.Comparing = FBrowser->Comparing();
+    const TCommandStates states = DecideCommandStates(facts);
+
+    const std::pair<std::vector<QAction*>, bool> groups[] = {
+        {{NewContainer1->menuAction(), Openanothercontainer1, Close1, Paste1, Refresh1, AssociatecontainerswithQuiver1},
+         states.StartsWork},
+        {{ReopenContainer->menuAction()}, states.Reopen},
+        {{OpenFiles, OpenFiles1, Extractfiles, ExtractFiles1, ExtractAll1, ExtractDir1, ExportFiles1}, states.Reads},
+        {{AddFiles, AddFiles1, AddFolder1, AddFolder2, DeleteFiles, DeleteFiles1, AddFilesHere1, AddFolderHere1,
+          ImportAs1, ReplaceFromFile1},
+         states.Writes},
+        {{MoveFiles, MoveFiles1}, states.Move},
+        {{MoveUp1, MoveDown1}, states.Reorder},
+        {{History1}, states.History},
+        {{CompareWith1, CompareWithFolder1}, states.Compare},
+        {{StopComparing1}, states.Comparison},
+        {{Undo1}, states.Undo},
+        {{Redo1}, states.Redo},
+    };
+    for (const auto& [actions, enabled] : groups)
+        for (QAction* action : actions)
+            action->setEnabled(enabled);
+    LVDir->SetReadOnly(!states.Rename);
+    FindBar->AllDirectories->setEnabled(states.AllDirectories);
+    FindBar->OnlyDifferences->setVisible(states.Comparison);
+    ComparePanel->setVisible(states.Comparison);
+    // Named after the change each takes back or gives again: "Redo Delete of 3 entries".
+    Undo1->setText(history.UndoCaption);
+    Redo1->setText(history.RedoCaption);
+    EmptyHint->setVisible(!FContainer);
+    KindPanel->clear();
+    if (facts.Kind != nullptr)
+        KindPanel->setText(QString::fromLatin1(facts.Kind->Name) +
+                           (Writable() ? QString() : QStringLiteral(", read only")));
+}
+
+void TQuiverForm::FormShow()
+{
+    if (FArguments.size() >= 2 && FArguments.first() == QLatin1String("--extract-to")) {
+        ExtractToAndClose(FArguments.at(1));
+        return;
+    }
+    if (!FArguments.isEmpty())
+        OpenContainer(FArguments.first());
+}
+
+void TQuiverForm::ExtractToAndClose(const QString& path)
+{
+    // The window came for this one extraction: it goes once the command is over,
+    // whether the extraction ended, failed, was cancelled or never started.
+    RunWhenFree([this] { close(); });
+    OpenContainer(path);
+    if (FContainer)
+        ExtractAll1Click();
 }
 
 }  // namespace quiver
