@@ -7,8 +7,10 @@
 #include "containers/Cancel.h"
 #include "containers/Errors.h"
 
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWidget>
 
 namespace quiver {
 
@@ -19,6 +21,29 @@ void ShowError(const std::exception& error)
     // Messages quote entry names as the container stores them.
     ShowException(DecodeName(DescribeError(error)));
 }
+
+// While a command of this runner's window runs, the progress dialog and the questions
+// show over that window, also where several windows are open.
+class TWindowScope {
+public:
+    TWindowScope(QObject* window, TProgress* progress) : FProgress(Progress), FOwner(DialogOwner())
+    {
+        Progress = progress;
+        if (auto* widget = qobject_cast<QWidget*>(window))
+            SetDialogOwner(widget);
+    }
+    ~TWindowScope()
+    {
+        Progress = FProgress;
+        SetDialogOwner(FOwner);
+    }
+    TWindowScope(const TWindowScope&) = delete;
+    TWindowScope& operator=(const TWindowScope&) = delete;
+
+private:
+    QPointer<TProgress> FProgress;
+    QPointer<QWidget> FOwner;
+};
 
 }  // namespace
 
@@ -31,6 +56,7 @@ void TCommandRunner::RunCommand(const std::function<void()>& handler)
         return;
     FInCommand = true;
     try {
+        TWindowScope scope(parent(), OwnProgress());
         // Hidden before any error is shown.
         TProgressSpan span;
         handler();
@@ -82,6 +108,7 @@ void TCommandRunner::RunBrowse(const std::function<void()>& handler)
         return;
     FInBrowse = true;
     try {
+        TWindowScope scope(parent(), OwnProgress());
         handler();
     } catch (const std::exception& error) {
         ShowError(error);
@@ -120,13 +147,22 @@ void TCommandRunner::RunJob(TJob& job, TJobAccess access, const std::function<vo
     quiver::RunJob(job, work);
 }
 
+TProgress* TCommandRunner::OwnProgress() const
+{
+    // The window's own, where it has one; else the program's first.
+    if (parent() != nullptr)
+        if (auto* own = parent()->findChild<TProgress*>(QString(), Qt::FindDirectChildrenOnly))
+            return own;
+    return Progress;
+}
+
 bool TCommandRunner::StopForClose()
 {
     // The window goes once the job has ended, and what the command does after it is done.
     if (FJob == nullptr)
         return false;
-    if (Progress)
-        Progress->CancelClick();
+    if (TProgress* progress = OwnProgress())
+        progress->CancelClick();
     else
         FJob->Control.CancelRequested = true;
     FCloseWhenFree = true;

@@ -15,6 +15,7 @@ class QStatusBar;
 namespace quiver {
 
 class TJob;
+class TProgress;
 
 class TCommandRunner final : public QObject {
     Q_OBJECT
@@ -62,6 +63,8 @@ signals:
     void CloseWanted();
 
 private:
+    // The progress dialog of the runner's window (a child of it), else the program's.
+    TProgress* OwnProgress() const;
     QStatusBar* FStatus;
     bool FInCommand = false;
     bool FInBrowse = false;

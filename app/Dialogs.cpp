@@ -203,6 +203,11 @@ void SetDialogOwner(QWidget* owner)
     Owner = owner;
 }
 
+QWidget* DialogOwner()
+{
+    return Owner;
+}
+
 QString ApplicationTitle()
 {
     return QStringLiteral("Quiver");

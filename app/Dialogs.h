@@ -106,6 +106,7 @@ TDialogs& Dialogs();
 TDialogs* SetDialogs(TDialogs* dialogs);
 // The window that owns the dialogs; they are modal to the application.
 void SetDialogOwner(QWidget* owner);
+QWidget* DialogOwner();
 
 // The application's title, the caption of the simple message dialog.
 QString ApplicationTitle();

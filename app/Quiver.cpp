@@ -17,6 +17,7 @@
 #include "NameCodec.h"
 #include "Placement.h"
 #include "PreviewPane.h"
+#include "ProgressDialog.h"
 #include "PutBack.h"
 #include "RecentMenu.h"
 #include "Settings.h"
@@ -223,6 +224,8 @@ void TQuiverForm::NewWindow1Click()
     // Its own container and commands; the settings and the recent list are the user's.
     auto* window = new TQuiverForm();
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Its work shows its own progress, over it.
+    new TProgress(window);
     window->show();
 }
 

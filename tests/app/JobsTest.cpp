@@ -211,6 +211,47 @@ private slots:
         QCOMPARE(firstCopy, entries.front().Data);
     }
 
+    void EachWindowShowsItsOwnWorkAndQuestions()
+    {
+        TScriptedDialogs dialogs;
+        TQuiverForm first;
+        TProgress firstProgress(&first);
+        TQuiverForm second;
+        TProgress secondProgress(&second);
+        ShowForm(first);
+        ShowForm(second);
+        first.OpenContainer(Q(Make(ckGOB, "first.gob", {{"A.DAT", "a"}})));
+        second.OpenContainer(Q(Make(ckGOB, "second.gob", {{"B.DAT", "b"}, {"C.DAT", "c"}})));
+        fs::create_directory(FDir->Path() / "out");
+        WriteFile(FDir->File("out/C.DAT"), "old");
+        dialogs.FileAnswers.push_back({Q(FDir->File("out/B.DAT"))});
+        dialogs.BoxAnswers = {idYes};
+        bool ownShown = false;
+        bool otherShown = true;
+        QWidget* owner = nullptr;
+        dialogs.WhileShown = [&] {
+            if (dialogs.Boxes.empty())
+                return;
+            ownShown = secondProgress.isVisible();
+            otherShown = firstProgress.isVisible();
+            owner = DialogOwner();
+        };
+        ShowAtOnce(secondProgress);
+        ShowAtOnce(firstProgress);
+        QWidget* before = DialogOwner();
+        QAbstractItemView* view = second.LVDir->ReportView();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+
+        QTRY_VERIFY(!second.JobRunning());
+        QCOMPARE(dialogs.Boxes.size(), std::size_t(1));
+        QVERIFY(ownShown);
+        QVERIFY(!otherShown);
+        QCOMPARE(owner, &second);
+        QCOMPARE(DialogOwner(), before);
+        QCOMPARE(ReadFile(FDir->File("out/C.DAT")), std::string("c"));
+    }
+
     void ACancelledAddLeavesTheContainerAsItWas()
     {
         TScriptedDialogs dialogs;
