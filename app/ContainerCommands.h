@@ -27,7 +27,7 @@ class TFileInfo;
 class TListView;
 struct TChangeWords;
 struct TContainerKindInfo;
-struct TRebuildItem;
+class TRebuildList;
 
 // "Select some files first", for a command that needs a selection.
 void SayNoSelection();
@@ -91,12 +91,12 @@ public:
     std::vector<std::size_t> SelectedPositions() const;
 
 private:
-    using TListMaker = std::function<std::vector<TRebuildItem>()>;
-    using TWordsOf = std::function<TChangeWords(const std::vector<TRebuildItem>&)>;
+    using TListMaker = std::function<TRebuildList()>;
+    using TWordsOf = std::function<TChangeWords(const TRebuildList&)>;
     // Rebuilds the container from the list makeList gives and shows it again in the same
     // directory, with the entries that came from disk selected.
     void RebuildAndReopen(const TListMaker& makeList, const TWordsOf& words);
-    void RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words);
+    void RebuildAndReopen(TRebuildList list, const TChangeWords& words);
     void RenameInPlace(TFileInfo* info, std::size_t position, const std::string& newName);
     // Selects the row of the entry at position of the container's list, if listed.
     void SelectPosition(std::size_t position);
