@@ -438,14 +438,14 @@ TRebuildList::TRebuildList(std::vector<TRebuildItem> items) : FItems(std::move(i
 {
     FSlots.reserve(FItems.size());
     for (std::size_t i = 0; i < FItems.size(); ++i)
-        AddSlot(i, true);
+        FSlots.push_back(Slot(i, true));
 }
 
-void TRebuildList::AddSlot(std::size_t index, bool item)
+std::uint32_t TRebuildList::Slot(std::size_t index, bool item)
 {
     if (index >= ItemBit)
         throw EQuiverError("A container cannot be written with more than " + std::to_string(ItemBit - 1) + " entries");
-    FSlots.push_back(static_cast<std::uint32_t>(index) | (item ? ItemBit : 0));
+    return static_cast<std::uint32_t>(index) | (item ? ItemBit : 0);
 }
 
 void TRebuildList::Keep(std::size_t position)
@@ -453,12 +453,12 @@ void TRebuildList::Keep(std::size_t position)
     if (FFiles == nullptr || position >= FFiles->Count())
         throw EQuiverError("Cannot keep entry " + std::to_string(position) + ": the list's container holds " +
                            std::to_string(FFiles == nullptr ? 0 : FFiles->Count()) + " entries");
-    AddSlot(position, false);
+    FSlots.push_back(Slot(position, false));
 }
 
 void TRebuildList::Add(TRebuildItem item)
 {
-    AddSlot(FItems.size(), true);
+    FSlots.push_back(Slot(FItems.size(), true));
     FItems.push_back(std::move(item));
 }
 
@@ -468,7 +468,7 @@ void TRebuildList::Set(std::size_t i, TRebuildItem item)
         FItems[FSlots[i] & ~ItemBit] = std::move(item);
         return;
     }
-    FSlots[i] = static_cast<std::uint32_t>(FItems.size() | ItemBit);
+    FSlots[i] = Slot(FItems.size(), true);
     FItems.push_back(std::move(item));
 }
 

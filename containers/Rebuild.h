@@ -75,7 +75,7 @@ private:
     // A slot with this bit set holds the index of an item; without, a position in Files.
     static constexpr std::uint32_t ItemBit = std::uint32_t{1} << 31;
 
-    void AddSlot(std::size_t index, bool item);
+    static std::uint32_t Slot(std::size_t index, bool item);
 
     const TFileList* FFiles = nullptr;
     std::vector<std::uint32_t, TLargeArrayAllocator<std::uint32_t>> FSlots;
