@@ -257,7 +257,7 @@ void TContainerCommands::Rename(TFileInfo* info, const std::string& newName)
     const TChangeWords words{TChange::Rename, 1, std::string(container->Files().Name(position)), newName};
     const std::string path = container->Path();
     const std::uint64_t before = NewestVersion(path);
-    std::vector<TRebuildItem> list = MakeRenameRebuildList(*container, position, newName);
+    TRebuildList list = MakeRenameRebuildList(*container, position, newName);
     RebuildInJob(
         FRunner, *container, [&list] { return std::move(list); }, [&words](const auto&) { return words; });
     ReopenAt(FileSystemName(path), FSite.ShownBrowser().CurDir(), {});
@@ -383,7 +383,7 @@ void TContainerCommands::ShowHistory()
     }
 }
 
-void TContainerCommands::RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words)
+void TContainerCommands::RebuildAndReopen(TRebuildList list, const TChangeWords& words)
 {
     RebuildAndReopen([&list] { return std::move(list); }, [&words](const auto&) { return words; });
 }
@@ -399,10 +399,10 @@ void TContainerCommands::RebuildAndReopen(const TListMaker& makeList, const TWor
         RebuildInJob(
             FRunner, container,
             [&] {
-                std::vector<TRebuildItem> list = makeList();
-                for (const TRebuildItem& item : list)
-                    if (!item.SourcePath.empty())
-                        added.push_back(item.Name);
+                TRebuildList list = makeList();
+                for (std::size_t i = 0; i < list.Count(); ++i)
+                    if (const TRebuildEntry item = list[i]; !item.SourcePath.empty())
+                        added.emplace_back(item.Name);
                 return list;
             },
             words);

@@ -29,7 +29,7 @@ struct TChangeWords;
 struct TContainerKindInfo;
 struct TImportKindInfo;
 class TConversionFolder;
-struct TRebuildItem;
+class TRebuildList;
 
 // "Select some files first", for a command that needs a selection; "Select one file
 // first" for one that needs exactly one.
@@ -105,12 +105,12 @@ public:
     std::vector<std::size_t> SelectedPositions() const;
 
 private:
-    using TListMaker = std::function<std::vector<TRebuildItem>()>;
-    using TWordsOf = std::function<TChangeWords(const std::vector<TRebuildItem>&)>;
+    using TListMaker = std::function<TRebuildList()>;
+    using TWordsOf = std::function<TChangeWords(const TRebuildList&)>;
     // Rebuilds the container from the list makeList gives and shows it again in the same
     // directory, with the entries that came from disk selected.
     void RebuildAndReopen(const TListMaker& makeList, const TWordsOf& words);
-    void RebuildAndReopen(std::vector<TRebuildItem> list, const TChangeWords& words);
+    void RebuildAndReopen(TRebuildList list, const TChangeWords& words);
     void RenameInPlace(TFileInfo* info, std::size_t position, const std::string& newName);
     // Whether the PNG files among paths dropped or pasted are to be converted: asked
     // unless the user chose not to be asked again. cancelled: the question was closed

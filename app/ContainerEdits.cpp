@@ -36,11 +36,11 @@ QString WorkText(TChange change)
 
 }  // namespace
 
-TChangeWords AddedWords(const std::vector<TRebuildItem>& list)
+TChangeWords AddedWords(const TRebuildList& list)
 {
     TChangeWords words{TChange::Add};
-    for (const TRebuildItem& item : list)
-        if (!item.SourcePath.empty()) {
+    for (std::size_t i = 0; i < list.Count(); ++i)
+        if (const TRebuildEntry item = list[i]; !item.SourcePath.empty()) {
             ++words.Count;
             words.Name = item.Name;
         }
@@ -54,16 +54,17 @@ void RebuildInJob(TCommandRunner& runner, TContainerFile& container, const TRebu
     TJob job(WorkText(words({}).Change));
     job.SetCurrent(container.GetShortName());
     runner.RunJob(job, TCommandRunner::jaRebuilds, [&] {
-        std::vector<TRebuildItem> list = makeList();
+        TRebuildList list = makeList();
         // The label follows the entry being written; the list itself goes to the rebuild.
         std::vector<std::string> names;
-        names.reserve(list.size());
+        names.reserve(list.Count());
         std::int64_t bytes = 0;
-        for (const TRebuildItem& item : list) {
-            names.push_back(item.Name);
-            bytes += item.Info != nullptr ? item.Info->Size : platform::StatFile(item.SourcePath).Size;
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            const TRebuildEntry item = list[i];
+            names.emplace_back(item.Name);
+            bytes += item.Info != nullptr ? item.Info->Size : platform::StatFile(std::string(item.SourcePath)).Size;
         }
-        job.EntriesTotal = static_cast<std::int64_t>(list.size());
+        job.EntriesTotal = static_cast<std::int64_t>(list.Count());
         job.BytesTotal = bytes;
         // The history names the change from the thread that makes it.
         const TChangeWords said = words(list);
@@ -104,16 +105,15 @@ bool ChangedByAnotherProgram(const std::exception& error)
            std::string_view::npos;
 }
 
-std::vector<TRebuildItem> MakeRenameRebuildList(const TContainerFile& container, std::size_t position,
-                                                const std::string& newName)
+TRebuildList MakeRenameRebuildList(const TContainerFile& container, std::size_t position, const std::string& newName)
 {
     const TFileList& files = container.Files();
     const std::size_t existing = files.IndexOf(newName);
     if (existing != TFileList::npos && existing != position)
         throw EQuiverError("Cannot rename " + PrintableName(std::string(files.Name(position))) + " to " +
                            PrintableName(newName) + ": an entry of that name exists");
-    std::vector<TRebuildItem> list = MakeDeleteRebuildList(container, {});
-    list[position].Name = newName;
+    TRebuildList list = MakeDeleteRebuildList(container, {});
+    list.Set(position, {newName, files.Info(position), {}});
     return list;
 }
 
@@ -125,7 +125,7 @@ TMoveByOne PlanMoveByOne(const TContainerFile& container, const std::vector<std:
     std::unordered_set<const TFileInfo*> moved;
     for (std::size_t position : positions)
         moved.insert(files.Info(position));
-    for (std::size_t i = 0; i < plan.List.size(); ++i) {
+    for (std::size_t i = 0; i < plan.List.Count(); ++i) {
         plan.Changed = plan.Changed || plan.List[i].Info != files.Info(i);
         if (moved.count(plan.List[i].Info) != 0)
             plan.Landed.insert(i);

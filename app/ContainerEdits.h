@@ -6,6 +6,7 @@
 
 #include "CommandRunner.h"
 #include "containers/History.h"
+#include "containers/Rebuild.h"
 
 #include <QString>
 
@@ -19,7 +20,6 @@ namespace quiver {
 
 class TContainerFile;
 class TFileInfo;
-struct TRebuildItem;
 struct TRenameItem;
 
 // What a change the window makes is called in the container's history: the words of a
@@ -36,11 +36,11 @@ struct TChangeWords {
     std::string To;
 };
 // An add's words: the files of a rebuild list that go in, the one by its name.
-TChangeWords AddedWords(const std::vector<TRebuildItem>& list);
+TChangeWords AddedWords(const TRebuildList& list);
 
 // Names a rebuild's change once its list is made.
-using TRebuildWords = std::function<TChangeWords(const std::vector<TRebuildItem>&)>;
-using TRebuildListMaker = std::function<std::vector<TRebuildItem>()>;
+using TRebuildWords = std::function<TChangeWords(const TRebuildList&)>;
+using TRebuildListMaker = std::function<TRebuildList()>;
 
 // Rebuilds container from the list makeList gives, as a job that Cancel abandons.
 void RebuildInJob(TCommandRunner& runner, TContainerFile& container, const TRebuildListMaker& makeList,
@@ -57,12 +57,11 @@ bool ChangedByAnotherProgram(const std::exception& error);
 
 // The rebuild list that gives the entry at position a new full name, for kinds that
 // cannot rename in place; a name another entry has already is refused.
-std::vector<TRebuildItem> MakeRenameRebuildList(const TContainerFile& container, std::size_t position,
-                                                const std::string& newName);
+TRebuildList MakeRenameRebuildList(const TContainerFile& container, std::size_t position, const std::string& newName);
 
 // Moving entries one place in directory order: the list, where they land, and the words.
 struct TMoveByOne {
-    std::vector<TRebuildItem> List;
+    TRebuildList List;
     std::unordered_set<std::size_t> Landed;
     // false: the block is at the edge already, and nothing is to be done.
     bool Changed = false;

@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
             names.push_back(file.first);
         {
             std::unique_ptr<quiver::TContainerCreator> creator = pak->Creator(partial.string());
-            creator->PrepareHeader(names);
+            creator->PrepareHeader(quiver::NameViews(names));
             for (const auto& file : files) {
                 std::unique_ptr<quiver::TDiskFile> source = quiver::TDiskFile::Create((root / file.second).string());
                 creator->AddFile(*source);

@@ -29,7 +29,7 @@ bool TPutBack::Run(const TEditedCopy& copy)
     std::unique_ptr<TContainerFile> target = CreateContainer(copy.ContainerPath);
     const TFileList& files = target->Files();
     const std::string copyPath = DiskPath(copy.Copy);
-    std::vector<TRebuildItem> list;
+    TRebuildList list;
     // Changed meanwhile, the container may hold another entry at that place: the copy is
     // not written over it blindly.
     const bool replace = !FEdited.ContainerChangedSince(copy) && copy.Position < files.Count() &&
@@ -43,8 +43,9 @@ bool TPutBack::Run(const TEditedCopy& copy)
                    QStringLiteral("Warning"), mbYesNo | mbIconWarning) != idYes)
             return false;
         list = MakeDeleteRebuildList(*target, {});
-        list.push_back({UnusedEntryName(*target, copy.EntryName), nullptr, copyPath});
-        words = {TChange::Add, 1, list.back().Name};
+        std::string name = UnusedEntryName(*target, copy.EntryName);
+        words = {TChange::Add, 1, name};
+        list.Add({std::move(name), nullptr, copyPath});
     }
     RebuildInJob(
         FRunner, *target, [&list] { return std::move(list); }, [&words](const auto&) { return words; });

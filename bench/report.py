@@ -465,6 +465,12 @@ def main():
         add("")
         add("`quiver-cli add` of %s files to a flat PAK of %s entries: %.0f MB (target: at most 100 MB)." %
             ("10,000" if mode == "full" else "100", "1,000,000" if mode == "full" else "1,000", added))
+        others = [(name, max_rss(results, "memory-add-%s.txt" % kind)) for kind, name in
+                  (("wad", "WAD"), ("gob2", "GOB 2.0"))]
+        others = ["%s %.0f MB" % (name, peak) for name, peak in others if peak]
+        if others:
+            add("The same add to containers of as many entries, whose rebuilds share the list and the "
+                "writer's records: %s." % ", ".join(others))
 
     decode = core(results, "decode.json")
     if decode:

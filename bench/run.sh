@@ -263,6 +263,16 @@ if [ -x "$build/bench/quiver-bench-window" ] || [ "$mode" = full ]; then
   [ -f "$work/flatbig.pak" ] || "$gen" flatpak "$window_big" "$work/flatbig.pak"
   /usr/bin/time -v -o "$results/memory-add.txt" "$cli" add "$work/flatbig.pak" "$work/new" >/dev/null
   rm -rf "$work/flatbig.pak" "$work"/flatbig.*
+  # The same add into a WAD and a GOB 2.0 of as many entries, whose rebuilds share the
+  # list and the writer's records.
+  for kind in wad gob2; do
+    "$gen" "$kind" "$window_big" "$work/addbig.$kind"
+    /usr/bin/time -v -o "$results/memory-add-$kind.txt" "$cli" add "$work/addbig.$kind" "$work/new" >/dev/null
+    rm -rf "$work"/addbig.*
+  done
+  for kind in "" -wad -gob2; do
+    echo "add$kind: $(grep 'Maximum resident' "$results/memory-add$kind.txt")"
+  done
 fi
 if [ -x "$build/bench/quiver-bench-window" ]; then
   # Extracting a PAK of 16 big entries through the window's menu: how long the window goes

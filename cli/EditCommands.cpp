@@ -42,7 +42,7 @@ std::string OnlyName(const std::vector<TAddItem>& added)
     return added.size() == 1 ? added[0].Name : std::string();
 }
 
-void Rebuild(TCommandContext& context, TContainerFile& container, std::vector<TRebuildItem> list)
+void Rebuild(TCommandContext& context, TContainerFile& container, TRebuildList list)
 {
     RebuildContainer(container, std::move(list), ProgressFor(context));
     context.Progress.End();

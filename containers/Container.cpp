@@ -577,6 +577,17 @@ void TContainerCreator::CopyRun(TFile& source, std::int64_t offset, std::int64_t
     CopyFileData(*window, *cf, bytes);
 }
 
+std::vector<std::string_view> NameViews(const std::vector<std::string>& names)
+{
+    return std::vector<std::string_view>(names.begin(), names.end());
+}
+
+void TContainerCreator::PrepareHeader(const std::vector<std::string_view>& names)
+{
+    FGivenNames.Views = names;
+    PrepareEntries(FGivenNames);
+}
+
 void TContainerCreator::MarkNewEntries(std::vector<TNewEntry> entries)
 {
     FNewEntries = std::move(entries);

@@ -376,6 +376,15 @@ struct TRunEntry {
     std::int64_t Size;
 };
 
+// The names of a new image's entries in their order, for a writer to read when it
+// needs them rather than keep copies: a rebuild's lie in the container and its list.
+class TEntryNames {
+public:
+    virtual ~TEntryNames() = default;
+    virtual std::size_t Count() const = 0;
+    virtual std::string_view operator[](std::size_t i) const = 0;
+};
+
 // Writes a new container image to the stream it is handed, from its position 0. Call
 // PrepareHeader once with every entry's name, AddFile (or AddRun) once per entry in the
 // same order, then Finish, which writes the header and directory. A creator destroyed
@@ -389,7 +398,12 @@ public:
     TContainerCreator(const TContainerCreator&) = delete;
     TContainerCreator& operator=(const TContainerCreator&) = delete;
 
-    virtual void PrepareHeader(const std::vector<std::string>& names) = 0;
+    // New names are copied. The name of a kept entry (MarkNewEntries) is read again
+    // until Finish, from the bytes the view points to.
+    void PrepareHeader(const std::vector<std::string_view>& names);
+    // The same with names that are read again until Finish, for a rebuild that keeps
+    // its entries' names once in memory.
+    virtual void PrepareEntries(const TEntryNames& names) = 0;
     // Appends the rest of source, from its position, as the next entry.
     virtual void AddFile(TFile& source) = 0;
     // Appends entries whose data lie back to back in source from offset on, leaving the
@@ -439,8 +453,20 @@ protected:
     TFile* cf;
 
 private:
+    // The names PrepareHeader was given, for the writer to read again.
+    class TViewNames : public TEntryNames {
+    public:
+        std::size_t Count() const override { return Views.size(); }
+        std::string_view operator[](std::size_t i) const override { return Views[i]; }
+        std::vector<std::string_view> Views;
+    };
+
     std::unique_ptr<TDiskFile> FOwnedOutput;
+    TViewNames FGivenNames;
 };
+
+// Views of names, for a PrepareHeader given names as strings; valid while names is.
+std::vector<std::string_view> NameViews(const std::vector<std::string>& names);
 
 // The creator make builds on a disk file created at path, buffered for an image written
 // entry by entry; the creator owns the file.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -241,11 +240,6 @@ std::vector<bool> MarkedPositions(const TContainerFile& container, const std::ve
     return marked;
 }
 
-TRebuildItem KeptItem(const TFileList& files, std::size_t i)
-{
-    return {std::string(files.Name(i)), files.Info(i), {}};
-}
-
 }  // namespace
 
 std::vector<TAddItem> ExpandAddList(const std::vector<std::string>& paths, ContainerKind kind)
@@ -271,7 +265,7 @@ std::vector<TAddItem> ExpandAddListInto(const std::vector<std::string>& paths, c
     return items;
 }
 
-std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added)
+TRebuildList MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added)
 {
     if (OrderIsMeaning(container))
         return MakeInsertRebuildList(container, container.Files().Count(), added);
@@ -284,91 +278,88 @@ std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, co
         ++toReplace[byFileName ? FileNameView(item.Name) : std::string_view(item.Name)];
 
     const TFileList& files = container.Files();
-    std::vector<TRebuildItem> list;
-    list.reserve(files.Count() + added.size());
-    for (const TFileEntry& entry : files) {
-        auto match = toReplace.find(entry.Name);
+    TRebuildList list(files);
+    list.Reserve(files.Count() + added.size());
+    for (std::size_t i = 0; i < files.Count(); ++i) {
+        auto match = toReplace.find(files.Name(i));
         if (match != toReplace.end() && match->second > 0) {
             --match->second;
             continue;
         }
-        list.push_back({std::string(entry.Name), entry.Info, {}});
+        list.Keep(i);
     }
     for (const TAddItem& item : added)
-        list.push_back({item.Name, nullptr, item.DiskPath});
+        list.Add({item.Name, nullptr, item.DiskPath});
     return list;
 }
 
-std::vector<TRebuildItem> MakeAddFilesRebuildList(const TContainerFile& container,
-                                                  const std::vector<std::string>& paths)
+TRebuildList MakeAddFilesRebuildList(const TContainerFile& container, const std::vector<std::string>& paths)
 {
     const TFileList& files = container.Files();
-    std::vector<TRebuildItem> list;
-    list.reserve(files.Count() + paths.size());
-    for (const TFileEntry& entry : files)
-        list.push_back({std::string(entry.Name), entry.Info, {}});
+    TRebuildList list(files);
+    list.Reserve(files.Count() + paths.size());
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        list.Keep(i);
     if (OrderIsMeaning(container)) {
         for (const std::string& path : paths)
-            list.push_back({PathName(path), nullptr, path});
+            list.Add({PathName(path), nullptr, path});
         return list;
     }
     for (const std::string& path : paths) {
         std::string name = PathName(path);
         std::size_t i = files.IndexOf(name);
         if (i == TFileList::npos)
-            list.push_back({std::move(name), nullptr, path});
+            list.Add({std::move(name), nullptr, path});
         else
-            list[i] = {std::move(name), nullptr, path};
+            list.Set(i, {std::move(name), nullptr, path});
     }
     return list;
 }
 
-std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
-                                                const std::vector<const TFileInfo*>& removed)
+TRebuildList MakeDeleteRebuildList(const TContainerFile& container, const std::vector<const TFileInfo*>& removed)
 {
     std::unordered_set<const TFileInfo*> gone(removed.begin(), removed.end());
     const TFileList& files = container.Files();
-    std::vector<TRebuildItem> list;
-    list.reserve(files.Count());
-    for (const TFileEntry& entry : files)
-        if (gone.count(entry.Info) == 0)
-            list.push_back({std::string(entry.Name), entry.Info, {}});
+    TRebuildList list(files);
+    list.Reserve(files.Count());
+    for (std::size_t i = 0; i < files.Count(); ++i)
+        if (gone.count(files.Info(i)) == 0)
+            list.Keep(i);
     return list;
 }
 
-std::vector<TRebuildItem> MakeInsertRebuildList(const TContainerFile& container, std::size_t position,
-                                                const std::vector<TAddItem>& added)
+TRebuildList MakeInsertRebuildList(const TContainerFile& container, std::size_t position,
+                                   const std::vector<TAddItem>& added)
 {
     const TFileList& files = container.Files();
     CheckPosition(container, position, files.Count() + 1);
-    std::vector<TRebuildItem> list;
-    list.reserve(files.Count() + added.size());
+    TRebuildList list(files);
+    list.Reserve(files.Count() + added.size());
     for (std::size_t i = 0; i < position; ++i)
-        list.push_back(KeptItem(files, i));
+        list.Keep(i);
     for (const TAddItem& item : added)
-        list.push_back({item.Name, nullptr, item.DiskPath});
+        list.Add({item.Name, nullptr, item.DiskPath});
     for (std::size_t i = position; i < files.Count(); ++i)
-        list.push_back(KeptItem(files, i));
+        list.Keep(i);
     return list;
 }
 
-std::vector<TRebuildItem> MakeReplaceRebuildList(const TContainerFile& container, std::size_t position,
-                                                 const std::string& diskPath)
+TRebuildList MakeReplaceRebuildList(const TContainerFile& container, std::size_t position, const std::string& diskPath)
 {
     const TFileList& files = container.Files();
     CheckPosition(container, position, files.Count());
-    std::vector<TRebuildItem> list;
-    list.reserve(files.Count());
+    TRebuildList list(files);
+    list.Reserve(files.Count());
     for (std::size_t i = 0; i < files.Count(); ++i)
-        list.push_back(KeptItem(files, i));
+        list.Keep(i);
     // A new entry under the stored name: the writer's name rule leaves a valid name as
     // it is, and refuses what it could not have written.
-    list[position] = {std::string(files.Name(position)), nullptr, diskPath};
+    list.Set(position, {std::string(files.Name(position)), nullptr, diskPath});
     return list;
 }
 
-std::vector<TRebuildItem> MakeMoveToRebuildList(const TContainerFile& container,
-                                                const std::vector<std::size_t>& positions, std::size_t to)
+TRebuildList MakeMoveToRebuildList(const TContainerFile& container, const std::vector<std::size_t>& positions,
+                                   std::size_t to)
 {
     const TFileList& files = container.Files();
     std::vector<bool> marked = MarkedPositions(container, positions);
@@ -377,22 +368,27 @@ std::vector<TRebuildItem> MakeMoveToRebuildList(const TContainerFile& container,
         throw EQuiverError("Index " + std::to_string(to) + " is out of range: after the move " + container.Path() +
                            " holds " + std::to_string(files.Count()) + " entries, and the " + std::to_string(moved) +
                            " moved ones start at most at " + std::to_string(files.Count() - moved));
-    std::vector<TRebuildItem> stay;
-    std::vector<TRebuildItem> go;
-    stay.reserve(files.Count() - moved);
-    go.reserve(moved);
-    for (std::size_t i = 0; i < files.Count(); ++i)
-        (marked[i] ? go : stay).push_back(KeptItem(files, i));
-    std::vector<TRebuildItem> list;
-    list.reserve(files.Count());
-    std::move(stay.begin(), stay.begin() + static_cast<std::ptrdiff_t>(to), std::back_inserter(list));
-    std::move(go.begin(), go.end(), std::back_inserter(list));
-    std::move(stay.begin() + static_cast<std::ptrdiff_t>(to), stay.end(), std::back_inserter(list));
+    // The still entries before to, the moved ones, then the rest of the still ones.
+    TRebuildList list(files);
+    list.Reserve(files.Count());
+    std::size_t still = 0;
+    std::size_t i = 0;
+    for (; i < files.Count() && still < to; ++i)
+        if (!marked[i]) {
+            list.Keep(i);
+            ++still;
+        }
+    for (std::size_t k = 0; k < files.Count(); ++k)
+        if (marked[k])
+            list.Keep(k);
+    for (; i < files.Count(); ++i)
+        if (!marked[i])
+            list.Keep(i);
     return list;
 }
 
-std::vector<TRebuildItem> MakeMoveByOneRebuildList(const TContainerFile& container,
-                                                   const std::vector<std::size_t>& positions, bool up)
+TRebuildList MakeMoveByOneRebuildList(const TContainerFile& container, const std::vector<std::size_t>& positions,
+                                      bool up)
 {
     const TFileList& files = container.Files();
     std::vector<bool> marked = MarkedPositions(container, positions);
@@ -408,10 +404,10 @@ std::vector<TRebuildItem> MakeMoveByOneRebuildList(const TContainerFile& contain
         if (marked[order[at]] && !marked[order[neighbour]])
             std::swap(order[at], order[neighbour]);
     }
-    std::vector<TRebuildItem> list;
-    list.reserve(n);
+    TRebuildList list(files);
+    list.Reserve(n);
     for (std::size_t i : order)
-        list.push_back(KeptItem(files, i));
+        list.Keep(i);
     return list;
 }
 

@@ -70,26 +70,25 @@ std::vector<TAddItem> ExpandAddListInto(const std::vector<std::string>& paths, c
 // replace (matched on the file-name part when the container has no directories), then
 // the new files in the order of added. In a kind whose order is meaning, no entry is
 // replaced: the new files go to the end.
-std::vector<TRebuildItem> MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added);
+TRebuildList MakeAddRebuildList(const TContainerFile& container, const std::vector<TAddItem>& added);
 
 // The edits of kinds whose entries are addressed by position (WAD), where names repeat.
 // A position out of range is refused with a message that gives the count.
 
 // The container's entries with added inserted before the entry at position (Count()
 // appends); no entry is replaced, whatever its name.
-std::vector<TRebuildItem> MakeInsertRebuildList(const TContainerFile& container, std::size_t position,
-                                                const std::vector<TAddItem>& added);
+TRebuildList MakeInsertRebuildList(const TContainerFile& container, std::size_t position,
+                                   const std::vector<TAddItem>& added);
 // The entry at position takes the data of diskPath; its name and place stay.
-std::vector<TRebuildItem> MakeReplaceRebuildList(const TContainerFile& container, std::size_t position,
-                                                 const std::string& diskPath);
+TRebuildList MakeReplaceRebuildList(const TContainerFile& container, std::size_t position, const std::string& diskPath);
 // The entries at positions, taken out and put back together in their directory order,
 // so that the first of them stands at position to of the new order.
-std::vector<TRebuildItem> MakeMoveToRebuildList(const TContainerFile& container,
-                                                const std::vector<std::size_t>& positions, std::size_t to);
+TRebuildList MakeMoveToRebuildList(const TContainerFile& container, const std::vector<std::size_t>& positions,
+                                   std::size_t to);
 // Each entry at positions one place towards the start (up) or the end, past the next
 // entry that does not move; a block that already stands at that end stays.
-std::vector<TRebuildItem> MakeMoveByOneRebuildList(const TContainerFile& container,
-                                                   const std::vector<std::size_t>& positions, bool up);
+TRebuildList MakeMoveByOneRebuildList(const TContainerFile& container, const std::vector<std::size_t>& positions,
+                                      bool up);
 // The position an add into a namespace goes to: that of its end marker, the last entry
 // named prefix + "_END" or prefix + prefix + "_END" ("F_END" or "FF_END" for "F", the
 // flats). Refused when the container holds neither.
@@ -102,12 +101,10 @@ std::vector<std::size_t> OnlyPositionsOf(const TContainerFile& container, const 
 
 // AddFiles: each disk file takes the place of the first entry of its file name, or goes
 // to the end (always, where order is meaning); the entry is named by the file name.
-std::vector<TRebuildItem> MakeAddFilesRebuildList(const TContainerFile& container,
-                                                  const std::vector<std::string>& paths);
+TRebuildList MakeAddFilesRebuildList(const TContainerFile& container, const std::vector<std::string>& paths);
 
 // The container's entries less those whose records are listed (by identity).
-std::vector<TRebuildItem> MakeDeleteRebuildList(const TContainerFile& container,
-                                                const std::vector<const TFileInfo*>& removed);
+TRebuildList MakeDeleteRebuildList(const TContainerFile& container, const std::vector<const TFileInfo*>& removed);
 
 // name when no entry of the container has it (case ignored), else name numbered as
 // extraction numbers repeats ("a~1.txt"), with the smallest number no entry has.

@@ -101,7 +101,7 @@ constexpr std::int64_t MostRunBytes = 8 * 1024 * 1024;
 // at least one. Only an entry of this container, with an offset and size that are not
 // negative, joins a run; any other is left to be opened alone, which says what is wrong.
 // next is where the entry after the last one seen most likely stands in the container.
-std::size_t KeptRun(const TContainerFile& container, const std::vector<const TFileInfo*>& list, std::size_t first,
+std::size_t KeptRun(const TContainerFile& container, const TRebuildList& list, std::size_t first,
                     std::vector<TRunEntry>& entries, std::size_t& next)
 {
     entries.clear();
@@ -109,61 +109,68 @@ std::size_t KeptRun(const TContainerFile& container, const std::vector<const TFi
     std::int64_t end = 0;
     std::int64_t bytes = 0;
     std::size_t i = first;
-    for (; i < list.size() && list[i] != nullptr; ++i) {
-        std::size_t index = files.IndexOfInfo(list[i], next);
+    for (; i < list.Count(); ++i) {
+        const TFileInfo* info = list[i].Info;
+        if (info == nullptr)
+            break;
+        std::size_t index = list.KeptPosition(i);
+        if (index == TRebuildList::npos)
+            index = files.IndexOfInfo(info, next);
         if (index == TFileList::npos)
             break;
         next = index + 1;
-        const TFileInfo& info = *list[i];
-        if (info.Offset < 0 || info.Size < 0)
+        if (info->Offset < 0 || info->Size < 0)
             break;
-        if (i > first && (info.Offset != end || info.Size > MostRunBytes - bytes))
+        if (i > first && (info->Offset != end || info->Size > MostRunBytes - bytes))
             break;
-        entries.push_back({files.Name(index), info.Size});
-        end = info.Offset + info.Size;
-        bytes += info.Size;
+        entries.push_back({files.Name(index), info->Size});
+        end = info->Offset + info->Size;
+        bytes += info->Size;
     }
     return std::max<std::size_t>(i - first, 1);
 }
 
-// Empties list. Without a container every entry is new.
-void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> creator, std::vector<TRebuildItem>& list,
+// The names of a rebuild list, read where they lie for as long as the writer needs them.
+class TListNames : public TEntryNames {
+public:
+    explicit TListNames(const TRebuildList& list) : FList(list) {}
+    std::size_t Count() const override { return FList.Count(); }
+    std::string_view operator[](std::size_t i) const override { return FList[i].Name; }
+
+private:
+    const TRebuildList& FList;
+};
+
+// Without a container every entry is new.
+void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> creator, const TRebuildList& list,
                 const TRebuildProgress& progress)
 {
-    for (const TRebuildItem& item : list)
-        if (item.Info == nullptr && item.SourcePath.empty())
-            throw EQuiverError("the new entry " + item.Name + " has no file to take its data from");
-    // What the copy needs of each entry: its record in the container, or for a new one
-    // (null) the file its data come from. The list itself is let go before the writer
-    // takes the names, so that a million entries are not held three times over.
-    const std::size_t total = list.size();
-    std::vector<const TFileInfo*> kept(total, nullptr);
-    std::vector<std::string> sources;
+    const std::size_t total = list.Count();
+    for (std::size_t i = 0; i < total; ++i)
+        if (const TRebuildEntry entry = list[i]; entry.Info == nullptr && entry.SourcePath.empty())
+            throw EQuiverError("the new entry " + std::string(entry.Name) + " has no file to take its data from");
+    // The writer reads the names from the list, and so from the container, until it is
+    // done: a kept entry costs no copy of its name. An entry kept under its own name
+    // keeps its stored name byte for byte; new entries and renamed ones go through the
+    // kind's name rule.
+    const TListNames names(list);
     {
-        // An entry kept under its own name keeps its stored name byte for byte; new
-        // entries and renamed ones go through the kind's name rule.
-        std::vector<std::string> names;
         std::vector<TContainerCreator::TNewEntry> added;
-        names.reserve(total);
         std::size_t guess = 0;
         for (std::size_t i = 0; i < total; ++i) {
-            TRebuildItem& item = list[i];
-            if (item.Info == nullptr || container == nullptr) {
-                added.push_back({i, item.SourcePath});
-                sources.push_back(std::move(item.SourcePath));
-            } else {
-                kept[i] = item.Info;
+            const TRebuildEntry entry = list[i];
+            if (entry.Info == nullptr || container == nullptr) {
+                added.push_back({i, std::string(entry.SourcePath)});
+            } else if (list.KeptPosition(i) == TRebuildList::npos) {
                 const TFileList& files = container->Files();
-                std::size_t index = files.IndexOfInfo(item.Info, guess);
+                std::size_t index = files.IndexOfInfo(entry.Info, guess);
                 guess = index + 1;
-                if (index == TFileList::npos || files.Name(index) != item.Name)
-                    added.push_back({i, container->Path() + ">" + item.Name});
+                if (index == TFileList::npos || files.Name(index) != entry.Name)
+                    added.push_back({i, container->Path() + ">" + std::string(entry.Name)});
             }
-            names.push_back(std::move(item.Name));
         }
-        std::vector<TRebuildItem>().swap(list);
         creator->MarkNewEntries(std::move(added));
-        creator->PrepareHeader(names);
+        creator->PrepareEntries(names);
     }
     if (progress)
         progress(0, total);
@@ -173,23 +180,22 @@ void WriteImage(TContainerFile* container, std::unique_ptr<TContainerCreator> cr
     std::unique_ptr<TDiskFile> containerFile;
     std::vector<TRunEntry> run;
     std::size_t next = 0;
-    std::size_t nextSource = 0;
     for (std::size_t i = 0; i < total;) {
         ThrowIfCancelled();
-        const TFileInfo* info = kept[i];
+        const TRebuildEntry entry = list[i];
         std::size_t count = 1;
-        if (info != nullptr) {
+        if (entry.Info != nullptr && container != nullptr) {
             if (!containerFile) {
                 containerFile = TDiskFile::Create(container->Path());
                 containerFile->SetBuffered();
             }
-            count = KeptRun(*container, kept, i, run, next);
+            count = KeptRun(*container, list, i, run, next);
             if (count > 1)
-                creator->AddRun(*containerFile, info->Offset, run);
+                creator->AddRun(*containerFile, entry.Info->Offset, run);
             else
-                creator->AddFile(*container->OpenFilebyFIOn(info, *containerFile));
+                creator->AddFile(*container->OpenFilebyFIOn(entry.Info, *containerFile));
         } else {
-            creator->AddFile(*OpenFileByPath(sources[nextSource++]));
+            creator->AddFile(*OpenFileByPath(std::string(entry.SourcePath)));
         }
         // Every entry of a run is told, as callers count the calls.
         if (progress)
@@ -214,7 +220,7 @@ struct TExchange {
     std::function<void(const std::string&)> Fill;
 };
 
-std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, const TRebuildProgress& progress,
+std::string Exchange(const TExchange& request, const TRebuildList& list, const TRebuildProgress& progress,
                      TRebuildFileSystem& fileSystem)
 {
     const std::string& path = request.Shown;
@@ -428,6 +434,53 @@ std::string Exchange(const TExchange& request, std::vector<TRebuildItem>& list, 
 
 }  // namespace
 
+TRebuildList::TRebuildList(std::vector<TRebuildItem> items) : FItems(std::move(items))
+{
+    FSlots.reserve(FItems.size());
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        FSlots.push_back(Slot(i, true));
+}
+
+std::uint32_t TRebuildList::Slot(std::size_t index, bool item)
+{
+    if (index >= ItemBit)
+        throw EQuiverError("A container cannot be written with more than " + std::to_string(ItemBit - 1) + " entries");
+    return static_cast<std::uint32_t>(index) | (item ? ItemBit : 0);
+}
+
+void TRebuildList::Keep(std::size_t position)
+{
+    if (FFiles == nullptr || position >= FFiles->Count())
+        throw EQuiverError("Cannot keep entry " + std::to_string(position) + ": the list's container holds " +
+                           std::to_string(FFiles == nullptr ? 0 : FFiles->Count()) + " entries");
+    FSlots.push_back(Slot(position, false));
+}
+
+void TRebuildList::Add(TRebuildItem item)
+{
+    FSlots.push_back(Slot(FItems.size(), true));
+    FItems.push_back(std::move(item));
+}
+
+void TRebuildList::Set(std::size_t i, TRebuildItem item)
+{
+    if ((FSlots[i] & ItemBit) != 0) {
+        FItems[FSlots[i] & ~ItemBit] = std::move(item);
+        return;
+    }
+    FSlots[i] = Slot(FItems.size(), true);
+    FItems.push_back(std::move(item));
+}
+
+TRebuildEntry TRebuildList::operator[](std::size_t i) const
+{
+    const std::uint32_t slot = FSlots[i];
+    if ((slot & ItemBit) == 0)
+        return {FFiles->Name(slot), FFiles->Info(slot), {}};
+    const TRebuildItem& item = FItems[slot & ~ItemBit];
+    return {item.Name, item.Info, item.SourcePath};
+}
+
 void TRebuildFileSystem::CopyFile(const std::string& from, const std::string& to)
 {
     std::unique_ptr<TDiskFile> source = TDiskFile::Create(from);
@@ -438,20 +491,22 @@ void TRebuildFileSystem::CopyFile(const std::string& from, const std::string& to
     copy->Sync();
 }
 
-std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
-                             const TRebuildProgress& progress)
+std::string RebuildContainer(TContainerFile& container, TRebuildList list, const TRebuildProgress& progress)
 {
     TRebuildFileSystem fileSystem;
     return RebuildContainer(container, std::move(list), progress, fileSystem);
 }
 
-std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
-                             const TRebuildProgress& progress, TRebuildFileSystem& fileSystem)
+std::string RebuildContainer(TContainerFile& container, TRebuildList list, const TRebuildProgress& progress,
+                             TRebuildFileSystem& fileSystem)
 {
     // Before any file is made: a read-only container may lie where nothing can be
     // written, and that is not what the user needs to hear.
     if (const TContainerKindInfo* kind = FindContainerKind(container.Kind()); kind && kind->Creator == nullptr)
         throw EQuiverError(container.Path() + " was not changed: " + kind->Name + " containers are read only");
+    // Positions into other lists would write other entries.
+    if (list.Files() != nullptr && list.Files() != &container.Files())
+        throw EQuiverError(container.Path() + " was not changed: its rebuild list was made for other entries");
     // The lists hold only what lies before the damage: the image would drop the rest.
     container.RefuseIfDamaged();
     TExchange request;
@@ -467,8 +522,7 @@ std::string ReplaceContainerFile(const std::string& path, const std::function<vo
     TExchange request;
     request.Shown = path;
     request.Fill = fill;
-    std::vector<TRebuildItem> none;
-    return Exchange(request, none, {}, fileSystem);
+    return Exchange(request, TRebuildList(), {}, fileSystem);
 }
 
 std::string WriteNewContainer(TCreatorFactory creator, const std::string& path, std::vector<TRebuildItem> list,
@@ -480,7 +534,7 @@ std::string WriteNewContainer(TCreatorFactory creator, const std::string& path, 
     request.Shown = path;
     request.Replace = replace;
     request.Creator = [creator](const std::string& imagePath) { return creator(imagePath); };
-    return Exchange(request, list, progress, fileSystem);
+    return Exchange(request, TRebuildList(std::move(list)), progress, fileSystem);
 }
 
 }  // namespace quiver

@@ -10,8 +10,12 @@
 #include "containers/Platform.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quiver {
@@ -27,6 +31,55 @@ struct TRebuildItem {
     std::string Name;
     const TFileInfo* Info = nullptr;
     std::string SourcePath;
+};
+
+// An entry of a TRebuildList as it reads back; the views live as long as the list and
+// the container's lists.
+struct TRebuildEntry {
+    std::string_view Name;
+    const TFileInfo* Info = nullptr;
+    std::string_view SourcePath;
+};
+
+// The entries of a new image, in the order of the new file. An entry kept under its own
+// name is held by its position in the container's Files, 4 bytes, so that a rebuild of
+// a million entries does not copy a million names; any other entry is held as the item
+// it was given as. No container of 32-bit offsets has 2^31 entries.
+class TRebuildList {
+public:
+    static constexpr std::size_t npos = TFileList::npos;
+
+    TRebuildList() = default;
+    // A list of kept positions in files, which must stay unchanged while it is used.
+    explicit TRebuildList(const TFileList& files) : FFiles(&files) {}
+    // Lists given item by item.
+    TRebuildList(std::vector<TRebuildItem> items);
+    TRebuildList(std::initializer_list<TRebuildItem> items) : TRebuildList(std::vector<TRebuildItem>(items)) {}
+
+    // Appends the entry at position in Files, under its stored name.
+    void Keep(std::size_t position);
+    void Add(TRebuildItem item);
+    // Puts item in place of the entry at i.
+    void Set(std::size_t i, TRebuildItem item);
+    void Reserve(std::size_t count) { FSlots.reserve(count); }
+
+    std::size_t Count() const { return FSlots.size(); }
+    bool Empty() const { return FSlots.empty(); }
+    TRebuildEntry operator[](std::size_t i) const;
+    // Where the entry at i stands in Files when it was kept by Keep; else npos.
+    std::size_t KeptPosition(std::size_t i) const { return (FSlots[i] & ItemBit) != 0 ? npos : FSlots[i]; }
+    // The entries Keep refers to; null when none was kept by position.
+    const TFileList* Files() const { return FFiles; }
+
+private:
+    // A slot with this bit set holds the index of an item; without, a position in Files.
+    static constexpr std::uint32_t ItemBit = std::uint32_t{1} << 31;
+
+    static std::uint32_t Slot(std::size_t index, bool item);
+
+    const TFileList* FFiles = nullptr;
+    std::vector<std::uint32_t, TLargeArrayAllocator<std::uint32_t>> FSlots;
+    std::vector<TRebuildItem> FItems;
 };
 
 // The steps of an exchange in their order, each told to TRebuildFileSystem::Reached
@@ -90,14 +143,14 @@ public:
 // must not be parted.
 //
 // Kept entries are read by their record, so every Info must come from this container's
-// Files; the progress callback must not re-read the container, and may throw to stop.
+// Files, and a list of kept positions must be made from them; the progress callback
+// must not re-read the container, and may throw to stop.
 // On failure the container file holds its previous bytes, the backup its own, the
 // temporary files are gone and the error says what failed. The container object is not
 // re-read: callers Reload it or open the path anew. Returns the backup's path.
-std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
-                             const TRebuildProgress& progress = {});
-std::string RebuildContainer(TContainerFile& container, std::vector<TRebuildItem> list,
-                             const TRebuildProgress& progress, TRebuildFileSystem& fileSystem);
+std::string RebuildContainer(TContainerFile& container, TRebuildList list, const TRebuildProgress& progress = {});
+std::string RebuildContainer(TContainerFile& container, TRebuildList list, const TRebuildProgress& progress,
+                             TRebuildFileSystem& fileSystem);
 
 // Replaces the file at path by an image that fill writes into the empty file it is
 // given, under the container's lock, exchanged as RebuildContainer exchanges one (the

@@ -172,24 +172,26 @@ TDirectoryCreator::TDirectoryCreator(TFile& output, std::string kindName, TWrite
 {
 }
 
-void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
-                                     const std::function<void(std::string&)>& store, std::size_t nameLength,
-                                     std::int64_t dataStart, std::int64_t trailingBytes, std::size_t fieldWidth,
-                                     const std::function<void(std::string&)>& keep)
+void TDirectoryCreator::StartEntries(const TEntryNames& names, const std::function<void(std::string&)>& store,
+                                     std::size_t nameLength, std::int64_t dataStart, std::int64_t trailingBytes,
+                                     std::size_t fieldWidth, std::function<void(std::string&)> keep)
 {
     if (FPrepared)
         throw EQuiverError(FPath + ": the " + FKindName + " directory was already prepared");
+    const std::size_t count = names.Count();
     if (dataStart > MaxContainerBytes || trailingBytes > MaxContainerBytes - dataStart)
-        FailDirectoryTooLarge(names.size());
+        FailDirectoryTooLarge(count);
     pes.clear();
+    FStored.clear();
     FNames.Clear();
-    pes.reserve(names.size());
+    pes.resize(count);
+    FStored.reserve(FNewEntriesMarked ? FNewEntries.size() : count);
     // The new names by their stored form, case folded: two files must not take one name.
     std::unordered_map<std::string, std::size_t> newNames;
     std::string clashes;
     auto next = FNewEntries.begin();
     std::string stored;  // one buffer for every name
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         stored = names[i];
         bool isNew = !FNewEntriesMarked || (next != FNewEntries.end() && next->Position == i);
         if (!isNew) {
@@ -198,7 +200,6 @@ void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
             if (stored.size() > fieldWidth)
                 throw EQuiverError("The name " + PrintableName(stored) + " is longer than the " +
                                    std::to_string(fieldWidth) + " characters a " + FKindName + " entry name can hold");
-            pes.push_back({FNames.Store(stored), 0, 0});
             continue;
         }
         store(stored);
@@ -219,17 +220,34 @@ void TDirectoryCreator::StartEntries(const std::vector<std::string>& names,
         }
         if (FNewEntriesMarked)
             ++next;
-        pes.push_back({FNames.Store(stored), 0, 0});
+        FStored.push_back(FNames.Store(stored));
     }
     if (!clashes.empty())
         throw EQuiverError(clashes + " in the " + FKindName + " file");
+    FGiven = &names;
+    FKeep = std::move(keep);
     FTrailingBytes = trailingBytes;
     cf->Fseek(dataStart);
     curpe = 0;
     FPrepared = true;
 }
 
-void TDirectoryCreator::WriteEntryHeader(const TEntryRecord&) {}
+std::string_view TDirectoryCreator::EntryName(std::size_t i, std::string& buffer) const
+{
+    if (!FNewEntriesMarked)
+        return FStored[i];
+    auto entry = std::lower_bound(FNewEntries.begin(), FNewEntries.end(), i,
+                                  [](const TNewEntry& e, std::size_t p) { return e.Position < p; });
+    if (entry != FNewEntries.end() && entry->Position == i)
+        return FStored[static_cast<std::size_t>(entry - FNewEntries.begin())];
+    if (!FKeep)
+        return (*FGiven)[i];
+    buffer = (*FGiven)[i];
+    FKeep(buffer);
+    return buffer;
+}
+
+void TDirectoryCreator::WriteEntryHeader(std::size_t) {}
 
 void TDirectoryCreator::CheckRoomFor(std::size_t count) const
 {
@@ -243,13 +261,14 @@ void TDirectoryCreator::CheckRoomFor(std::size_t count) const
                        " its directory announced");
 }
 
-void TDirectoryCreator::CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size,
-                                  const TFile& source, const TRunEntry* runEntry) const
+void TDirectoryCreator::CheckFits(std::size_t i, std::int64_t offset, std::int64_t size, const TFile& source,
+                                  const TRunEntry* runEntry) const
 {
     // Refused before a byte is copied: a wrapped offset would point into other data.
     if (size <= MaxContainerBytes - FTrailingBytes - offset)
         return;
-    std::string what = FWording == TWriterWording::List ? source.GetFullName() : std::string(record.Name);
+    std::string buffer;
+    std::string what = FWording == TWriterWording::List ? source.GetFullName() : std::string(EntryName(i, buffer));
     if (FWording == TWriterWording::List && runEntry != nullptr)
         what += ">" + std::string(runEntry->Name);  // as the entry's own window is named
     FailTooLarge(what + " (" + std::to_string(size) + " bytes)");
@@ -261,10 +280,10 @@ void TDirectoryCreator::AddFile(TFile& source)
     TEntryRecord& record = pes[curpe];
     std::int64_t offset = cf->Fpos() + FEntryHeaderBytes;
     std::int64_t size = source.Fsize() - source.Fpos();
-    CheckFits(record, offset, size, source, nullptr);
-    record.Offset = offset;
-    record.Size = size;
-    WriteEntryHeader(record);
+    CheckFits(curpe, offset, size, source, nullptr);
+    record.Offset = static_cast<std::int32_t>(offset);
+    record.Size = static_cast<std::int32_t>(size);
+    WriteEntryHeader(curpe);
     CopyFileData(source, *cf, size);
     ++curpe;
 }
@@ -280,13 +299,13 @@ void TDirectoryCreator::AddRun(TFile& source, std::int64_t offset, const std::ve
     CheckRoomFor(entries.size());
     std::int64_t at = cf->Fpos();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        CheckFits(pes[curpe + i], at, entries[i].Size, source, &entries[i]);
+        CheckFits(curpe + i, at, entries[i].Size, source, &entries[i]);
         at += entries[i].Size;
     }
     at = cf->Fpos();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        pes[curpe + i].Offset = at;
-        pes[curpe + i].Size = entries[i].Size;
+        pes[curpe + i].Offset = static_cast<std::int32_t>(at);
+        pes[curpe + i].Size = static_cast<std::int32_t>(entries[i].Size);
         at += entries[i].Size;
     }
     CopyRun(source, offset, bytes, entries);
@@ -296,11 +315,12 @@ void TDirectoryCreator::AddRun(TFile& source, std::int64_t offset, const std::ve
 void TDirectoryCreator::WriteRecords(const TRecordLayout& layout)
 {
     TRecordWriter records(*cf, layout.RecordSize);
-    for (const TEntryRecord& entry : pes) {
+    std::string buffer;
+    for (std::size_t i = 0; i < pes.size(); ++i) {
         unsigned char* record = records.Add();
-        PutLE32(record + layout.OffsetAt, static_cast<std::int32_t>(entry.Offset));
-        PutLE32(record + layout.SizeAt, static_cast<std::int32_t>(entry.Size));
-        PutNameField(record + layout.NameAt, layout.NameLength, entry.Name);
+        PutLE32(record + layout.OffsetAt, pes[i].Offset);
+        PutLE32(record + layout.SizeAt, pes[i].Size);
+        PutNameField(record + layout.NameAt, layout.NameLength, EntryName(i, buffer));
     }
     records.Flush();
 }

@@ -145,10 +145,13 @@ struct TRecordLayout {
 // LAB and LFD after the source and the announced list; each keeps the texts it has.
 enum class TWriterWording { Directory, List };
 
-// The writer every kind derives from. PrepareHeader announces the entries through
+// The writer every kind derives from. PrepareEntries announces the entries through
 // StartEntries; AddFile and AddRun fill them in order, each entry's data where the
 // image's position stands (after the kind's entry header, where it has one); Finish
 // refuses an image it was not given every entry of, then has the kind write the rest.
+// A record holds no name: a new entry's stored name is kept, a kept entry's is read
+// again from the names given, so that a rebuild of a million entries holds 8 bytes per
+// entry here.
 class TDirectoryCreator : public TContainerCreator {
 public:
     void AddFile(TFile& source) final;
@@ -156,10 +159,10 @@ public:
     void AddRun(TFile& source, std::int64_t offset, const std::vector<TRunEntry>& entries) final;
 
 protected:
+    // Offset and size fit 32 bits in every kind (CheckFits).
     struct TEntryRecord {
-        std::string_view Name;  // the stored name
-        std::int64_t Offset = 0;
-        std::int64_t Size = 0;
+        std::int32_t Offset = 0;
+        std::int32_t Size = 0;
     };
 
     // kindName names the kind in messages: "GOB", "GOB 2.0", "PAK", "LAB", "LFD".
@@ -174,13 +177,17 @@ protected:
     // a rebuild (MarkNewEntries) two new files stored alike (case ignored, as lookups
     // ignore it) are refused together, and the name of a kept entry only goes through
     // keep, which undoes what the kind's reader made of the stored bytes, and may fill
-    // all fieldWidth bytes of its field.
-    void StartEntries(const std::vector<std::string>& names, const std::function<void(std::string&)>& store,
-                      std::size_t nameLength, std::int64_t dataStart, std::int64_t trailingBytes,
+    // all fieldWidth bytes of its field. The names of kept entries are read from names
+    // again when they are written, and keep applied again; new ones are copied.
+    void StartEntries(const TEntryNames& names, const std::function<void(std::string&)>& store, std::size_t nameLength,
+                      std::int64_t dataStart, std::int64_t trailingBytes,
                       std::size_t fieldWidth = std::numeric_limits<std::size_t>::max(),
-                      const std::function<void(std::string&)>& keep = {});
-    // Writes the entry header of pes[curpe], whose size is known, at the image's position.
-    virtual void WriteEntryHeader(const TEntryRecord& entry);
+                      std::function<void(std::string&)> keep = {});
+    // The stored name of the entry at i: a view of buffer, of the writer's own copy, or
+    // of the names given.
+    std::string_view EntryName(std::size_t i, std::string& buffer) const;
+    // Writes the entry header of pes[i], whose size is known, at the image's position.
+    virtual void WriteEntryHeader(std::size_t i);
     // Writes what the kind keeps besides the data: header fields, the directory.
     virtual void WriteDirectory() = 0;
     // Writes every entry's record at the image's position.
@@ -207,7 +214,7 @@ private:
     void CheckRoomFor(std::size_t count) const;
     // Fails unless size bytes of data at offset keep the image within its offsets'
     // reach; source, and the entry of a run in it, say where they come from.
-    void CheckFits(const TEntryRecord& record, std::int64_t offset, std::int64_t size, const TFile& source,
+    void CheckFits(std::size_t i, std::int64_t offset, std::int64_t size, const TFile& source,
                    const TRunEntry* runEntry) const;
 
     std::string FPath;
@@ -216,7 +223,12 @@ private:
     std::int64_t FEntryHeaderBytes;
     std::int64_t FTrailingBytes = 0;
     bool FPrepared = false;
-    TArena FNames;  // the stored names of pes
+    const TEntryNames* FGiven = nullptr;
+    std::function<void(std::string&)> FKeep;
+    // The stored names of the new entries, in the order of FNewEntries; of every entry
+    // when none were marked.
+    std::vector<std::string_view> FStored;
+    TArena FNames;  // the bytes of FStored
 };
 
 // What differs between the kinds that rename entries in place.

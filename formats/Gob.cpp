@@ -93,9 +93,9 @@ std::unique_ptr<TContainerCreator> TGOBDirectory::GetContainerCreator(TFile& out
 
 TGOBCreator::TGOBCreator(TFile& output) : TDirectoryCreator(output, "GOB", TWriterWording::Directory) {}
 
-void TGOBCreator::PrepareHeader(const std::vector<std::string>& names)
+void TGOBCreator::PrepareEntries(const TEntryNames& names)
 {
-    std::int64_t directoryBytes = 4 + RecordSize * static_cast<std::int64_t>(names.size());
+    std::int64_t directoryBytes = 4 + RecordSize * static_cast<std::int64_t>(names.Count());
     // MakeGOBName keeps new names to 12 characters, so their name fields end with a zero.
     StartEntries(
         names, [this](std::string& name) { name = ValidateName(PathName(name)); }, NameLength - 1, HeaderSize,

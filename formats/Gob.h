@@ -39,7 +39,7 @@ public:
     explicit TGOBCreator(TFile& output);
 
     // Only the file-name part of each string is used.
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     std::string ValidateName(const std::string& name) override;
 
 protected:

@@ -106,9 +106,9 @@ std::unique_ptr<TContainerCreator> TGOB2Directory::GetContainerCreator(TFile& ou
 
 TGOB2Creator::TGOB2Creator(TFile& output) : TDirectoryCreator(output, "GOB 2.0", TWriterWording::Directory) {}
 
-void TGOB2Creator::PrepareHeader(const std::vector<std::string>& names)
+void TGOB2Creator::PrepareEntries(const TEntryNames& names)
 {
-    std::int64_t dataStart = HeaderSize + RecordSize * static_cast<std::int64_t>(names.size());
+    std::int64_t dataStart = HeaderSize + RecordSize * static_cast<std::int64_t>(names.Count());
     // A new name leaves room for the zero byte that the game's own reader looks for.
     StartEntries(names, LowerCaseAsciiInPlace, NameLength - 1, dataStart, 0, NameLength);
 }

@@ -45,7 +45,7 @@ public:
     // Each string is an entry's full name inside the container, directories included.
     // A new name of more than 127 bytes, which would leave its 128-byte field without a
     // zero byte, is refused before anything is written.
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     std::string ValidateName(const std::string& name) override;
 
 protected:

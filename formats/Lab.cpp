@@ -105,11 +105,11 @@ void TLABDirectory::ReadDirectory(TFile& file)
 
 TLABCreator::TLABCreator(TFile& output) : TDirectoryCreator(output, "LAB", TWriterWording::List) {}
 
-void TLABCreator::PrepareHeader(const std::vector<std::string>& names)
+void TLABCreator::PrepareEntries(const TEntryNames& names)
 {
-    const auto count = static_cast<std::int64_t>(names.size());
+    const auto count = static_cast<std::int64_t>(names.Count());
     if (count > (MaxContainerBytes - HeaderSize) / RecordSize)
-        FailDirectoryTooLarge(names.size());
+        FailDirectoryTooLarge(names.Count());
     const std::int64_t namesStart = HeaderSize + RecordSize * count;
     // Names are stored as PathName gives them, not through ValidateName.
     StartEntries(
@@ -119,11 +119,13 @@ void TLABCreator::PrepareHeader(const std::vector<std::string>& names)
     // The names table goes between the directory and the data, which follow it at once.
     std::int64_t namesSize = 0;
     std::string pending;
-    for (const TEntryRecord& entry : pes) {
-        const std::int64_t stored = static_cast<std::int64_t>(entry.Name.size()) + 1;
+    std::string buffer;
+    for (std::size_t i = 0; i < pes.size(); ++i) {
+        const std::string_view name = EntryName(i, buffer);
+        const std::int64_t stored = static_cast<std::int64_t>(name.size()) + 1;
         if (stored > MaxContainerBytes - namesStart - namesSize)
             FailTooLarge("the names table");
-        pending += entry.Name;
+        pending += name;
         pending += '\0';
         namesSize += stored;
         if (pending.size() >= NamesPerWrite) {
@@ -152,13 +154,15 @@ void TLABCreator::WriteDirectory()
 
     TRecordWriter records(*cf, RecordSize);
     std::int64_t nameOffset = 0;
-    for (const TEntryRecord& entry : pes) {
+    std::string buffer;
+    for (std::size_t i = 0; i < pes.size(); ++i) {
+        const std::string_view name = EntryName(i, buffer);
         unsigned char* record = records.Add();
         PutLE32(record, static_cast<std::int32_t>(nameOffset));
-        PutLE32(record + 4, static_cast<std::int32_t>(entry.Offset));
-        PutLE32(record + 8, static_cast<std::int32_t>(entry.Size));
-        PutLE32(record + 12, static_cast<std::int32_t>(LABTypeOf(std::string(entry.Name))));
-        nameOffset += static_cast<std::int64_t>(entry.Name.size()) + 1;
+        PutLE32(record + 4, pes[i].Offset);
+        PutLE32(record + 8, pes[i].Size);
+        PutLE32(record + 12, static_cast<std::int32_t>(LABTypeOf(std::string(name))));
+        nameOffset += static_cast<std::int64_t>(name.size()) + 1;
     }
     records.Flush();
 }

@@ -46,7 +46,7 @@ public:
     explicit TLABCreator(TFile& output);
 
     // Writes the names table at once; the header and records follow in Finish.
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     // LAB names are stored as given.
     std::string ValidateName(const std::string& name) override;
 

@@ -178,9 +178,9 @@ void TFLDDirectory::ReadDirectory(TFile& file)
 
 TLFDCreator::TLFDCreator(TFile& output) : TDirectoryCreator(output, "LFD", TWriterWording::List, BlockHeaderSize) {}
 
-void TLFDCreator::PrepareHeader(const std::vector<std::string>& names)
+void TLFDCreator::PrepareEntries(const TEntryNames& names)
 {
-    const auto count = static_cast<std::int64_t>(names.size());
+    const auto count = static_cast<std::int64_t>(names.Count());
     // The map and the blocks' own headers: two headers per resource.
     if (count > (MaxContainerBytes - BlockHeaderSize) / (2 * BlockHeaderSize))
         throw EQuiverError(ImagePath() + ": " + std::to_string(count) +
@@ -211,10 +211,11 @@ std::string TLFDCreator::ValidateName(const std::string& name)
     return MakeLFDName(name);
 }
 
-void TLFDCreator::WriteEntryHeader(const TEntryRecord& entry)
+void TLFDCreator::WriteEntryHeader(std::size_t i)
 {
     unsigned char header[BlockHeaderSize];
-    PutBlockHeader(header, entry.Name, entry.Size);
+    std::string buffer;
+    PutBlockHeader(header, EntryName(i, buffer), pes[i].Size);
     cf->Fwrite(header, BlockHeaderSize);
 }
 
@@ -226,8 +227,9 @@ void TLFDCreator::WriteDirectory()
     cf->Fseek(0);
     cf->Fwrite(map, BlockHeaderSize);
     TRecordWriter headers(*cf, BlockHeaderSize);
-    for (const TEntryRecord& entry : pes)
-        PutBlockHeader(headers.Add(), entry.Name, entry.Size);
+    std::string buffer;
+    for (std::size_t i = 0; i < pes.size(); ++i)
+        PutBlockHeader(headers.Add(), EntryName(i, buffer), pes[i].Size);
     headers.Flush();
 }
 

@@ -39,11 +39,11 @@ class TLFDCreator final : public TDirectoryCreator {
 public:
     explicit TLFDCreator(TFile& output);
 
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     std::string ValidateName(const std::string& name) override;
 
 protected:
-    void WriteEntryHeader(const TEntryRecord& entry) override;
+    void WriteEntryHeader(std::size_t i) override;
     // Writes the resource map: copies of every block header, sizes now known.
     void WriteDirectory() override;
 };

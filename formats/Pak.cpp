@@ -119,9 +119,9 @@ std::unique_ptr<TContainerCreator> TPAKDirectory::GetContainerCreator(TFile& out
 
 TPAKCreator::TPAKCreator(TFile& output) : TDirectoryCreator(output, "PAK", TWriterWording::Directory) {}
 
-void TPAKCreator::PrepareHeader(const std::vector<std::string>& names)
+void TPAKCreator::PrepareEntries(const TEntryNames& names)
 {
-    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
+    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.Count());
     // A new name leaves room for the zero byte: Quake engines cut a full field short.
     StartEntries(names, StoredPAKName, NameLength - 1, HeaderSize, directoryBytes, NameLength,
                  [](std::string& name) { std::replace(name.begin(), name.end(), '\\', '/'); });

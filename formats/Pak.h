@@ -43,7 +43,7 @@ public:
     // Each string is an entry's full name inside the container with "\" separators.
     // A new name of more than 55 bytes, which would leave its 56-byte field without a
     // zero byte, is refused before anything is written.
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     // "\" becomes "/", A to Z become lower case; nothing is cut.
     std::string ValidateName(const std::string& name) override;
 

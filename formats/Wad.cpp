@@ -167,9 +167,9 @@ TWADCreator::TWADCreator(TFile& output, const char* signature)
     FNamesMayRepeat = true;
 }
 
-void TWADCreator::PrepareHeader(const std::vector<std::string>& names)
+void TWADCreator::PrepareEntries(const TEntryNames& names)
 {
-    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
+    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.Count());
     // A kept name, lower case or not, is written back as it was read.
     StartEntries(
         names, [this](std::string& name) { name = ValidateName(name); }, NameLength, HeaderSize, directoryBytes,

@@ -52,7 +52,7 @@ public:
     // signature is "PWAD" for a new container, the read one ("IWAD") for a rebuild.
     TWADCreator(TFile& output, const char* signature);
 
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     std::string ValidateName(const std::string& name) override;
 
 protected:

@@ -173,32 +173,32 @@ TWAD2Creator::TWAD2Creator(TFile& output, bool wad3, std::vector<TKeptTail> kept
     FNamesMayRepeat = true;
 }
 
-void TWAD2Creator::PrepareHeader(const std::vector<std::string>& names)
+void TWAD2Creator::PrepareEntries(const TEntryNames& names)
 {
     // Kept lumps by stored name, each name's in directory order: a repeated name takes
     // its records in turn.
     std::unordered_map<std::string, std::vector<std::size_t>> keptByName;
     for (std::size_t i = FKept.size(); i-- > 0;)
         keptByName[FKept[i].Name].push_back(i);
-    FTails.assign(names.size(), {});
-    FFresh.assign(names.size(), true);
+    FTails.assign(names.Count(), {});
+    FFresh.assign(names.Count(), true);
     auto next = FNewEntries.begin();
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < names.Count(); ++i) {
         std::array<unsigned char, TWAD2FileInfo::TailSize>& tail = FTails[i];
         const bool isNew = !FNewEntriesMarked || (next != FNewEntries.end() && next->Position == i);
         if (isNew) {
-            const std::string& from = FNewEntriesMarked ? (next++)->Source : names[i];
+            const std::string from = FNewEntriesMarked ? (next++)->Source : std::string(names[i]);
             tail[TypeAt - TailAt] = QuakeLumpTypeFor(from, FWad3);
             continue;
         }
-        auto found = keptByName.find(names[i]);
+        auto found = keptByName.find(std::string(names[i]));
         if (found != keptByName.end() && !found->second.empty()) {
             tail = FKept[found->second.back()].Tail;
             found->second.pop_back();
             FFresh[i] = false;
         }
     }
-    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.size());
+    std::int64_t directoryBytes = RecordSize * static_cast<std::int64_t>(names.Count());
     StartEntries(
         names, [this](std::string& name) { name = ValidateName(name); }, NameLength - 1, HeaderSize, directoryBytes,
         NameLength);
@@ -221,6 +221,7 @@ void TWAD2Creator::WriteDirectory()
 
     cf->Fseek(directory);
     TRecordWriter records(*cf, RecordSize);
+    std::string buffer;
     for (std::size_t i = 0; i < pes.size(); ++i) {
         const TEntryRecord& entry = pes[i];
         unsigned char* record = records.Add();
@@ -231,7 +232,7 @@ void TWAD2Creator::WriteDirectory()
         if (FFresh[i])
             PutLE32(record + 8, static_cast<std::int32_t>(entry.Size));
         // A kept one's field may hold an older name, renamed in place since it was read.
-        PutNameField(record + NameAt, NameLength, entry.Name);
+        PutNameField(record + NameAt, NameLength, EntryName(i, buffer));
     }
     records.Flush();
 }

@@ -82,7 +82,7 @@ public:
 
     // A name given alone (no rebuild) or new in a rebuild goes through the kind's name
     // rule and takes the type of its file name, or of its source's.
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     std::string ValidateName(const std::string& name) override;
 
 protected:

@@ -163,7 +163,7 @@ void CheckRewrite(TContainerFile& container, const std::string& newPath)
     std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(newPath);
     // A kind may refuse a name it cannot store; once the names are taken, data that
     // read whole must be written.
-    if (!IgnoringQuiverErrors([&] { creator->PrepareHeader(names); }))
+    if (!IgnoringQuiverErrors([&] { creator->PrepareHeader(NameViews(names)); }))
         return;
     try {
         for (const TFileEntry& entry : container.Files())

@@ -51,7 +51,7 @@ std::string Written(const TContainerKindInfo& kind, const std::vector<TEntry>& e
     std::vector<std::string> names;
     for (const TEntry& entry : entries)
         names.emplace_back(entry.Name);
-    creator->PrepareHeader(names);
+    creator->PrepareHeader(NameViews(names));
     for (const TEntry& entry : entries) {
         TMemoryFile source("seed", entry.Data);
         creator->AddFile(source);

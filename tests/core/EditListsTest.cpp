@@ -38,11 +38,11 @@ Strings NamesOf(const std::vector<TAddItem>& items)
     return names;
 }
 
-Strings NamesOf(const std::vector<TRebuildItem>& items)
+Strings NamesOf(const TRebuildList& items)
 {
     Strings names;
-    for (const TRebuildItem& item : items)
-        names.emplace_back(item.Name);
+    for (std::size_t i = 0; i < items.Count(); ++i)
+        names.emplace_back(items[i].Name);
     return names;
 }
 
@@ -190,7 +190,7 @@ TEST_F(ExpandAddListTest, AnUnreadableDirectoryFailsWithItsName)
     }
 }
 
-std::vector<TRebuildItem> AddItems(const TContainerFile& container, const std::vector<TAddItem>& added)
+TRebuildList AddItems(const TContainerFile& container, const std::vector<TAddItem>& added)
 {
     return MakeAddRebuildList(container, added);
 }
@@ -201,8 +201,8 @@ TEST(MakeAddRebuildList, KeptEntriesInOrderThenTheNewOnesMatchedByFileNameWhenFl
     WriteFile(dir.File("dark.gob"),
               BuildTestContainer({{"TEXT.MSG", "t"}, {"A.TXT", "a"}, {"B.BM", "b"}, {"C.PAL", "c"}}, false));
     auto container = OpenTestContainer(dir.File("dark.gob"));
-    std::vector<TRebuildItem> list =
-        AddItems(*container, {{"a.txt", "/in/a.txt"}, {"new.txt", "/in/new.txt"}, {"sub\\b.bm", "/in/sub/b.bm"}});
+    TRebuildList list = AddItems(*container,
+                                 {{"a.txt", "/in/a.txt"}, {"new.txt", "/in/new.txt"}, {"sub\\b.bm", "/in/sub/b.bm"}});
     EXPECT_EQ(NamesOf(list), (Strings{"TEXT.MSG", "C.PAL", "a.txt", "new.txt", "sub\\b.bm"}));
     EXPECT_EQ(list[0].Info, container->Files().Info(0));
     EXPECT_EQ(list[1].Info, container->Files().Info(3));
@@ -224,7 +224,7 @@ TEST(MakeAddRebuildList, EachNewNameTakesOutOneEntryOfThatName)
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), BuildTestContainer({{"X.TXT", "1"}, {"Y.TXT", "y"}, {"x.txt", "2"}}, false));
     auto container = OpenTestContainer(dir.File("dark.gob"));
-    std::vector<TRebuildItem> one = AddItems(*container, {{"x.TXT", "/in/x.TXT"}});
+    TRebuildList one = AddItems(*container, {{"x.TXT", "/in/x.TXT"}});
     EXPECT_EQ(NamesOf(one), (Strings{"Y.TXT", "x.txt", "x.TXT"}));
     EXPECT_EQ(one[1].Info, container->Files().Info(2));
     EXPECT_EQ(NamesOf(AddItems(*container, {{"a\\x.txt", "/a/x.txt"}, {"b\\X.txt", "/b/X.txt"}})),
@@ -236,8 +236,7 @@ TEST(MakeAddFilesRebuildList, ReplacesInPlaceByFileNameAndAppendsTheRest)
     TTempDir dir;
     WriteFile(dir.File("dark.gob"), BuildTestContainer({{"A.TXT", "a"}, {"TEXT.MSG", "t"}, {"B.BM", "b"}}, false));
     auto container = OpenTestContainer(dir.File("dark.gob"));
-    std::vector<TRebuildItem> list =
-        MakeAddFilesRebuildList(*container, {"/x/text.msg", "/y/Text.Msg", "/x/new.txt", "/y/new.txt"});
+    TRebuildList list = MakeAddFilesRebuildList(*container, {"/x/text.msg", "/y/Text.Msg", "/x/new.txt", "/y/new.txt"});
     EXPECT_EQ(NamesOf(list), (Strings{"A.TXT", "Text.Msg", "B.BM", "new.txt", "new.txt"}));
     EXPECT_EQ(list[0].Info, container->Files().Info(0));
     EXPECT_EQ(list[1].Info, nullptr);
@@ -251,12 +250,12 @@ TEST(MakeDeleteRebuildList, RemovesByRecordNotByName)
     WriteFile(dir.File("dark.gob"), BuildTestContainer({{"A.TXT", "1"}, {"B.BM", "b"}, {"a.txt", "2"}}, false));
     auto container = OpenTestContainer(dir.File("dark.gob"));
     TFileInfo foreign(0, 0);
-    std::vector<TRebuildItem> list = MakeDeleteRebuildList(*container, {container->Files().Info(2), &foreign});
+    TRebuildList list = MakeDeleteRebuildList(*container, {container->Files().Info(2), &foreign});
     EXPECT_EQ(NamesOf(list), (Strings{"A.TXT", "B.BM"}));
     EXPECT_EQ(list[0].Info, container->Files().Info(0));
     EXPECT_TRUE(MakeDeleteRebuildList(
                     *container, {container->Files().Info(0), container->Files().Info(1), container->Files().Info(2)})
-                    .empty());
+                    .Empty());
 }
 
 TEST(MoveAndRename, TargetDirectoryJoinsEachListedName)
@@ -343,8 +342,8 @@ TEST(EditLists, ScaleToLargeContainers)
     EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end(),
                                [](const TAddItem& a, const TAddItem& b) { return CompareText(a.Name, b.Name) < 0; }));
 
-    std::vector<TRebuildItem> list = MakeAddRebuildList(*container, sorted);
-    ASSERT_EQ(list.size(), 100000u) << "every new name replaced one entry";
+    TRebuildList list = MakeAddRebuildList(*container, sorted);
+    ASSERT_EQ(list.Count(), 100000u) << "every new name replaced one entry";
     EXPECT_EQ(list[0].Name, "d1\\f1.dat");
     EXPECT_EQ(list[89999].Info, container->Files().Info(99999));
     EXPECT_EQ(list[90000].Name, "D0\\F0.DAT");

@@ -106,7 +106,7 @@ protected:
     TTestDirectory& TestContainer() { return static_cast<TTestDirectory&>(*Container); }
 
     // The container's entries, then the disk file under its own name.
-    std::vector<TRebuildItem> AddList(const std::string& diskFile)
+    TRebuildList AddList(const std::string& diskFile)
     {
         return MakeAddRebuildList(*Container, {{FileNamePart(diskFile), diskFile}});
     }
@@ -581,6 +581,16 @@ TEST_F(RebuildTest, AKeptEntryCutOffByDamageFailsTheRebuild)
     EXPECT_EQ(error, Path + " was not changed: " + Path +
                          ">TEXT.MSG: the data ends 10 bytes early; "
                          "the file is truncated or damaged");
+    EXPECT_EQ(ReadFile(Path), Original);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
+TEST_F(RebuildTest, AListOfKeptPositionsMadeForAnotherListingIsRefused)
+{
+    // Positions say nothing of the container they were taken from: the list does.
+    auto other = OpenTestContainer(Path);
+    EXPECT_EQ(ErrorOf([&] { RebuildContainer(*Container, MakeDeleteRebuildList(*other, {})); }),
+              Path + " was not changed: its rebuild list was made for other entries");
     EXPECT_EQ(ReadFile(Path), Original);
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }

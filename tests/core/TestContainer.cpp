@@ -58,11 +58,11 @@ std::string TTestCreator::ValidateName(const std::string& name)
     return stored;
 }
 
-void TTestCreator::PrepareHeader(const std::vector<std::string>& names)
+void TTestCreator::PrepareEntries(const TEntryNames& names)
 {
     std::int64_t directorySize = 8;
-    for (const std::string& name : names) {
-        FNames.push_back(ValidateName(name));
+    for (std::size_t i = 0; i < names.Count(); ++i) {
+        FNames.push_back(ValidateName(std::string(names[i])));
         directorySize += 12 + static_cast<std::int64_t>(FNames.back().size());
     }
     // Room for the directory, written once the data's places are known.

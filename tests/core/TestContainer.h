@@ -51,7 +51,7 @@ class TTestCreator final : public TContainerCreator {
 public:
     TTestCreator(TFile& output, bool withDirs, TCreatorFaults faults = {});
 
-    void PrepareHeader(const std::vector<std::string>& names) override;
+    void PrepareEntries(const TEntryNames& names) override;
     void AddFile(TFile& source) override;
     std::string ValidateName(const std::string& name) override;
 

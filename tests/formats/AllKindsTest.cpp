@@ -93,7 +93,7 @@ TEST_P(WriterTest, AnEntryThatWouldCarryTheFilePast2GiBIsRefusedBeforeItIsCopied
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
         auto creator = NewCreator();
-        creator->PrepareHeader(c.Names);
+        creator->PrepareHeader(NameViews(c.Names));
         if (c.Names.size() > 1) {
             TMemoryFile first("a.txt", "abc");
             creator->AddFile(first);

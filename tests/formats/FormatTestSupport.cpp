@@ -18,7 +18,7 @@ void WriteEntries(TContainerCreator& creator, const std::vector<TNamedData>& ent
     std::vector<std::string> names;
     for (const TNamedData& entry : entries)
         names.emplace_back(entry.Name);
-    creator.PrepareHeader(names);
+    creator.PrepareHeader(NameViews(names));
     for (const TNamedData& entry : entries) {
         TMemoryFile source(entry.Name, entry.Data);
         creator.AddFile(source);
@@ -32,7 +32,7 @@ void RewriteContainer(TContainerFile& container, const std::string& path)
     for (const TFileEntry& entry : container.Files())
         names.emplace_back(entry.Name);
     std::unique_ptr<TContainerCreator> creator = container.GetContainerCreator(path);
-    creator->PrepareHeader(names);
+    creator->PrepareHeader(NameViews(names));
     for (const TFileEntry& entry : container.Files())
         creator->AddFile(*container.OpenFilebyFI(entry.Info));
     creator->Finish();

@@ -65,7 +65,7 @@ TEST(Gob2Writer, ARebuildStoresEveryNameInLowerCase)
     EXPECT_EQ(EntryNames(*gob), (Strings{"Mat\\Floor.MAT", "README.txt"}));
 
     auto creator = gob->GetContainerCreator(dir.File("mixed.tmp"));
-    creator->PrepareHeader(EntryNames(*gob));
+    creator->PrepareHeader(NameViews(EntryNames(*gob)));
     for (const TFileEntry& entry : gob->Files()) {
         auto source = gob->OpenFile(std::string(entry.Name));
         creator->AddFile(*source);

@@ -107,7 +107,7 @@ TEST_F(PakRenameTest, KeepsTheTypedCaseAndStoresSlashes)
 
     // The next rebuild writes every name through the writer's rule again.
     auto creator = Pak->GetContainerCreator(dir.File("pak0.tmp"));
-    creator->PrepareHeader(EntryNames(*Pak));
+    creator->PrepareHeader(NameViews(EntryNames(*Pak)));
     for (const TFileEntry& entry : Pak->Files()) {
         auto source = Pak->OpenFile(std::string(entry.Name));
         creator->AddFile(*source);

@@ -166,7 +166,7 @@ protected:
         WriteFile(dir.File(name), data);
         return dir.File(name);
     }
-    std::vector<TNamedData> Rebuilt(TContainerFile& wad, std::vector<TRebuildItem> list)
+    std::vector<TNamedData> Rebuilt(TContainerFile& wad, TRebuildList list)
     {
         RebuildContainer(wad, std::move(list));
         std::unique_ptr<TContainerFile> reread = CreateContainer(Path());
@@ -190,7 +190,7 @@ TEST_F(WADEditTest, AddsInsertWhereAskedAndReplaceNoLumpOfTheSameName)
     const TNamedData added = {"THINGS", "new"};
     struct Case {
         const char* Label;
-        std::function<std::vector<TRebuildItem>(const TContainerFile&, const std::vector<TAddItem>&)> Make;
+        std::function<TRebuildList(const TContainerFile&, const std::vector<TAddItem>&)> Make;
         std::size_t At;
     };
     const Case cases[] = {
@@ -261,7 +261,7 @@ TEST_F(WADEditTest, DeletesReplacesAndMovesByPositionKeepingTheOrderOfEveryOther
     const std::string things = NewFile("things.lmp", "new");
     struct Case {
         const char* Label;
-        std::function<std::vector<TRebuildItem>(const TContainerFile&)> Make;
+        std::function<TRebuildList(const TContainerFile&)> Make;
         std::vector<TNamedData> Expected;
     };
     const Case cases[] = {
