@@ -55,13 +55,12 @@ void RebuildInJob(TCommandRunner& runner, TContainerFile& container, const TRebu
     job.SetCurrent(container.GetShortName());
     runner.RunJob(job, TCommandRunner::jaRebuilds, [&] {
         TRebuildList list = makeList();
-        // The label follows the entry being written; the list itself goes to the rebuild.
-        std::vector<std::string> names;
-        names.reserve(list.Count());
+        // The label follows the entry being written, named by a copy of the list, which
+        // keeps a kept entry as its position: the list itself goes to the rebuild.
+        const TRebuildList labels = list;
         std::int64_t bytes = 0;
         for (std::size_t i = 0; i < list.Count(); ++i) {
             const TRebuildEntry item = list[i];
-            names.emplace_back(item.Name);
             bytes += item.Info != nullptr ? item.Info->Size : platform::StatFile(std::string(item.SourcePath)).Size;
         }
         job.EntriesTotal = static_cast<std::int64_t>(list.Count());
@@ -69,10 +68,10 @@ void RebuildInJob(TCommandRunner& runner, TContainerFile& container, const TRebu
         // The history names the change from the thread that makes it.
         const TChangeWords said = words(list);
         TChangeNote note(said.Change, said.Count, said.Name, said.To);
-        RebuildContainer(container, std::move(list), [&job, &names](std::size_t done, std::size_t) {
+        RebuildContainer(container, std::move(list), [&job, &labels](std::size_t done, std::size_t) {
             job.EntriesDone = static_cast<std::int64_t>(done);
-            if (done < names.size())
-                job.SetCurrent(names[done]);
+            if (done < labels.Count())
+                job.SetCurrent(labels[done].Name);
         });
     });
 }
