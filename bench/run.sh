@@ -180,7 +180,8 @@ rm -f "$work/copy.pak" "$work/edit.pak" "$work/edit.~pa" "$work/edit.tar"
 # rewritten), its previous file taken into the history, against the same add keeping
 # none.
 "$gen" big "$big_mb" "$work/history-base.pak"
-one=$(find "$work/new" -type f | head -n 1)
+# The first file found; find stops there, so no pipe is cut short under pipefail.
+one=$(find "$work/new" -type f -print -quit)
 measure history "${big_runs[@]}" --prepare "cp $work/history-base.pak $work/history.pak" \
   "$cli add $work/history.pak $one" "$cli add $work/history.pak $one --history-versions 0"
 "$cli" history --clear "$work/history.pak"
