@@ -281,6 +281,9 @@ int main(int argc, char* argv[])
     std::printf("sort_name_descending_ms %.2f %d\n", Median(byNameDescending), allRows);
     std::printf("sort_size_ms %.2f %d\n", Median(bySize), allRows);
 
+    // The list's own peak, before a comparison opens a second container.
+    const long peakListed = PeakKb();
+
     // With QUIVER_BENCH_COMPARE_WITH naming another container: Compare With... it, as
     // the menu runs it (a job of its own), then Only differences ticked and cleared.
     const QString other = qEnvironmentVariable("QUIVER_BENCH_COMPARE_WITH");
@@ -305,8 +308,9 @@ int main(int argc, char* argv[])
         }
         std::printf("compare_ms %.2f %d\n", Median(compared), rows);
         std::printf("only_differences_ms %.2f %d\n", Median(only), differing);
+        std::printf("peak_compare_kb %ld %d\n", PeakKb(), rows);
     }
     std::printf("peak_open_kb %ld %d\n", peakOpen, rows);
-    std::printf("peak_kb %ld %d\n", PeakKb(), allRows);
+    std::printf("peak_kb %ld %d\n", peakListed, allRows);
     return 0;
 }

@@ -436,6 +436,9 @@ def main():
                 "%s MB (target: each at most 200 MB)." %
                 (big["peak_kb"][1], big["peak_open_kb"][0] * 1000 / 1024, big["peak_kb"][0] * 1000 / 1024,
                  "10000" if mode == "full" else "100", "%.0f" % added if added else "-"))
+            if "peak_compare_kb" in big:
+                add("With Compare With... of a second container of as many entries after that: %.0f MB." %
+                    (big["peak_compare_kb"][0] * 1000 / 1024))
 
         responsive = named_figures(results, "window-responsive.txt")
         if "longest_paint_gap_ms" in responsive:
